@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Heartbeat.h"
+#include "ServiceBrowser.h"
+#include "FileIntake.h"
+#include "TouchReceiver.h"
+#include "TouchbackRequester.h"
+
+#include <functional>
+#include <memory>
+
+// The dashboard's collaborators, made through factories so tests can hand in doubles that
+// record calls. defaultAppServices() wires the real parts; it is the only place that does.
+struct AppServices {
+    std::function<std::unique_ptr<TouchbackRequester>()> makeTouchbackRequester;
+    std::function<std::unique_ptr<TouchReceiver>(TouchReceiverHost&)> makeTouchReceiver;
+    std::function<std::unique_ptr<Heartbeat>(HeartbeatHost&)> makeHeartbeat;
+    std::function<std::unique_ptr<FileIntake>(FileIntakeHost&)> makeFileIntake;
+    std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
+};
+
+AppServices defaultAppServices();

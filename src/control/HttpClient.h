@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the HTTP client knows of a reply: its status, URL and headers.
+struct HttpResponse {
+    int statusCode = 0;
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // One line for the diagnostic log: status, URL and headers.
+    QString description() const;
+};
+
+// One request. `body` is sent as it is; for large bodies, `bodyDevice` makes a sequential device
+// on the client's thread instead, and `bodyLength` gives its exact size.
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    QList<QPair<QByteArray, QByteArray>> headers; // set in this order
+    QByteArray body;
+    std::function<std::unique_ptr<QIODevice>()> bodyDevice;
+    qint64 bodyLength = -1;
+    int timeoutMs = 60000; // no data for this long ends the request
+    // Called on the client's thread while the body goes out (bytes sent, bytes in all).
+    std::function<void(qint64, qint64)> uploadProgress;
+};
+
+// The completion: body, response and error, each absent or present. As with the platform's
+// session API, any HTTP reply (whatever its status) comes with a body and no error; a transport
+// failure comes with an error only.
+using HttpCompletion = std::function<void(std::optional<QByteArray> body,
+                                          std::optional<HttpResponse> response,
+                                          std::optional<QString> error)>;
+
+// The one HTTP client of the program. Requests start at once and are never cancelled; the
+// completion runs once, on the client's own thread.
+class HttpClient {
+public:
+    static HttpClient& shared();
+
+    virtual ~HttpClient() = default;
+    virtual void send(HttpRequest request, HttpCompletion completion) = 0;
+
+    // How many requests have been handed over and not yet completed.
+    virtual int outstandingRequests() const = 0;
+};
+
+// A usable completion has a body and no error; every control completion tests this first.
+inline bool isUsableCompletion(const std::optional<QByteArray>& body,
+                               const std::optional<QString>& error)
+{
+    return body.has_value() && !error.has_value();
+}

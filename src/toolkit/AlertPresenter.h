@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// A modal alert: message, informative text and one "OK" button. The caller goes on only after
+// the user dismisses it. Main thread only.
+struct Alert {
+    enum class Style { Informational, Warning };
+    QString message;
+    QString informativeText;
+    Style style = Style::Informational;
+
+    bool operator==(const Alert&) const = default;
+};
+
+// Shows alerts. The app installs a modal presenter; tests install a recording one, so no test
+// ever blocks on a dialog. The base class tracks whether an alert is open, because the
+// heartbeat holds its ticks back while one is.
+class AlertPresenter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AlertPresenter() override;
+
+    // The presenter in use. Until one is installed, a modal presenter is created on first use.
+    static AlertPresenter& current();
+    // Installs a presenter (not owned); nullptr goes back to the default one.
+    static void install(AlertPresenter* presenter);
+
+    // Shows the alert and returns once it is dismissed.
+    void show(const Alert& alert);
+    bool isAlertOpen() const { return m_openCount > 0; }
+
+signals:
+    void alertOpened();
+    void alertClosed();
+
+protected:
+    virtual void present(const Alert& alert) = 0;
+
+private:
+    int m_openCount = 0;
+};
+
+// The real one: a QMessageBox with one "OK" button, run modally.
+class ModalAlertPresenter final : public AlertPresenter {
+    Q_OBJECT
+public:
+    using AlertPresenter::AlertPresenter;
+
+protected:
+    void present(const Alert& alert) override;
+};
+
+// For tests: records every alert and answers at once. `onPresent` runs while the alert counts
+// as open, so a test can check what happens (or does not) during an alert.
+class RecordingAlertPresenter final : public AlertPresenter {
+    Q_OBJECT
+public:
+    using AlertPresenter::AlertPresenter;
+    std::vector<Alert> alerts;
+    std::function<void(const Alert&)> onPresent;
+
+protected:
+    void present(const Alert& alert) override
+    {
+        alerts.push_back(alert);
+        if (onPresent)
+            onPresent(alert);
+    }
+};

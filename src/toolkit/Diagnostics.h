@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+#include <functional>
+
+// "System log" lines go through Qt logging, one category per subsystem. They are info-level and
+// enabled by default; QT_LOGGING_RULES="pellora.*=false" silences them.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcDiscovery)
+Q_DECLARE_LOGGING_CATEGORY(lcControl)
+Q_DECLARE_LOGGING_CATEGORY(lcTouchback)
+Q_DECLARE_LOGGING_CATEGORY(lcUpload)
+
+// Lines that the control clients, the upload client and the mouse synthesizer write to standard
+// output. Thread-safe: completions print from the HTTP client's thread.
+void printLine(const QString& line);
+
+// Tests capture standard-output lines here instead (nullptr restores stdout).
+void setPrintLineSink(std::function<void(const QString&)> sink);

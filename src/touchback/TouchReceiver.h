@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What the touch receiver needs from the dashboard that owns it.
+class TouchReceiverHost {
+public:
+    virtual ~TouchReceiverHost() = default;
+    // Datagrams from any sender other than this address are dropped.
+    virtual std::optional<QString> selectedDeviceIPAddress() const = 0;
+    // The socket is receiving ("Socket Ready").
+    virtual void touchBackDidStart() = 0;
+};
+
+// The UDP receiver of touch datagrams. The dashboard checks the start guard itself (switch on or
+// a cast in progress) before it calls start().
+class TouchReceiver {
+public:
+    virtual ~TouchReceiver() = default;
+    // Opens a new socket on the touch port, replacing and so closing the previous one.
+    virtual void start() = 0;
+    // Stops receiving; closing an absent or already closed socket does nothing.
+    virtual void closeSocket() = 0;
+};

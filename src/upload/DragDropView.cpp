@@ -1,0 +1,3 @@
+#include "DragDropView.h"
+
+DragDropView::DragDropView(QWidget* parent) : LayerView(parent) {}
