@@ -22,6 +22,13 @@ fuzz_targets() {
   done
 }
 
+# Extra libFuzzer flags of a target, from tests/fuzz/<target>/flags (one line), if any.
+fuzz_flags() {
+  local f="$fuzz_root/tests/fuzz/$1/flags"
+  [ -f "$f" ] && cat "$f"
+  return 0
+}
+
 # The one line that tells a clean run from a sanitizer report, whatever the exit status says.
 fuzz_log_has_report() {
   grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$1"
