@@ -7,10 +7,12 @@
 //                                      the sha256 of the file part
 //   bench_upload --client MODE FILE NAME TYPE
 //                                      one upload; MODE is streamed (what the app does), inmemory
-//                                      (whole file read, then the body built in memory) or
-//                                      qhttpmultipart (Qt's own multipart device, for comparison)
+//                                      (whole file read, then the body built in memory),
+//                                      qnam-streamed (our body device through QNetworkAccessManager)
+//                                      or qhttpmultipart (Qt's own multipart device), for comparison
 #include "AlertPresenter.h"
 #include "Diagnostics.h"
+#include "HttpClient.h"
 #include "MultipartBody.h"
 #include "UploadDataToHost.h"
 #include "UploadFile.h"
@@ -294,6 +296,8 @@ int runClient(int argc, char** argv)
                 return 3;
             uploader.initWithFileType(type, std::nullopt, name, QStringLiteral("127.0.0.1"));
             uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
+            if (mode == QLatin1String("qnam-streamed"))
+                uploader.httpClient = &HttpClient::shared();
         }
         uploader.onEnded = [] { QCoreApplication::quit(); };
         uploader.upload();
@@ -575,21 +579,26 @@ int runDriver(const std::string& self)
 
     const Run inMemory = run({self, "--client", "inmemory", bigPath, bigName.toStdString(), type.toStdString()});
     const Check inMemoryCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
+    const Run qnam = run({self, "--client", "qnam-streamed", bigPath, bigName.toStdString(), type.toStdString()});
+    const Check qnamCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
     const Run multiPart = run({self, "--client", "qhttpmultipart", bigPath, bigName.toStdString(), type.toStdString()});
     const Check multiPartCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
     failures += (inMemory.status == 0 && inMemoryCheck.ok) ? 0 : 1;
 
     const double mib = 1024.0;
     std::printf("\n1 GiB upload to the loopback sink, median of %d runs:\n", rounds);
-    std::printf("  streamed (ours)      transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
+    std::printf("  streamed (ours)       transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
                 median(ourTransfer), median(ourWall), ourRss / mib);
     if (haveCurl) {
-        std::printf("  curl -F              transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
+        std::printf("  curl -F               transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
                     median(curlTransfer), median(curlWall), curlRss / mib);
     }
-    std::printf("  in memory (1 run)    transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
+    std::printf("  in memory (1 run)     transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
                 std::atof(field(inMemory.out, "transfer_ms").c_str()), inMemory.wallMs, inMemory.maxRssKb / mib);
-    std::printf("  QHttpMultiPart (1)   transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  bytes %s\n",
+    std::printf("  QNAM + our device (1) transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  bytes %s\n",
+                std::atof(field(qnam.out, "transfer_ms").c_str()), qnam.wallMs, qnam.maxRssKb / mib,
+                qnamCheck.ok ? "exact" : ("DIFFER: " + qnamCheck.why).c_str());
+    std::printf("  QHttpMultiPart (1)    transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  bytes %s\n",
                 std::atof(field(multiPart.out, "transfer_ms").c_str()), multiPart.wallMs, multiPart.maxRssKb / mib,
                 multiPartCheck.ok ? "exact" : ("DIFFER: " + multiPartCheck.why).c_str());
     if (haveCurl) {
