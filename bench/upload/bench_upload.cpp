@@ -8,8 +8,9 @@
 //   bench_upload --client MODE FILE NAME TYPE
 //                                      one upload; MODE is streamed (what the app does), inmemory
 //                                      (whole file read, then the body built in memory),
-//                                      qnam-streamed (our body device through QNetworkAccessManager)
-//                                      or qhttpmultipart (Qt's own multipart device), for comparison
+//                                      qnam-streamed (our body device through
+//                                      QNetworkAccessManager) or qhttpmultipart (Qt's own multipart
+//                                      device), for comparison
 #include "AlertPresenter.h"
 #include "Diagnostics.h"
 #include "HttpClient.h"
@@ -24,9 +25,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -38,6 +36,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -105,7 +104,8 @@ bool writeAll(int fd, const char* data, size_t n)
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -136,7 +136,8 @@ void serveOne(int fd)
     while (lineStart != std::string::npos) {
         lineStart += 2;
         const size_t lineEnd = head.find("\r\n", lineStart);
-        const std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        const std::string line = head.substr(
+            lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
             const std::string name = line.substr(0, colon);
@@ -183,7 +184,8 @@ void serveOne(int fd)
         long long at = start + (long long)used;
         while (used < n) {
             if (at < fileEnd) {
-                const size_t piece = size_t(std::min<long long>((long long)(n - used), fileEnd - at));
+                const size_t piece =
+                    size_t(std::min<long long>((long long)(n - used), fileEnd - at));
                 part.add(data + used, piece);
                 used += piece;
                 at += (long long)piece;
@@ -194,16 +196,19 @@ void serveOne(int fd)
         }
     };
     if (!rest.empty())
-        take(rest.data(), std::min<size_t>(rest.size(), size_t(std::max<long long>(contentLength, 0))));
+        take(rest.data(),
+             std::min<size_t>(rest.size(), size_t(std::max<long long>(contentLength, 0))));
     while (received < contentLength) {
-        const ssize_t n = ::recv(fd, buffer.data(), size_t(std::min<long long>((long long)buffer.size(), contentLength - received)), 0);
+        const ssize_t n = ::recv(
+            fd, buffer.data(),
+            size_t(std::min<long long>((long long)buffer.size(), contentLength - received)), 0);
         if (n <= 0)
             break;
         take(buffer.data(), size_t(n));
     }
     const bool suffixOk = suffix == "\r\n--" + boundary + "--\r\n";
-    std::printf("RESULT cl=%lld got=%lld suffix=%d part=%s headers=%s prefix=%s\n", contentLength, received,
-                int(suffixOk), part.hexDigest().c_str(), names.c_str(),
+    std::printf("RESULT cl=%lld got=%lld suffix=%d part=%s headers=%s prefix=%s\n", contentLength,
+                received, int(suffixOk), part.hexDigest().c_str(), names.c_str(),
                 hex(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size()).c_str());
     std::fflush(stdout);
     const char* reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
@@ -222,7 +227,8 @@ int runSink()
     address.sin_family = AF_INET;
     address.sin_port = htons(kPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 8) != 0) {
         std::printf("FAILED %s\n", std::strerror(errno));
         return 1;
     }
@@ -263,17 +269,18 @@ int runClient(int argc, char** argv)
         auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         multiPart->setBoundary(boundary.toLatin1());
         QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"my-file\"; filename=\"" + quotedParameterSafeText(name) + "\"");
+        part.setRawHeader("Content-Disposition", "form-data; name=\"my-file\"; filename=\"" +
+                                                     quotedParameterSafeText(name) + "\"");
         part.setRawHeader("Content-Type", headerSafeText(type));
         auto* file = new QFile(path, multiPart);
         file->open(QIODevice::ReadOnly);
         part.setBodyDevice(file);
         multiPart->append(part);
-        const qint64 length = multipartBodyPrefix("my-file", name, boundary, type).size() + file->size()
-                              + multipartBodySuffix(boundary).size();
+        const qint64 length = multipartBodyPrefix("my-file", name, boundary, type).size() +
+                              file->size() + multipartBodySuffix(boundary).size();
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:5505/uploadfile")));
-        request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toLatin1());
+        request.setRawHeader("Content-Type",
+                             "multipart/form-data; boundary=" + boundary.toLatin1());
         request.setRawHeader("Content-Length", QByteArray::number(length));
         request.setRawHeader("srcfilename", headerSafeText(name));
         request.setRawHeader("filetype", headerSafeText(type));
@@ -299,7 +306,9 @@ int runClient(int argc, char** argv)
             if (mode == QLatin1String("qnam-streamed"))
                 uploader.httpClient = &HttpClient::shared();
         }
-        uploader.onEnded = [] { QCoreApplication::quit(); };
+        uploader.onEnded = [] {
+            QCoreApplication::quit();
+        };
         uploader.upload();
     }
     app.exec();
@@ -447,8 +456,8 @@ struct Check {
 
 // What the sink saw must be our body exactly: length, framing, the prefix byte for byte and the
 // file's digest.
-Check checkResult(const std::string& result, long long fileSize, const std::string& sha, const QString& name,
-                  const QString& type, bool ours)
+Check checkResult(const std::string& result, long long fileSize, const std::string& sha,
+                  const QString& name, const QString& type, bool ours)
 {
     if (result.rfind("RESULT", 0) != 0)
         return {false, "the sink saw no request"};
@@ -491,7 +500,8 @@ int runDriver(const std::string& self)
     if (!std::getenv("PELLORA_BENCH_IN_NETNS")) {
         // The upload port is fixed: run where nobody else's 5505 is, and nothing leaves.
         ::setenv("PELLORA_BENCH_IN_NETNS", "1", 1);
-        char* argv[] = {const_cast<char*>(PELLORA_IN_NETNS), const_cast<char*>(self.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(PELLORA_IN_NETNS), const_cast<char*>(self.c_str()),
+                        nullptr};
         ::execv(PELLORA_IN_NETNS, argv);
         std::fprintf(stderr, "cannot run %s: %s\n", PELLORA_IN_NETNS, std::strerror(errno));
         return 1;
@@ -506,8 +516,9 @@ int runDriver(const std::string& self)
     }
     g_dir = dirTemplate;
     auto cleanup = [] {
-        ::nftw(g_dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 8,
-               FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            g_dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); },
+            8, FTW_DEPTH | FTW_PHYS);
     };
 
     Sink sink;
@@ -521,7 +532,8 @@ int runDriver(const std::string& self)
         const char* label;
         long long bytes;
     };
-    const Size sizes[] = {{"0 B", 0}, {"1 B", 1}, {"100 B", 100}, {"10 MiB", 10ll << 20}, {"1 GiB", 1ll << 30}};
+    const Size sizes[] = {
+        {"0 B", 0}, {"1 B", 1}, {"100 B", 100}, {"10 MiB", 10ll << 20}, {"1 GiB", 1ll << 30}};
     const QString type = QStringLiteral("video/mp4");
     int failures = 0;
     std::string bigPath;
@@ -533,10 +545,12 @@ int runDriver(const std::string& self)
         const std::string path = g_dir + "/" + fileName;
         const std::string sha = makeFile(path, size.bytes);
         const Run client = run({self, "--client", "streamed", path, fileName, type.toStdString()});
-        const Check check = checkResult(sink.line(20000), size.bytes, sha, QString::fromStdString(fileName), type, true);
+        const Check check = checkResult(sink.line(20000), size.bytes, sha,
+                                        QString::fromStdString(fileName), type, true);
         const bool ok = client.status == 0 && check.ok;
         failures += ok ? 0 : 1;
-        std::printf("  %-7s %s%s\n", size.label, ok ? "sha256 equal, length and bytes exact" : "FAILED ",
+        std::printf("  %-7s %s%s\n", size.label,
+                    ok ? "sha256 equal, length and bytes exact" : "FAILED ",
                     ok ? "" : (check.why.empty() ? client.out : check.why).c_str());
         if (size.bytes == (1ll << 30)) {
             bigPath = path;
@@ -552,7 +566,8 @@ int runDriver(const std::string& self)
     long curlRss = 0;
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
-        const Run ours = run({self, "--client", "streamed", bigPath, bigName.toStdString(), type.toStdString()});
+        const Run ours =
+            run({self, "--client", "streamed", bigPath, bigName.toStdString(), type.toStdString()});
         const Check check = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
         if (ours.status != 0 || !check.ok) {
             ++failures;
@@ -563,26 +578,34 @@ int runDriver(const std::string& self)
         ourRss = std::max(ourRss, ours.maxRssKb);
         if (!haveCurl)
             continue;
-        const Run curl = run({"curl", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
-                              "-H", "srcfilename: " + bigName.toStdString(), "-H", "filetype: " + type.toStdString(),
-                              "-F", "my-file=@" + bigPath + ";type=" + type.toStdString(),
-                              "http://127.0.0.1:5505/uploadfile"});
-        const Check curlCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, false);
+        const Run curl = run(
+            {"curl", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
+             "-H", "srcfilename: " + bigName.toStdString(), "-H", "filetype: " + type.toStdString(),
+             "-F", "my-file=@" + bigPath + ";type=" + type.toStdString(),
+             "http://127.0.0.1:5505/uploadfile"});
+        const Check curlCheck =
+            checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, false);
         if (curl.status != 0 || curl.out.rfind("200 ", 0) != 0 || !curlCheck.ok) {
             ++failures;
-            std::printf("  curl run %d FAILED %s %s\n", round + 1, curl.out.c_str(), curlCheck.why.c_str());
+            std::printf("  curl run %d FAILED %s %s\n", round + 1, curl.out.c_str(),
+                        curlCheck.why.c_str());
         }
         curlTransfer.push_back(std::atof(curl.out.substr(4).c_str()) * 1000);
         curlWall.push_back(curl.wallMs);
         curlRss = std::max(curlRss, curl.maxRssKb);
     }
 
-    const Run inMemory = run({self, "--client", "inmemory", bigPath, bigName.toStdString(), type.toStdString()});
-    const Check inMemoryCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
-    const Run qnam = run({self, "--client", "qnam-streamed", bigPath, bigName.toStdString(), type.toStdString()});
+    const Run inMemory =
+        run({self, "--client", "inmemory", bigPath, bigName.toStdString(), type.toStdString()});
+    const Check inMemoryCheck =
+        checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
+    const Run qnam = run(
+        {self, "--client", "qnam-streamed", bigPath, bigName.toStdString(), type.toStdString()});
     const Check qnamCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
-    const Run multiPart = run({self, "--client", "qhttpmultipart", bigPath, bigName.toStdString(), type.toStdString()});
-    const Check multiPartCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
+    const Run multiPart = run(
+        {self, "--client", "qhttpmultipart", bigPath, bigName.toStdString(), type.toStdString()});
+    const Check multiPartCheck =
+        checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
     failures += (inMemory.status == 0 && inMemoryCheck.ok) ? 0 : 1;
 
     const double mib = 1024.0;
@@ -590,26 +613,32 @@ int runDriver(const std::string& self)
     std::printf("  streamed (ours)       transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
                 median(ourTransfer), median(ourWall), ourRss / mib);
     if (haveCurl) {
-        std::printf("  curl -F               transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
-                    median(curlTransfer), median(curlWall), curlRss / mib);
+        std::printf(
+            "  curl -F               transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
+            median(curlTransfer), median(curlWall), curlRss / mib);
     }
     std::printf("  in memory (1 run)     transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
-                std::atof(field(inMemory.out, "transfer_ms").c_str()), inMemory.wallMs, inMemory.maxRssKb / mib);
-    std::printf("  QNAM + our device (1) transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  bytes %s\n",
+                std::atof(field(inMemory.out, "transfer_ms").c_str()), inMemory.wallMs,
+                inMemory.maxRssKb / mib);
+    std::printf("  QNAM + our device (1) transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  "
+                "bytes %s\n",
                 std::atof(field(qnam.out, "transfer_ms").c_str()), qnam.wallMs, qnam.maxRssKb / mib,
                 qnamCheck.ok ? "exact" : ("DIFFER: " + qnamCheck.why).c_str());
-    std::printf("  QHttpMultiPart (1)    transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  bytes %s\n",
-                std::atof(field(multiPart.out, "transfer_ms").c_str()), multiPart.wallMs, multiPart.maxRssKb / mib,
+    std::printf("  QHttpMultiPart (1)    transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  "
+                "bytes %s\n",
+                std::atof(field(multiPart.out, "transfer_ms").c_str()), multiPart.wallMs,
+                multiPart.maxRssKb / mib,
                 multiPartCheck.ok ? "exact" : ("DIFFER: " + multiPartCheck.why).c_str());
     if (haveCurl) {
         const double ratio = median(ourTransfer) / median(curlTransfer);
         const double wallRatio = median(ourWall) / median(curlWall);
-        std::printf("\n  wall ratio ours/curl: %.3f transfer, %.3f whole process (goal <= 1.1)\n", ratio, wallRatio);
+        std::printf("\n  wall ratio ours/curl: %.3f transfer, %.3f whole process (goal <= 1.1)\n",
+                    ratio, wallRatio);
     } else {
         std::printf("\n  curl not installed: no ratio\n");
     }
-    std::printf("  our peak RSS: %.1f MiB (goal <= 64 MiB); in-memory design: %.1f MiB\n", ourRss / mib,
-                inMemory.maxRssKb / mib);
+    std::printf("  our peak RSS: %.1f MiB (goal <= 64 MiB); in-memory design: %.1f MiB\n",
+                ourRss / mib, inMemory.maxRssKb / mib);
     std::printf("%s\n", failures == 0 ? "all checks passed" : "SOME CHECKS FAILED");
 
     sink.stop();

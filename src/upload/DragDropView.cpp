@@ -30,7 +30,8 @@ DragDropView::DragDropView(QWidget* parent) : LayerView(parent)
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("File drop area"));
     m_progressView = new UploadProgressView(this);
-    connect(m_progressView, &UploadProgressView::rowsChanged, this, &DragDropView::layoutProgressView);
+    connect(m_progressView, &UploadProgressView::rowsChanged, this,
+            &DragDropView::layoutProgressView);
 }
 
 DragDropView::~DragDropView()
@@ -50,7 +51,10 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
 
     // The first registered type the drag carries must come with data. A file URL is itself a
     // uri-list, so "URL" covers both of the last two types here.
-    const QString* firstType = hasPNG ? &kPNGType : hasPDF ? &kPDFType : hasURL ? &kURLType : nullptr;
+    const QString* firstType = hasPNG   ? &kPNGType
+                               : hasPDF ? &kPDFType
+                               : hasURL ? &kURLType
+                                        : nullptr;
     if (firstType && mimeData->data(*firstType).isEmpty())
         return {Kind::PasteError, {}};
 
@@ -92,10 +96,17 @@ void DragDropView::dropEvent(QDropEvent* event)
     using Kind = DropOutcome::Kind;
     const DropOutcome outcome = dropRule(event->mimeData());
     switch (outcome.kind) {
-    case Kind::PNGImage: qCInfo(lcUpload) << "PNG image"; break;
-    case Kind::PDF: qCInfo(lcUpload) << "PDF"; break;
-    case Kind::URL: qCInfo(lcUpload) << "URL"; break;
-    default: break;
+    case Kind::PNGImage:
+        qCInfo(lcUpload) << "PNG image";
+        break;
+    case Kind::PDF:
+        qCInfo(lcUpload) << "PDF";
+        break;
+    case Kind::URL:
+        qCInfo(lcUpload) << "URL";
+        break;
+    default:
+        break;
     }
     if (outcome.accepted())
         event->acceptProposedAction();
@@ -106,8 +117,9 @@ void DragDropView::dropEvent(QDropEvent* event)
     // delegate's upload) runs right after it, from the event loop, in the order of a drop.
     QTimer::singleShot(0, this, [this, outcome] {
         if (outcome.kind == Kind::PasteError) {
-            AlertPresenter::current().show(Alert{QStringLiteral("Paste Error"),
-                                                 QStringLiteral("Sorry, but the past operation failed")});
+            AlertPresenter::current().show(
+                Alert{QStringLiteral("Paste Error"),
+                      QStringLiteral("Sorry, but the past operation failed")});
         } else if (outcome.kind == Kind::FileURL && m_delegate) {
             m_delegate->uploadFileURL(outcome.fileURL);
         }

@@ -15,24 +15,28 @@
 #include <QTimer>
 
 FileIntakeController::FileIntakeController(FileIntakeHost& host, Timing timing, QObject* parent)
-    : QObject(parent), m_host(host), m_timing(timing), m_runPicker([](QFileDialog& d) { return d.exec(); })
+    : QObject(parent), m_host(host), m_timing(timing),
+      m_runPicker([](QFileDialog& d) { return d.exec(); })
 {
 }
 
 void FileIntakeController::showCannotUploadAlert()
 {
-    AlertPresenter::current().show(Alert{QStringLiteral("Cannot upload"),
-                                         QStringLiteral("File upload feature is not available for your device.")});
+    AlertPresenter::current().show(
+        Alert{QStringLiteral("Cannot upload"),
+              QStringLiteral("File upload feature is not available for your device.")});
 }
 
 void FileIntakeController::setLook(bool active)
 {
     if (DragDropView* view = m_host.fileUploadView()) {
         view->setWantsLayer(true);
-        view->setContents(active ? QStringLiteral("fileUploadGridActive") : QStringLiteral("fileUploadGrid"));
+        view->setContents(active ? QStringLiteral("fileUploadGridActive")
+                                 : QStringLiteral("fileUploadGrid"));
     }
     if (QLabel* arrow = m_host.uploadArrowImage()) {
-        const QString name = active ? QStringLiteral("uploadArrowActive") : QStringLiteral("uploadArrow");
+        const QString name =
+            active ? QStringLiteral("uploadArrowActive") : QStringLiteral("uploadArrow");
         // The picture's name stays readable for accessibility checks and tests.
         arrow->setProperty("namedImage", name);
         const QSize size = arrow->size().isEmpty() ? arrow->sizeHint() : arrow->size();
@@ -76,8 +80,10 @@ void FileIntakeController::configureFilePicker(QFileDialog& dialog) const
         patterns << QStringLiteral("*.") + extension;
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(QStringLiteral("Supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
-    const QStringList downloads = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
+    dialog.setNameFilter(
+        QStringLiteral("Supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    const QStringList downloads =
+        QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty())
         dialog.setDirectory(downloads.first());
 }

@@ -36,8 +36,8 @@ QByteArray multipartBodyPrefix(const QString& fieldName, const QString& fileName
 {
     QByteArray prefix;
     prefix += "--" + headerSafeText(boundary) + kCrlf;
-    prefix += "Content-Disposition: form-data; name=\"" + quotedParameterSafeText(fieldName)
-              + "\"; filename=\"" + quotedParameterSafeText(fileName) + "\"" + kCrlf;
+    prefix += "Content-Disposition: form-data; name=\"" + quotedParameterSafeText(fieldName) +
+              "\"; filename=\"" + quotedParameterSafeText(fileName) + "\"" + kCrlf;
     prefix += "Content-Type: " + headerSafeText(fileType) + kCrlf + kCrlf;
     return prefix;
 }
@@ -49,5 +49,6 @@ QByteArray multipartBodySuffix(const QString& boundary)
 
 QString makeUploadBoundary()
 {
-    return QStringLiteral("Boundary-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("Boundary-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }

@@ -6,11 +6,8 @@
 MultipartBodyDevice::MultipartBodyDevice(QByteArray prefix, std::unique_ptr<QFile> file,
                                          qint64 fileLength, QByteArray suffix,
                                          std::shared_ptr<std::atomic<bool>> readFailed)
-    : m_prefix(std::move(prefix)),
-      m_file(std::move(file)),
-      m_fileLength(fileLength),
-      m_suffix(std::move(suffix)),
-      m_readFailed(std::move(readFailed))
+    : m_prefix(std::move(prefix)), m_file(std::move(file)), m_fileLength(fileLength),
+      m_suffix(std::move(suffix)), m_readFailed(std::move(readFailed))
 {
     // Unbuffered: the network stack reads in large chunks already; a second buffer only copies.
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QStringList>
-#include <thread>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +22,8 @@ constexpr qsizetype kMaxBody = 1 << 20; // the reply body is only tested for pre
 
 QString systemError(const char* what, int error)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Waits until the socket is ready for `events`; false on timeout or error.
@@ -92,7 +92,8 @@ int connectTo(const QUrl& url, int timeoutMs, QString& error)
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (const int rc = ::getaddrinfo(host.constData(), port.constData(), &hints, &found); rc != 0) {
-        error = QStringLiteral("Host %1 not found: %2").arg(QString::fromLatin1(host), QString::fromLocal8Bit(gai_strerror(rc)));
+        error = QStringLiteral("Host %1 not found: %2")
+                    .arg(QString::fromLatin1(host), QString::fromLocal8Bit(gai_strerror(rc)));
         return -1;
     }
     int fd = -1;
@@ -154,7 +155,8 @@ std::optional<ParsedHead> parseHead(const QByteArray& head)
         parsed.headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             parsed.contentLength = value.toLongLong();
-        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 &&
+            value.toLower().contains("chunked"))
             parsed.chunked = true;
     }
     return parsed;
@@ -170,7 +172,8 @@ bool chunkedBodyComplete(const QByteArray& raw, QByteArray& decoded)
         if (lineEnd < 0)
             return false;
         bool ok = false;
-        const qint64 size = raw.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+        const qint64 size =
+            raw.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
         if (!ok)
             return true; // malformed: take what we have
         if (size == 0)
@@ -190,7 +193,8 @@ StreamedUploadClient& StreamedUploadClient::shared()
         auto* c = new StreamedUploadClient;
         // Uploads must not outlive the application object they post to.
         if (QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [c] { c->shutdown(); });
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             [c] { c->shutdown(); });
         return c;
     }();
     return *client;
@@ -228,7 +232,9 @@ void StreamedUploadClient::send(HttpRequest request, HttpCompletion completion)
 
 void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
 {
-    auto fail = [&](const QString& error) { completion(std::nullopt, std::nullopt, error); };
+    auto fail = [&](const QString& error) {
+        completion(std::nullopt, std::nullopt, error);
+    };
     if (request.url.scheme() != QLatin1String("http") || request.url.host().isEmpty())
         return fail(QStringLiteral("Only plain http URLs are supported"));
     const int timeoutMs = request.timeoutMs;
@@ -252,8 +258,9 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
     });
 
     std::unique_ptr<QIODevice> device = request.bodyDevice ? request.bodyDevice() : nullptr;
-    const qint64 bodyLength = device ? (request.bodyLength >= 0 ? request.bodyLength : device->size())
-                                     : request.body.size();
+    const qint64 bodyLength = device
+                                  ? (request.bodyLength >= 0 ? request.bodyLength : device->size())
+                                  : request.body.size();
 
     QByteArray head = request.method + ' ' + request.url.path(QUrl::FullyEncoded).toLatin1();
     if (head.endsWith(' '))
@@ -284,7 +291,8 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
                 chunk.resize(start + want);
                 const qint64 got = device->read(chunk.data() + start, want);
                 if (got <= 0) {
-                    sendError = QStringLiteral("Reading the body failed: %1").arg(device->errorString());
+                    sendError =
+                        QStringLiteral("Reading the body failed: %1").arg(device->errorString());
                     break;
                 }
                 chunk.resize(start + got);
@@ -304,15 +312,18 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
     qsizetype headEnd = -1;
     while (headEnd < 0 && received.size() < kMaxHead) {
         QString receiveError;
-        const qint64 n = receiveSome(fd, received, sendError ? std::min(timeoutMs, 1000) : timeoutMs, receiveError);
+        const qint64 n = receiveSome(
+            fd, received, sendError ? std::min(timeoutMs, 1000) : timeoutMs, receiveError);
         if (n <= 0) {
             if (sendError)
                 return fail(*sendError);
-            return fail(n == 0 ? QStringLiteral("The device closed the connection before answering") : receiveError);
+            return fail(n == 0 ? QStringLiteral("The device closed the connection before answering")
+                               : receiveError);
         }
         headEnd = received.indexOf("\r\n\r\n");
     }
-    const std::optional<ParsedHead> parsed = headEnd >= 0 ? parseHead(received.left(headEnd)) : std::nullopt;
+    const std::optional<ParsedHead> parsed =
+        headEnd >= 0 ? parseHead(received.left(headEnd)) : std::nullopt;
     if (!parsed)
         return fail(QStringLiteral("The device's answer is not HTTP"));
 
@@ -326,7 +337,8 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
         }
         if (parsed->chunked && chunkedBodyComplete(raw, body))
             break;
-        if (raw.size() > kMaxBody || parsed->status == 204 || parsed->status == 304 || parsed->contentLength == 0) {
+        if (raw.size() > kMaxBody || parsed->status == 204 || parsed->status == 304 ||
+            parsed->contentLength == 0) {
             body = parsed->contentLength == 0 ? QByteArray("") : raw;
             break;
         }

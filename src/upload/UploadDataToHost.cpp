@@ -93,7 +93,8 @@ void UploadDataToHost::upload()
     }
 
     const QString boundary = makeUploadBoundary();
-    const QUrl url(QStringLiteral("http://") + *selectedDeviceIP + QStringLiteral(":5505/uploadfile"),
+    const QUrl url(QStringLiteral("http://") + *selectedDeviceIP +
+                       QStringLiteral(":5505/uploadfile"),
                    QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         ended();
@@ -135,13 +136,13 @@ void UploadDataToHost::upload()
     if (onProgress)
         request.uploadProgress = ProgressThrottle(onProgress);
 
-    printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ')
-              + QString::number(bodyLength));
+    printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
+              QString::number(bodyLength));
 
     // A file goes out through the streaming client; bytes in hand through the shared one.
     HttpClient& client = httpClient ? *httpClient
-                         : data   ? HttpClient::shared()
-                                  : static_cast<HttpClient&>(StreamedUploadClient::shared());
+                         : data     ? HttpClient::shared()
+                                    : static_cast<HttpClient&>(StreamedUploadClient::shared());
     client.send(std::move(request), [ended, readFailed, name](std::optional<QByteArray> body,
                                                               std::optional<HttpResponse> response,
                                                               std::optional<QString> error) {
@@ -149,8 +150,9 @@ void UploadDataToHost::upload()
         if (readFailed->load()) {
             // Our own side failed, not the device: say so rather than fail silently.
             postToMainThread([name] {
-                showFailureAlert(QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
-                                     .arg(name));
+                showFailureAlert(
+                    QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
+                        .arg(name));
             });
             return;
         }

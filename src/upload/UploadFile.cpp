@@ -1,12 +1,12 @@
 #include "UploadFile.h"
 
 #include <QFileInfo>
-#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 QString quoted(const QString& path)
@@ -56,7 +56,8 @@ std::unique_ptr<QFile> UploadFile::takeFile()
     if (fd < 0)
         return nullptr;
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return nullptr;
     }

@@ -41,7 +41,8 @@ const FileIntakeTiming kFast{std::chrono::milliseconds(10), std::chrono::millise
 
 QString boundaryOf(const RecordedRequest& request)
 {
-    return QString::fromLatin1(request.header("Content-Type").mid(int(strlen("multipart/form-data; boundary="))));
+    return QString::fromLatin1(
+        request.header("Content-Type").mid(int(strlen("multipart/form-data; boundary="))));
 }
 } // namespace
 
@@ -50,7 +51,8 @@ void TestIntakeUpload::init()
     AlertPresenter::install(&m_alerts);
     m_alerts.alerts.clear();
     m_server = std::make_unique<RecordingHttpServer>();
-    QVERIFY2(m_server->listen(QHostAddress("127.0.0.2"), 5505), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->listen(QHostAddress("127.0.0.2"), 5505),
+             qPrintable(m_server->errorString()));
     m_host = std::make_unique<TestFileIntakeHost>();
     m_host->deviceIP = QStringLiteral("127.0.0.2");
     m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
@@ -123,8 +125,9 @@ void TestIntakeUpload::droppedFileArrivesWhileItsRowShowsProgress()
     QCOMPARE(request.header("srcfilename"), QByteArray("clip.mov"));
     QCOMPARE(request.header("filetype"), QByteArray("video/mov"));
     QCOMPARE(request.header("Content-Length").toLongLong(), qint64(request.body.size()));
-    QVERIFY(request.body == UploadDataToHost::makeMultipartBody(file.readAll(), "my-file", "clip.mov",
-                                                                boundaryOf(request), "video/mov"));
+    QVERIFY(request.body == UploadDataToHost::makeMultipartBody(file.readAll(), "my-file",
+                                                                "clip.mov", boundaryOf(request),
+                                                                "video/mov"));
     QVERIFY(m_alerts.alerts.empty());
 }
 

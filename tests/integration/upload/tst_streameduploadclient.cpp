@@ -36,7 +36,8 @@ void TestStreamedUploadClient::init()
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
-std::shared_ptr<TestStreamedUploadClient::Outcome> TestStreamedUploadClient::send(HttpRequest request)
+std::shared_ptr<TestStreamedUploadClient::Outcome>
+TestStreamedUploadClient::send(HttpRequest request)
 {
     // The completion runs on the request's own thread.
     auto outcome = std::make_shared<Outcome>();
@@ -50,10 +51,12 @@ std::shared_ptr<TestStreamedUploadClient::Outcome> TestStreamedUploadClient::sen
         outcome->error = std::move(error);
         outcome->done = true;
     });
-    const bool done = QTest::qWaitFor([&] {
-        QMutexLocker lock(mutex.get());
-        return outcome->done;
-    }, 10000);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QMutexLocker lock(mutex.get());
+            return outcome->done;
+        },
+        10000);
     QMutexLocker lock(mutex.get());
     return done ? outcome : std::make_shared<Outcome>();
 }
@@ -68,7 +71,8 @@ void TestStreamedUploadClient::answersAndFailures_data()
     QTest::newRow("500") << ScriptedReply::withStatus(500, "oops") << 500 << QByteArray("oops");
     QTest::newRow("204 without a body") << ScriptedReply::withStatus(204) << 204 << QByteArray("");
     ScriptedReply chunked = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
-    chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
+    chunked.body =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
     QTest::newRow("chunked") << chunked << 200 << QByteArray("abcde");
     ScriptedReply closeDelimited = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     closeDelimited.body = "HTTP/1.0 201 Created\r\n\r\nuntil the end";
@@ -80,7 +84,8 @@ void TestStreamedUploadClient::answersAndFailures_data()
     ScriptedReply cutOff = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     cutOff.body = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort";
     QTest::newRow("cut off mid-body") << cutOff << 0 << QByteArray();
-    QTest::newRow("closed at once") << ScriptedReply::of(ScriptedReply::Behaviour::CloseAtOnce) << 0 << QByteArray();
+    QTest::newRow("closed at once")
+        << ScriptedReply::of(ScriptedReply::Behaviour::CloseAtOnce) << 0 << QByteArray();
     ScriptedReply notHttp = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     notHttp.body = "SSH-2.0-OpenSSH\r\n\r\n";
     QTest::newRow("not HTTP") << notHttp << 0 << QByteArray();
@@ -128,7 +133,9 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     HttpRequest request;
     request.url = QUrl("http://" + m_server->authority() + "/uploadfile");
     request.method = "POST";
-    request.headers = {{"Content-Type", "x/y"}, {"Content-Length", QByteArray::number(payload.size())}, {"srcfilename", "n"}};
+    request.headers = {{"Content-Type", "x/y"},
+                       {"Content-Length", QByteArray::number(payload.size())},
+                       {"srcfilename", "n"}};
     request.bodyLength = payload.size();
     request.bodyDevice = [payload] {
         auto buffer = std::make_unique<QBuffer>();
@@ -146,7 +153,8 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     QCOMPARE(m_server->requestCount(), 1);
     const RecordedRequest recorded = m_server->requests().first();
     QCOMPARE(recorded.requestLine, QByteArray("POST /uploadfile HTTP/1.1"));
-    QCOMPARE(recorded.headerNames(), (QList<QByteArray>{"Host", "Content-Type", "Content-Length", "srcfilename", "Connection"}));
+    QCOMPARE(recorded.headerNames(), (QList<QByteArray>{"Host", "Content-Type", "Content-Length",
+                                                        "srcfilename", "Connection"}));
     QVERIFY(recorded.body == payload);
     QVERIFY(progress->size() >= 4);
     QCOMPARE(progress->last(), qint64(payload.size()));

@@ -72,7 +72,9 @@ void TestUploadToHost::cleanup()
 bool TestUploadToHost::runUpload(UploadDataToHost& uploader, int timeoutMs)
 {
     auto ended = std::make_shared<bool>(false);
-    uploader.onEnded = [ended] { *ended = true; };
+    uploader.onEnded = [ended] {
+        *ended = true;
+    };
     uploader.upload();
     const bool done = QTest::qWaitFor([&] { return *ended; }, timeoutMs);
     // Alerts are posted after the end; let them arrive.
@@ -108,7 +110,8 @@ void TestUploadToHost::sendsTheRequestAndJudgesTheStatus()
         file.write(contents);
         file.close();
         uploader.initWithFileType("image/png", std::nullopt, "a.png", kDevice);
-        uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(UploadFile::open(file.fileName()));
+        uploader.fileSource =
+            std::get<std::shared_ptr<UploadFile>>(UploadFile::open(file.fileName()));
     } else {
         uploader.initWithFileType("image/png", contents, "a.png", kDevice);
     }
@@ -129,7 +132,8 @@ void TestUploadToHost::sendsTheRequestAndJudgesTheStatus()
     QCOMPARE(request.header("Content-Length"), QByteArray("295"));
     QCOMPARE(request.header("srcfilename"), QByteArray("a.png"));
     QCOMPARE(request.header("filetype"), QByteArray("image/png"));
-    QCOMPARE(request.body, UploadDataToHost::makeMultipartBody(contents, "my-file", "a.png", boundary, "image/png"));
+    QCOMPARE(request.body, UploadDataToHost::makeMultipartBody(contents, "my-file", "a.png",
+                                                               boundary, "image/png"));
 
     if (alert.isEmpty()) {
         QVERIFY(m_alerts.alerts.empty());
@@ -139,8 +143,9 @@ void TestUploadToHost::sendsTheRequestAndJudgesTheStatus()
     }
     const QStringList lines = m_lines->stdoutLines();
     QCOMPARE(lines.value(0), QStringLiteral("Uploading..."));
-    QVERIFY2(lines.value(1).startsWith("request: {Content-Type: multipart/form-data; boundary=" + boundary
-                                       + ", Content-Length: 295, srcfilename: a.png, filetype: image/png} 295"),
+    QVERIFY2(lines.value(1).startsWith(
+                 "request: {Content-Type: multipart/form-data; boundary=" + boundary +
+                 ", Content-Length: 295, srcfilename: a.png, filetype: image/png} 295"),
              qPrintable(lines.value(1)));
     QVERIFY2(lines.value(2).contains(QString::number(status)), qPrintable(lines.value(2)));
     QCOMPARE(lines.size(), status == 200 ? 4 : 3);
@@ -179,12 +184,14 @@ void TestUploadToHost::hostileNamesArriveAsSingleHeaders_data()
         << QStringLiteral("a\r\nX-Injected: yes\r\n.png") << QByteArray("aX-Injected: yes.png")
         << QByteArray("aX-Injected: yes.png");
     QTest::newRow("a body line of its own")
-        << QStringLiteral("b\r\n\r\n--x\r\nContent-Type: text/html.png") << QByteArray("b--xContent-Type: text/html.png")
+        << QStringLiteral("b\r\n\r\n--x\r\nContent-Type: text/html.png")
+        << QByteArray("b--xContent-Type: text/html.png")
         << QByteArray("b--xContent-Type: text/html.png");
-    QTest::newRow("quotes") << QStringLiteral("\"q\".png") << QByteArray("\"q\".png") << QByteArray("%22q%22.png");
-    QTest::newRow("non-ASCII as UTF-8") << QStringLiteral("\u00fcber \u65e5.png")
-                                        << QStringLiteral("\u00fcber \u65e5.png").toUtf8()
-                                        << QStringLiteral("\u00fcber \u65e5.png").toUtf8();
+    QTest::newRow("quotes") << QStringLiteral("\"q\".png") << QByteArray("\"q\".png")
+                            << QByteArray("%22q%22.png");
+    QTest::newRow("non-ASCII as UTF-8")
+        << QStringLiteral("\u00fcber \u65e5.png") << QStringLiteral("\u00fcber \u65e5.png").toUtf8()
+        << QStringLiteral("\u00fcber \u65e5.png").toUtf8();
 }
 
 void TestUploadToHost::hostileNamesArriveAsSingleHeaders()
@@ -195,7 +202,8 @@ void TestUploadToHost::hostileNamesArriveAsSingleHeaders()
     m_server->setReply(ScriptedReply::ok("ok"));
 
     UploadDataToHost uploader;
-    uploader.initWithFileType(QStringLiteral("image/png\r\nX-Type: 1"), QByteArray("data"), fileName, kDevice);
+    uploader.initWithFileType(QStringLiteral("image/png\r\nX-Type: 1"), QByteArray("data"),
+                              fileName, kDevice);
     QVERIFY(runUpload(uploader));
     QCOMPARE(m_server->requestCount(), 1);
     const RecordedRequest request = m_server->requests().first();
@@ -209,8 +217,10 @@ void TestUploadToHost::hostileNamesArriveAsSingleHeaders()
 
     const QByteArray partHead = request.body.left(request.body.indexOf("\r\n\r\n") + 4);
     QCOMPARE(partHead.count('\n'), 4);
-    QVERIFY(partHead.contains("; filename=\"" + parameter + "\"\r\nContent-Type: image/pngX-Type: 1\r\n\r\n"));
-    QVERIFY(request.body.endsWith("\r\n\r\ndata\r\n--" + boundaryOf(request).toLatin1() + "--\r\n"));
+    QVERIFY(partHead.contains("; filename=\"" + parameter +
+                              "\"\r\nContent-Type: image/pngX-Type: 1\r\n\r\n"));
+    QVERIFY(
+        request.body.endsWith("\r\n\r\ndata\r\n--" + boundaryOf(request).toLatin1() + "--\r\n"));
     QVERIFY(m_alerts.alerts.empty());
 }
 

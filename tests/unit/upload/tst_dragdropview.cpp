@@ -59,7 +59,9 @@ void TestDragDropView::init()
     m_alerts.alerts.clear();
     m_delegate.calls.clear();
     m_lines = std::make_unique<LineRecorder>();
-    m_lines->onLogLine = [this](const QString& line) { m_delegate.calls << "log " + line; };
+    m_lines->onLogLine = [this](const QString& line) {
+        m_delegate.calls << "log " + line;
+    };
     m_view = std::make_unique<DragDropView>();
     m_view->resize(200, 200);
     m_view->setDelegate(&m_delegate);
@@ -78,9 +80,11 @@ void TestDragDropView::answersEveryOperationWhileOver_data()
     QTest::addColumn<int>("offered");
     QTest::addColumn<int>("proposed");
     QTest::addColumn<bool>("withContent");
-    QTest::newRow("copy of a file") << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction) << true;
+    QTest::newRow("copy of a file")
+        << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction) << true;
     QTest::newRow("move") << int(Qt::MoveAction) << int(Qt::MoveAction) << true;
-    QTest::newRow("link, carrying nothing we take") << int(Qt::LinkAction) << int(Qt::LinkAction) << false;
+    QTest::newRow("link, carrying nothing we take")
+        << int(Qt::LinkAction) << int(Qt::LinkAction) << false;
 }
 
 void TestDragDropView::answersEveryOperationWhileOver()
@@ -88,16 +92,19 @@ void TestDragDropView::answersEveryOperationWhileOver()
     QFETCH(int, offered);
     QFETCH(int, proposed);
     QFETCH(bool, withContent);
-    const auto mime = withContent ? mimeWith({}, {}, "file:///tmp/a.png\r\n") : mimeWith({}, {}, {}, "hi");
+    const auto mime =
+        withContent ? mimeWith({}, {}, "file:///tmp/a.png\r\n") : mimeWith({}, {}, {}, "hi");
 
-    QDragEnterEvent enter(QPoint(10, 10), Qt::DropActions(offered), mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::DropActions(offered), mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
     enter.setDropAction(Qt::DropAction(proposed));
     enter.ignore();
     QApplication::sendEvent(m_view.get(), &enter);
     QVERIFY(enter.isAccepted());
     QCOMPARE(int(enter.dropAction()), proposed);
 
-    QDragMoveEvent move(QPoint(20, 20), Qt::DropActions(offered), mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(QPoint(20, 20), Qt::DropActions(offered), mime.get(), Qt::LeftButton,
+                        Qt::NoModifier);
     move.setDropAction(Qt::DropAction(proposed));
     move.ignore();
     QApplication::sendEvent(m_view.get(), &move);
@@ -134,8 +141,8 @@ void TestDragDropView::dropRule_data()
         << none << none << QByteArray("file:///tmp/a.png\r\nfile:///tmp/b.pdf\r\n") << none << true
         << QStringList{"upload file:///tmp/a.png"} + ended << false;
     QTest::newRow("web URL before a file: the file")
-        << none << none << QByteArray("https://example.invalid/x\r\nfile:///tmp/c.mov\r\n") << none << true
-        << QStringList{"upload file:///tmp/c.mov"} + ended << false;
+        << none << none << QByteArray("https://example.invalid/x\r\nfile:///tmp/c.mov\r\n") << none
+        << true << QStringList{"upload file:///tmp/c.mov"} + ended << false;
     QTest::newRow("PNG data with a file: nothing uploaded")
         << pngBytes << none << QByteArray("file:///tmp/a.png\r\n") << none << true
         << QStringList{"log PNG image"} + ended << false;
@@ -144,13 +151,16 @@ void TestDragDropView::dropRule_data()
         << QStringList{"upload file:///tmp/d.pdf"} + ended << false;
     QTest::newRow("PDF data alone") << none << QByteArray("%PDF-1.4") << none << none << true
                                     << QStringList{"log PDF"} + ended << false;
-    QTest::newRow("web URL alone") << none << none << QByteArray("https://example.invalid/x\r\n") << none
-                                   << true << QStringList{"log URL"} + ended << false;
-    QTest::newRow("PNG type without data") << QByteArray("") << none << QByteArray("file:///tmp/a.png\r\n")
-                                           << none << false << ended << true;
+    QTest::newRow("web URL alone") << none << none << QByteArray("https://example.invalid/x\r\n")
+                                   << none << true << QStringList{"log URL"} + ended << false;
+    QTest::newRow("PNG type without data")
+        << QByteArray("") << none << QByteArray("file:///tmp/a.png\r\n") << none << false << ended
+        << true;
     QTest::newRow("PDF type without data, file behind it")
-        << none << QByteArray("") << QByteArray("file:///tmp/a.png\r\n") << none << false << ended << true;
-    QTest::newRow("empty URL list") << none << none << QByteArray("") << none << false << ended << true;
+        << none << QByteArray("") << QByteArray("file:///tmp/a.png\r\n") << none << false << ended
+        << true;
+    QTest::newRow("empty URL list")
+        << none << none << QByteArray("") << none << false << ended << true;
     QTest::newRow("text only: refused, nothing shown")
         << none << none << none << QByteArray("hello") << false << ended << false;
 }
@@ -167,8 +177,8 @@ void TestDragDropView::dropRule()
 
     const auto mime = mimeWith(png, pdf, uriList, text);
     // As a real drag: entered, then dropped.
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, mime.get(),
+                          Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_view.get(), &enter);
     QVERIFY(enter.isAccepted());
     m_delegate.calls.clear();
@@ -187,7 +197,8 @@ void TestDragDropView::dropRule()
     if (pasteError) {
         QCOMPARE(m_alerts.alerts.size(), size_t(1));
         QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Paste Error"));
-        QCOMPARE(m_alerts.alerts[0].informativeText, QStringLiteral("Sorry, but the past operation failed"));
+        QCOMPARE(m_alerts.alerts[0].informativeText,
+                 QStringLiteral("Sorry, but the past operation failed"));
     } else {
         QCOMPARE(m_alerts.alerts.size(), size_t(0));
     }

@@ -88,8 +88,9 @@ void TestFileIntake::disabledUploadChangesNothingAndSaysSo()
     m_intake->draggingFinished();
     QCOMPARE(view->contents(), before);
 
-    const Alert cannotUpload{QStringLiteral("Cannot upload"),
-                             QStringLiteral("File upload feature is not available for your device.")};
+    const Alert cannotUpload{
+        QStringLiteral("Cannot upload"),
+        QStringLiteral("File upload feature is not available for your device.")};
     m_intake->uploadFileURL(QUrl::fromLocalFile(touch(m_dir, "a.png")));
     QCOMPARE(m_alerts.alerts.size(), size_t(1));
     QCOMPARE(m_alerts.alerts[0], cannotUpload);
@@ -161,10 +162,23 @@ void TestFileIntake::refusalsBeforeSending_data()
     QTest::addColumn<QString>("textPart");
 
     QTest::newRow("unlisted extension names the supported types")
-        << "anim.gif" << "file" << "Cannot upload" << "png, jpg, jpeg, psd, svg, gof, mp3, mov, mp4, doc, docx, ppt, pptx, pdf, key, pps, xls, xlsx";
-    QTest::newRow("upper-case extension") << "PHOTO.PNG" << "file" << "Cannot upload" << "\u201cPHOTO.PNG\u201d";
-    QTest::newRow("folder") << "album.png" << "folder" << "Failure" << "is a folder";
-    QTest::newRow("gone before the delay ended") << "gone.pdf" << "missing" << "Failure" << "no longer exists";
+        << "anim.gif"
+        << "file"
+        << "Cannot upload"
+        << "png, jpg, jpeg, psd, svg, gof, mp3, mov, mp4, doc, docx, ppt, pptx, pdf, key, pps, "
+           "xls, xlsx";
+    QTest::newRow("upper-case extension") << "PHOTO.PNG"
+                                          << "file"
+                                          << "Cannot upload"
+                                          << "\u201cPHOTO.PNG\u201d";
+    QTest::newRow("folder") << "album.png"
+                            << "folder"
+                            << "Failure"
+                            << "is a folder";
+    QTest::newRow("gone before the delay ended") << "gone.pdf"
+                                                 << "missing"
+                                                 << "Failure"
+                                                 << "no longer exists";
 }
 
 void TestFileIntake::refusalsBeforeSending()
@@ -194,10 +208,12 @@ void TestFileIntake::pickerIsConfiguredForOneSupportedFile()
     m_intake->configureFilePicker(dialog);
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(dialog.nameFilters(),
-             QStringList{"Supported files (*.png *.jpg *.jpeg *.psd *.svg *.gof *.mp3 *.mov *.mp4 *.doc "
-                         "*.docx *.ppt *.pptx *.pdf *.key *.pps *.xls *.xlsx)"});
-    const QString downloads = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0);
+    QCOMPARE(
+        dialog.nameFilters(),
+        QStringList{"Supported files (*.png *.jpg *.jpeg *.psd *.svg *.gof *.mp3 *.mov *.mp4 *.doc "
+                    "*.docx *.ppt *.pptx *.pdf *.key *.pps *.xls *.xlsx)"});
+    const QString downloads =
+        QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0);
     if (QDir(downloads).exists())
         QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(downloads).canonicalPath());
 }
@@ -229,7 +245,8 @@ void TestFileIntake::pickerConfirmationLogsAndUploadsTheFile()
     m_intake->uploadFileAction();
     QCOMPARE(parentName, QStringLiteral("Dashboard"));
     QVERIFY(named);
-    QCOMPARE(m_lines->logLines(), QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+    QCOMPARE(m_lines->logLines(),
+             QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
     QTRY_COMPARE(m_alerts.alerts.size(), size_t(1));
     QCOMPARE(m_lines->logLines().mid(1),
              (QStringList{"File name deck.key", "File extension key", "File type document/key"}));

@@ -61,7 +61,8 @@ void TestMultipartBody::bodyOfA100BytePngIs295BytesInSixPieces()
     const QByteArray b = body(contents, QStringLiteral("a.png"), QStringLiteral("image/png"));
 
     const QByteArray opening = "--" + kBoundary.toLatin1() + "\r\n";
-    const QByteArray header1 = "Content-Disposition: form-data; name=\"my-file\"; filename=\"a.png\"\r\n";
+    const QByteArray header1 =
+        "Content-Disposition: form-data; name=\"my-file\"; filename=\"a.png\"\r\n";
     const QByteArray header2 = "Content-Type: image/png\r\n\r\n";
     const QByteArray end = "\r\n";
     const QByteArray closing = "--" + kBoundary.toLatin1() + "--\r\n";
@@ -77,7 +78,8 @@ void TestMultipartBody::bodyOfA100BytePngIs295BytesInSixPieces()
 void TestMultipartBody::emptyFileLeavesTheBlankLineThenTheDelimiter()
 {
     const QByteArray b = body({}, QStringLiteral("e.pdf"), QStringLiteral("document/pdf"));
-    QVERIFY(b.endsWith("Content-Type: document/pdf\r\n\r\n\r\n--" + kBoundary.toLatin1() + "--\r\n"));
+    QVERIFY(
+        b.endsWith("Content-Type: document/pdf\r\n\r\n\r\n--" + kBoundary.toLatin1() + "--\r\n"));
     QCOMPARE(b.size(), 181 + 5 + 12);
 }
 
@@ -93,8 +95,8 @@ void TestMultipartBody::boundaryIsNewFor45Characters()
 {
     const QString first = makeUploadBoundary();
     const QString second = makeUploadBoundary();
-    static const QRegularExpression form(
-        QStringLiteral("^Boundary-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^Boundary-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
     QCOMPARE(first.size(), 45);
     QVERIFY2(form.match(first).hasMatch(), qPrintable(first));
     QVERIFY2(form.match(second).hasMatch(), qPrintable(second));
@@ -108,18 +110,22 @@ void TestMultipartBody::hostileNamesCannotStartALine_data()
     QTest::addColumn<QByteArray>("inHeader");
 
     QTest::newRow("CR LF header injection")
-        << QStringLiteral("a\r\nX-Injected: 1\r\n\r\n--evil.png") << QByteArray("aX-Injected: 1--evil.png")
-        << QByteArray("aX-Injected: 1--evil.png");
-    QTest::newRow("bare LF and bare CR") << QStringLiteral("a\nb\rc.png") << QByteArray("abc.png")
-                                         << QByteArray("abc.png");
-    QTest::newRow("quotation marks") << QStringLiteral("say \"hi\".png")
-                                     << QByteArray("say %22hi%22.png") << QByteArray("say \"hi\".png");
+        << QStringLiteral("a\r\nX-Injected: 1\r\n\r\n--evil.png")
+        << QByteArray("aX-Injected: 1--evil.png") << QByteArray("aX-Injected: 1--evil.png");
+    QTest::newRow("bare LF and bare CR")
+        << QStringLiteral("a\nb\rc.png") << QByteArray("abc.png") << QByteArray("abc.png");
+    QTest::newRow("quotation marks")
+        << QStringLiteral("say \"hi\".png") << QByteArray("say %22hi%22.png")
+        << QByteArray("say \"hi\".png");
     QTest::newRow("NUL, tab, DEL and C1 NEL")
-        << QStringLiteral("a") + QChar(0) + QStringLiteral("\tb\x7f") + QChar(0x85) + QStringLiteral("c.png")
+        << QStringLiteral("a") + QChar(0) + QStringLiteral("\tb\x7f") + QChar(0x85) +
+               QStringLiteral("c.png")
         << QByteArray("abc.png") << QByteArray("abc.png");
-    QTest::newRow("line separator is text, not a line break")
-        << QStringLiteral("a\u2028b.png") << QByteArray("a\xe2\x80\xa8" "b.png")
-        << QByteArray("a\xe2\x80\xa8" "b.png");
+    QTest::newRow("line separator is text, not a line break") << QStringLiteral("a\u2028b.png")
+                                                              << QByteArray("a\xe2\x80\xa8"
+                                                                            "b.png")
+                                                              << QByteArray("a\xe2\x80\xa8"
+                                                                            "b.png");
 }
 
 void TestMultipartBody::hostileNamesCannotStartALine()
@@ -167,8 +173,8 @@ void TestMultipartBody::streamedBodyEqualsTheInMemoryOne()
 
     const QString name = QStringLiteral("f \u00e9.png");
     const QString type = QStringLiteral("image/png");
-    MultipartBodyDevice device(multipartBodyPrefix("my-file", name, kBoundary, type), file->takeFile(),
-                               file->size(), multipartBodySuffix(kBoundary));
+    MultipartBodyDevice device(multipartBodyPrefix("my-file", name, kBoundary, type),
+                               file->takeFile(), file->size(), multipartBodySuffix(kBoundary));
     QVERIFY(file->takeFile() == nullptr); // the descriptor moves once
 
     const QByteArray expected = body(contents, name, type);
@@ -187,7 +193,8 @@ void TestMultipartBody::streamedBodySeeksBack()
 {
     QTemporaryDir dir;
     const QByteArray contents = patterned(5000);
-    auto file = std::get<std::shared_ptr<UploadFile>>(UploadFile::open(writeFile(dir, "s.pdf", contents)));
+    auto file =
+        std::get<std::shared_ptr<UploadFile>>(UploadFile::open(writeFile(dir, "s.pdf", contents)));
     MultipartBodyDevice device(multipartBodyPrefix("my-file", "s.pdf", kBoundary, "document/pdf"),
                                file->takeFile(), file->size(), multipartBodySuffix(kBoundary));
     const QByteArray expected = body(contents, "s.pdf", "document/pdf");
@@ -209,7 +216,8 @@ void TestMultipartBody::fileShorterThanOpenedFailsTheRead()
 
     auto failed = std::make_shared<std::atomic<bool>>(false);
     MultipartBodyDevice device(multipartBodyPrefix("my-file", "t.mov", kBoundary, "video/mov"),
-                               file->takeFile(), file->size(), multipartBodySuffix(kBoundary), failed);
+                               file->takeFile(), file->size(), multipartBodySuffix(kBoundary),
+                               failed);
     QByteArray buffer(4096, 0);
     qint64 total = 0;
     qint64 got = 0;
@@ -224,10 +232,14 @@ void TestMultipartBody::openRefusesWhatCannotBeSent_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reasonPart");
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("missing") << "missing" << "no longer exists";
-    QTest::newRow("fifo (must not block)") << "fifo" << "is not a regular file";
-    QTest::newRow("no read permission") << "unreadable" << "Permission denied";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("missing") << "missing"
+                             << "no longer exists";
+    QTest::newRow("fifo (must not block)") << "fifo"
+                                           << "is not a regular file";
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "Permission denied";
 }
 
 void TestMultipartBody::openRefusesWhatCannotBeSent()
