@@ -116,9 +116,13 @@ void TestDragDropView::answersEveryOperationWhileOver()
 
 void TestDragDropView::leavingFinishesTheDrag()
 {
+    // Qt sends a leave only to the widget the drag entered.
+    const auto mime = mimeWith({}, {}, "file:///tmp/a.png\r\n");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &enter);
     QDragLeaveEvent leave;
     QApplication::sendEvent(m_view.get(), &leave);
-    QCOMPARE(m_delegate.calls, QStringList{"finished"});
+    QCOMPARE(m_delegate.calls, (QStringList{"begin", "finished"}));
 }
 
 void TestDragDropView::dropRule_data()
