@@ -34,14 +34,9 @@ void FileIntakeController::setLook(bool active)
         view->setContents(active ? QStringLiteral("fileUploadGridActive")
                                  : QStringLiteral("fileUploadGrid"));
     }
-    if (QLabel* arrow = m_host.uploadArrowImage()) {
-        const QString name =
-            active ? QStringLiteral("uploadArrowActive") : QStringLiteral("uploadArrow");
-        // The picture's name stays readable for accessibility checks and tests.
-        arrow->setProperty("namedImage", name);
-        const QSize size = arrow->size().isEmpty() ? arrow->sizeHint() : arrow->size();
-        arrow->setPixmap(NamedImages::pixmap(name, size, arrow->devicePixelRatioF()));
-    }
+    if (QLabel* arrow = m_host.uploadArrowImage())
+        NamedImages::setImage(arrow, active ? QStringLiteral("uploadArrowActive")
+                                            : QStringLiteral("uploadArrow"));
 }
 
 void FileIntakeController::uploadFileURL(const QUrl& url)

@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 #include "FileIntakeController.h"
+#include "NamedImages.h"
 #include "UploadProgressView.h"
 #include "UploadTestSupport.h"
 
@@ -84,7 +85,7 @@ void TestFileIntake::disabledUploadChangesNothingAndSaysSo()
 
     m_intake->draggingBegin();
     QCOMPARE(view->contents(), before);
-    QVERIFY(!m_host->uploadArrowImage()->property("namedImage").isValid());
+    QVERIFY(NamedImages::imageOf(m_host->uploadArrowImage()).isEmpty());
     m_intake->draggingFinished();
     QCOMPARE(view->contents(), before);
 
@@ -124,14 +125,14 @@ void TestFileIntake::dragShowsTheActiveLookAndComesToTheFront()
     QLabel* arrow = m_host->uploadArrowImage();
     m_intake->draggingBegin();
     QCOMPARE(view->contents(), QStringLiteral("fileUploadGridActive"));
-    QCOMPARE(arrow->property("namedImage").toString(), QStringLiteral("uploadArrowActive"));
+    QCOMPARE(NamedImages::imageOf(arrow), QStringLiteral("uploadArrowActive"));
     QVERIFY(!arrow->pixmap().isNull());
 
     QElapsedTimer clock;
     clock.start();
     m_intake->draggingFinished();
     QCOMPARE(view->contents(), QStringLiteral("fileUploadGrid"));
-    QCOMPARE(arrow->property("namedImage").toString(), QStringLiteral("uploadArrow"));
+    QCOMPARE(NamedImages::imageOf(arrow), QStringLiteral("uploadArrow"));
     QCOMPARE(QApplication::activeWindow(), &other);
     QTRY_COMPARE(QApplication::activeWindow(), window);
     QVERIFY(clock.elapsed() >= kFast.activationDelay.count());
