@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <memory>
 
@@ -21,7 +22,10 @@ AlertPresenter& AlertPresenter::current()
     return fallback;
 }
 
-void AlertPresenter::install(AlertPresenter* presenter) { g_installed = presenter; }
+void AlertPresenter::install(AlertPresenter* presenter)
+{
+    g_installed = presenter;
+}
 
 void AlertPresenter::show(const Alert& alert)
 {
@@ -40,6 +44,10 @@ void ModalAlertPresenter::present(const Alert& alert)
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
     box.setTextFormat(Qt::PlainText);
+    // setTextFormat() reaches the message only. The informative text carries file and device
+    // names, and would otherwise render as markup, with its links opening on a click.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
     box.setAccessibleName(alert.message);
     box.exec();

@@ -1,7 +1,11 @@
 #include "AlertPresenter.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestAlertPresenter : public QObject {
     Q_OBJECT
@@ -11,11 +15,13 @@ private slots:
         RecordingAlertPresenter presenter;
         AlertPresenter::install(&presenter);
         bool openDuring = false;
-        presenter.onPresent = [&](const Alert&) { openDuring = presenter.isAlertOpen(); };
+        presenter.onPresent = [&](const Alert&) {
+            openDuring = presenter.isAlertOpen();
+        };
         QSignalSpy closed(&presenter, &AlertPresenter::alertClosed);
 
-        AlertPresenter::current().show({QStringLiteral("Failure"), QStringLiteral("why"),
-                                        Alert::Style::Warning});
+        AlertPresenter::current().show(
+            {QStringLiteral("Failure"), QStringLiteral("why"), Alert::Style::Warning});
 
         QCOMPARE(presenter.alerts.size(), size_t(1));
         QCOMPARE(presenter.alerts[0].message, QStringLiteral("Failure"));
@@ -23,6 +29,28 @@ private slots:
         QVERIFY(!presenter.isAlertOpen());
         QCOMPARE(closed.count(), 1);
         AlertPresenter::install(nullptr);
+    }
+
+    // File and device names reach alerts; a name such as <img src=...> must show as it is.
+    void modalAlertShowsMarkupAsPlainText()
+    {
+        ModalAlertPresenter presenter;
+        QList<QPair<QString, Qt::TextFormat>> labels;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    labels.append({label->text(), label->textFormat()});
+            box->accept();
+        });
+        presenter.show(
+            {QStringLiteral("<b>Failure</b>"),
+             QStringLiteral("\u201c<a href=\"file:///etc\">x</a>.png\u201d is a folder."),
+             Alert::Style::Warning});
+        QCOMPARE(labels.size(), 2);
+        for (const auto& [text, format] : labels)
+            QVERIFY2(format == Qt::PlainText, qPrintable(text));
     }
 };
 
