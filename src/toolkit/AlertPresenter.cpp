@@ -22,10 +22,7 @@ AlertPresenter& AlertPresenter::current()
     return fallback;
 }
 
-void AlertPresenter::install(AlertPresenter* presenter)
-{
-    g_installed = presenter;
-}
+void AlertPresenter::install(AlertPresenter* presenter) { g_installed = presenter; }
 
 void AlertPresenter::show(const Alert& alert)
 {

@@ -15,13 +15,11 @@ private slots:
         RecordingAlertPresenter presenter;
         AlertPresenter::install(&presenter);
         bool openDuring = false;
-        presenter.onPresent = [&](const Alert&) {
-            openDuring = presenter.isAlertOpen();
-        };
+        presenter.onPresent = [&](const Alert&) { openDuring = presenter.isAlertOpen(); };
         QSignalSpy closed(&presenter, &AlertPresenter::alertClosed);
 
-        AlertPresenter::current().show(
-            {QStringLiteral("Failure"), QStringLiteral("why"), Alert::Style::Warning});
+        AlertPresenter::current().show({QStringLiteral("Failure"), QStringLiteral("why"),
+                                        Alert::Style::Warning});
 
         QCOMPARE(presenter.alerts.size(), size_t(1));
         QCOMPARE(presenter.alerts[0].message, QStringLiteral("Failure"));
