@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,13 @@ inline bool isWellFormedUtf8(const QByteArray& bytes)
         i += len;
     }
     return true;
+}
+
+// UTF-8 bytes as text, a leading byte-order mark included (QString::fromUtf8 drops it).
+inline QString utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 // Reads the fuzz input as a few fields: take() hands out the next bytes, a byte at a time or

@@ -26,7 +26,7 @@ const QByteArray kCrlf = "\r\n";
 QString textOf(const QByteArray& bytes, bool utf16)
 {
     if (!utf16)
-        return QString::fromUtf8(bytes);
+        return utf8Text(bytes);
     return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 

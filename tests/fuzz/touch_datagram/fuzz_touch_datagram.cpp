@@ -16,7 +16,6 @@
 #include "XTestMouseEventSink.h"
 #include "Diagnostics.h"
 
-#include <QStringDecoder>
 #include <cmath>
 #include <vector>
 
@@ -147,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (bytes.startsWith("\xEF\xBB\xBF"))
                 bytes.remove(0, 3);
             // Any further mark is text.
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-            const QString text = decoder.decode(bytes);
+            const QString text = utf8Text(bytes);
             const QStringList f = text.section(u';', 0, 0).split(u',');
             if (f.size() >= 4)
                 fields = f;
