@@ -174,8 +174,10 @@ bool chunkedBodyComplete(const QByteArray& raw, QByteArray& decoded)
         bool ok = false;
         const qint64 size =
             raw.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok)
-            return true; // malformed: take what we have
+        // Malformed, or a chunk larger than any answer we keep (whose end would not even be a
+        // number): take what we have.
+        if (!ok || size < 0 || size > kMaxBody)
+            return true;
         if (size == 0)
             return true;
         if (raw.size() < lineEnd + 2 + size + 2)

@@ -74,6 +74,16 @@ void TestStreamedUploadClient::answersAndFailures_data()
     chunked.body =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
     QTest::newRow("chunked") << chunked << 200 << QByteArray("abcde");
+    // A chunk size no answer can hold, or a negative one: malformed framing, not arithmetic that
+    // runs past the buffer.
+    ScriptedReply hugeChunk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+    hugeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
+                     "7fffffffffffffff\r\nabc\r\n0\r\n\r\n";
+    QTest::newRow("chunk size past any answer") << hugeChunk << 200 << QByteArray("ab");
+    ScriptedReply negativeChunk = hugeChunk;
+    negativeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
+                         "-3\r\nabc\r\n0\r\n\r\n";
+    QTest::newRow("negative chunk size") << negativeChunk << 200 << QByteArray("ab");
     ScriptedReply closeDelimited = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     closeDelimited.body = "HTTP/1.0 201 Created\r\n\r\nuntil the end";
     QTest::newRow("body up to the close") << closeDelimited << 201 << QByteArray("until the end");
