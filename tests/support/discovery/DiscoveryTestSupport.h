@@ -9,8 +9,9 @@
 #include <QtGlobal>
 #include <chrono>
 
-// Collects the lines written to the discovery system log ("pellora.discovery") while it lives;
-// other messages go on to the previous handler.
+// Collects the lines written to the discovery system log ("pellora.discovery") while it lives.
+// Every message still goes on to the handler installed before it (make it after QTest has
+// installed its own, in init() or initTestCase()).
 class DiscoveryLog {
 public:
     DiscoveryLog()
@@ -50,7 +51,6 @@ private:
         if (log && context.category && qstrcmp(context.category, "pellora.discovery") == 0) {
             QMutexLocker lock(&log->m_mutex);
             log->m_lines.append(message);
-            return;
         }
         if (log && log->m_previous)
             log->m_previous(type, context, message);
