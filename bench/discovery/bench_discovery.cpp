@@ -58,7 +58,8 @@ int harness(const QStringList& args, QString* out = nullptr)
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("PELLORA_NETNS")) {
-        std::vector<char*> args{const_cast<char*>(PELLORA_NETNS_TOOL_PATH), const_cast<char*>("run")};
+        std::vector<char*> args{const_cast<char*>(PELLORA_NETNS_TOOL_PATH),
+                                const_cast<char*>("run")};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -115,14 +116,17 @@ int main(int argc, char* argv[])
         expectedHex = QStringLiteral("0A0001%1").arg(round + 1, 2, 16, QLatin1Char('0')).toUpper();
         const QString label = QStringLiteral("Bench %1").arg(round + 1);
         const QString name = QStringLiteral("Quillet|%1|%2").arg(label, expectedHex);
-        browseKey = QStringLiteral("Bench\\032%1\\124").arg(round + 1); // as avahi-browse -p escapes it
+        browseKey =
+            QStringLiteral("Bench\\032%1\\124").arg(round + 1); // as avahi-browse -p escapes it
         appAt = browseAt = -1;
 
         QProcess publish;
         t0 = clock.nsecsElapsed();
         publish.start(qEnvironmentVariable("PELLORA_NETNS_TOOL"), {"publish", name, "7000"});
         if (!waitFor([&] { return appAt >= 0 && browseAt >= 0; }, 20000)) {
-            std::fprintf(stderr, "bench_discovery: round %d: no row or no avahi-browse line in 20 s\n", round + 1);
+            std::fprintf(stderr,
+                         "bench_discovery: round %d: no row or no avahi-browse line in 20 s\n",
+                         round + 1);
             return 1;
         }
         publish.waitForFinished(30000);
@@ -135,8 +139,8 @@ int main(int argc, char* argv[])
         std::printf("%5d   %12.1f   %20.1f   %5.3f\n", round + 1, a, b, a / b);
         std::fflush(stdout);
 
-        if (harness({"unpublish", handle}) != 0
-            || !waitFor([&] { return !list.pelloraDeviceHex().contains(expectedHex); }, 20000)) {
+        if (harness({"unpublish", handle}) != 0 ||
+            !waitFor([&] { return !list.pelloraDeviceHex().contains(expectedHex); }, 20000)) {
             std::fprintf(stderr, "bench_discovery: round %d: the row did not go\n", round + 1);
             return 1;
         }
@@ -148,7 +152,8 @@ int main(int argc, char* argv[])
     const double ratio = median(appMs) / median(browseMs);
     std::printf("\ndevice row after publish: median %.1f ms; avahi-browse -r: median %.1f ms\n",
                 median(appMs), median(browseMs));
-    std::printf("ratio (median app / median avahi-browse): %.3f   median of per-round ratios: %.3f   goal <= 1.1: %s\n",
+    std::printf("ratio (median app / median avahi-browse): %.3f   median of per-round ratios: %.3f "
+                "  goal <= 1.1: %s\n",
                 ratio, median(ratios), ratio <= 1.1 ? "met" : "NOT met");
     return 0;
 }

@@ -73,7 +73,10 @@ public:
         m_resolutions[resolution->timerId] = std::move(resolution);
     }
 
-    void setRetryInterval(std::chrono::milliseconds interval) override { m_retryInterval = interval; }
+    void setRetryInterval(std::chrono::milliseconds interval) override
+    {
+        m_retryInterval = interval;
+    }
 
 protected:
     void timerEvent(QTimerEvent* event) override
@@ -104,7 +107,8 @@ private:
             qCInfo(lcDiscovery).noquote() << "Network discovery is available";
         else
             qCInfo(lcDiscovery).noquote()
-                << QStringLiteral("Network discovery is unavailable (%1); waiting for avahi-daemon").arg(reason);
+                << QStringLiteral("Network discovery is unavailable (%1); waiting for avahi-daemon")
+                       .arg(reason);
         post([this, available] {
             if (m_reports.availabilityChanged)
                 m_reports.availabilityChanged(available);
@@ -214,9 +218,10 @@ private:
         }
     }
 
-    static void onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtocol protocol,
-                         AvahiBrowserEvent event, const char* name, const char* type,
-                         const char* domain, AvahiLookupResultFlags, void* userdata)
+    static void onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface,
+                         AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
+                         const char* type, const char* domain, AvahiLookupResultFlags,
+                         void* userdata)
     {
         auto* self = static_cast<Engine*>(userdata);
         switch (event) {

@@ -32,7 +32,8 @@ void AvahiServiceBrowser::searchForServicesOfType(const QString& type, const QSt
     m_engine->browse(type, domain);
 }
 
-void AvahiServiceBrowser::resolveWithTimeout(const NetService& service, std::chrono::milliseconds timeout)
+void AvahiServiceBrowser::resolveWithTimeout(const NetService& service,
+                                             std::chrono::milliseconds timeout)
 {
     m_engine->resolve(service, timeout);
 }

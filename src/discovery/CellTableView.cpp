@@ -53,7 +53,10 @@ void CellTableView::setUniformRowHeight(int height)
         setRowHeight(row, height);
 }
 
-int CellTableView::uniformRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+int CellTableView::uniformRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
 
 void CellTableView::reloadData()
 {

@@ -12,7 +12,8 @@ public:
     virtual ~CellTableViewDataSource() = default;
     virtual int numberOfRowsInTableView(CellTableView* tableView) = 0;
     // The cell for a row, usually from makeViewWithIdentifier.
-    virtual QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column, int row) = 0;
+    virtual QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column,
+                                                    int row) = 0;
 };
 
 // A table whose cells are views made from registered forms, reused row by row on reload (a

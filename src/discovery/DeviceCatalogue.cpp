@@ -5,7 +5,8 @@
 
 bool DeviceCatalogue::serviceDidResolve(const QString& serviceName)
 {
-    qCInfo(lcDiscovery).noquote() << QStringLiteral("Resolved address for service %1").arg(serviceName);
+    qCInfo(lcDiscovery).noquote()
+        << QStringLiteral("Resolved address for service %1").arg(serviceName);
     const auto fields = deviceFieldsFromServiceName(serviceName);
     if (!fields)
         return false;

@@ -18,9 +18,18 @@ DeviceTableCellView::DeviceTableCellView(QWidget* parent)
 
 DeviceTableCellView::~DeviceTableCellView() = default;
 
-QLabel* DeviceTableCellView::conectedImageView() const { return m_ui->conectedImageView; }
-QLabel* DeviceTableCellView::deviceNameLabel() const { return m_ui->deviceNameLabel; }
-QLabel* DeviceTableCellView::deviceIPLabel() const { return m_ui->deviceIPLabel; }
+QLabel* DeviceTableCellView::conectedImageView() const
+{
+    return m_ui->conectedImageView;
+}
+QLabel* DeviceTableCellView::deviceNameLabel() const
+{
+    return m_ui->deviceNameLabel;
+}
+QLabel* DeviceTableCellView::deviceIPLabel() const
+{
+    return m_ui->deviceIPLabel;
+}
 
 void DeviceTableCellView::awakeFromNib()
 {
@@ -40,5 +49,6 @@ void DeviceTableCellView::setConnectionImage(const QString& imageName)
         view->setPixmap(NamedImages::pixmap(imageName, view->maximumSize(), devicePixelRatioF()));
     else
         view->clear();
-    view->setAccessibleName(imageName == QLatin1String(kConnectedChain) ? tr("Connected") : tr("Not connected"));
+    view->setAccessibleName(imageName == QLatin1String(kConnectedChain) ? tr("Connected")
+                                                                        : tr("Not connected"));
 }

@@ -17,8 +17,7 @@ const QString kRadioIcon = QStringLiteral("radioIcon");
 
 DevicesListViewController::DevicesListViewController(std::unique_ptr<ServiceBrowser> browser,
                                                      QWidget* parent)
-    : QWidget(parent),
-      m_ui(std::make_unique<Ui::DevicesListViewController>()),
+    : QWidget(parent), m_ui(std::make_unique<Ui::DevicesListViewController>()),
       m_browser(std::move(browser))
 {
     m_ui->setupUi(this);
@@ -31,11 +30,26 @@ DevicesListViewController::~DevicesListViewController()
         m_browser->setDelegate(nullptr);
 }
 
-CellTableView* DevicesListViewController::devicesTableView() const { return m_ui->devicesTableView; }
-LayerView* DevicesListViewController::listHeaderView() const { return m_ui->listHeaderView; }
-QLabel* DevicesListViewController::headerMainLabel() const { return m_ui->headerMainLabel; }
-QLabel* DevicesListViewController::headerSubLabel() const { return m_ui->headerSubLabel; }
-QPushButton* DevicesListViewController::disconnectButton() const { return m_ui->disconnectButton; }
+CellTableView* DevicesListViewController::devicesTableView() const
+{
+    return m_ui->devicesTableView;
+}
+LayerView* DevicesListViewController::listHeaderView() const
+{
+    return m_ui->listHeaderView;
+}
+QLabel* DevicesListViewController::headerMainLabel() const
+{
+    return m_ui->headerMainLabel;
+}
+QLabel* DevicesListViewController::headerSubLabel() const
+{
+    return m_ui->headerSubLabel;
+}
+QPushButton* DevicesListViewController::disconnectButton() const
+{
+    return m_ui->disconnectButton;
+}
 
 QString DevicesListViewController::availableSubHeaderText()
 {
@@ -58,7 +72,8 @@ void DevicesListViewController::viewDidLoad()
     table->setDataSource(this);
     connect(table, &CellTableView::action, this, &DevicesListViewController::deviceClicked);
     table->setUniformRowHeight(kRowHeight);
-    // Cells for "deviceCellID" come from the form "DeviceTableCellView" (compiled into the cell class).
+    // Cells for "deviceCellID" come from the form "DeviceTableCellView" (compiled into the cell
+    // class).
     table->registerCellForm(kCellIdentifier, [] { return new DeviceTableCellView; });
     table->reloadData();
     // Rows are marked only by their connection image; NoSelection is set by the table itself.
@@ -114,7 +129,8 @@ DeviceTableCellView* DevicesListViewController::cellAtRow(int row) const
 
 void DevicesListViewController::setConnectionImage(int column, int row, const QString& imageName)
 {
-    if (auto* cell = qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(column, row)))
+    if (auto* cell =
+            qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(column, row)))
         cell->setConnectionImage(imageName);
 }
 
@@ -126,7 +142,8 @@ int DevicesListViewController::numberOfRowsInTableView(CellTableView*)
 QWidget* DevicesListViewController::tableViewViewForTableColumnRow(CellTableView* tableView, int,
                                                                    int row)
 {
-    auto* cell = qobject_cast<DeviceTableCellView*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
+    auto* cell =
+        qobject_cast<DeviceTableCellView*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
     if (!cell)
         return nullptr;
     cell->deviceNameLabel()->setText(pelloraDeviceNames().at(row));
@@ -152,7 +169,8 @@ void DevicesListViewController::deviceClicked()
     qCInfo(lcDiscovery).noquote() << *m_selectedPelloraDeviceIP;
     setConnectionImage(int(m_selectedColumn), int(m_selectedRow), kConnectedChain);
     if (m_delegate)
-        m_delegate->didPickCastingDeviceWithIP(*m_selectedPelloraDeviceIP, pelloraDeviceHex().at(clicked),
+        m_delegate->didPickCastingDeviceWithIP(*m_selectedPelloraDeviceIP,
+                                               pelloraDeviceHex().at(clicked),
                                                pelloraDeviceNames().at(clicked));
     setDisconnectButtonHeight(kDisconnectButtonShown);
 }
@@ -189,5 +207,6 @@ void DevicesListViewController::netServiceDidResolveAddress(const NetService& se
 
 void DevicesListViewController::netServiceBrowserAvailabilityChanged(bool available)
 {
-    m_ui->headerSubLabel->setText(available ? availableSubHeaderText() : unavailableSubHeaderText());
+    m_ui->headerSubLabel->setText(available ? availableSubHeaderText()
+                                            : unavailableSubHeaderText());
 }

@@ -22,7 +22,8 @@ struct AvahiWatch {
         if (freed)
             return;
         happened = event;
-        callback(this, fd, event, userdata); // may free this watch (it then only waits for the sweep)
+        callback(this, fd, event,
+                 userdata); // may free this watch (it then only waits for the sweep)
         happened = AvahiWatchEvent(0);
     }
 };
@@ -78,7 +79,10 @@ void QtAvahiPoll::watchUpdate(AvahiWatch* watch, AvahiWatchEvent events)
     watch->writeNotifier->setEnabled(events & AVAHI_WATCH_OUT);
 }
 
-AvahiWatchEvent QtAvahiPoll::watchGetEvents(AvahiWatch* watch) { return watch->happened; }
+AvahiWatchEvent QtAvahiPoll::watchGetEvents(AvahiWatch* watch)
+{
+    return watch->happened;
+}
 
 void QtAvahiPoll::watchFree(AvahiWatch* watch)
 {
@@ -122,8 +126,10 @@ void QtAvahiPoll::armTimeout(AvahiTimeout* timeout, const struct timeval* tv)
     // avahi gives absolute wall-clock times (gettimeofday).
     struct timeval now;
     gettimeofday(&now, nullptr);
-    const qint64 usec = (qint64(tv->tv_sec) - now.tv_sec) * 1000000 + (qint64(tv->tv_usec) - now.tv_usec);
-    const int msec = usec <= 0 ? 0 : int(qMin<qint64>((usec + 999) / 1000, std::numeric_limits<int>::max()));
+    const qint64 usec =
+        (qint64(tv->tv_sec) - now.tv_sec) * 1000000 + (qint64(tv->tv_usec) - now.tv_usec);
+    const int msec =
+        usec <= 0 ? 0 : int(qMin<qint64>((usec + 999) / 1000, std::numeric_limits<int>::max()));
     timeout->timerId = startTimer(msec, Qt::PreciseTimer);
     m_timersById[timeout->timerId] = timeout;
 }

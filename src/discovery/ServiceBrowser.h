@@ -40,7 +40,8 @@ public:
     // Starts the one browse of this browser; it runs until the browser is destroyed.
     virtual void searchForServicesOfType(const QString& type, const QString& domain) = 0;
     // Resolves a found service, giving up silently after `timeout`.
-    virtual void resolveWithTimeout(const NetService& service, std::chrono::milliseconds timeout) = 0;
+    virtual void resolveWithTimeout(const NetService& service,
+                                    std::chrono::milliseconds timeout) = 0;
 
 private:
     ServiceBrowserDelegate* m_delegate = nullptr;

@@ -9,8 +9,8 @@ QStringList splitServiceName(const QString& serviceName)
 
 bool isPelloraFamily(const QString& familyField)
 {
-    return familyField.contains(QLatin1String("Quillet"), Qt::CaseInsensitive)
-        || familyField.contains(QLatin1String("Orvanta"), Qt::CaseInsensitive);
+    return familyField.contains(QLatin1String("Quillet"), Qt::CaseInsensitive) ||
+           familyField.contains(QLatin1String("Orvanta"), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -45,8 +45,8 @@ quint32 hexValue(const QString& text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    if (i + 1 < n && text[i] == QLatin1Char('0')
-        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+    if (i + 1 < n && text[i] == QLatin1Char('0') &&
+        (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
         i += 2;
 
     // glibc converts the digits with strtoul (64-bit, saturating at its maximum, then negated

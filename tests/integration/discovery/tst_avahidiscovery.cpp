@@ -39,10 +39,19 @@ private:
     struct Recorder : ServiceBrowserDelegate {
         QStringList found, removed, resolved;
         QList<bool> availability;
-        void netServiceBrowserDidFindService(const NetService& s, bool) override { found.append(s.name); }
-        void netServiceBrowserDidRemoveService(const NetService& s, bool) override { removed.append(s.name); }
+        void netServiceBrowserDidFindService(const NetService& s, bool) override
+        {
+            found.append(s.name);
+        }
+        void netServiceBrowserDidRemoveService(const NetService& s, bool) override
+        {
+            removed.append(s.name);
+        }
         void netServiceDidResolveAddress(const NetService& s) override { resolved.append(s.name); }
-        void netServiceBrowserAvailabilityChanged(bool available) override { availability.append(available); }
+        void netServiceBrowserAvailabilityChanged(bool available) override
+        {
+            availability.append(available);
+        }
     };
 
     QString m_tool;
@@ -60,10 +69,11 @@ QString AvahiDiscoveryTest::harness(const QStringList& args)
 {
     QProcess process;
     process.start(m_tool, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        const QString message = QStringLiteral("harness %1 failed: %2")
-                                    .arg(args.join(' '), QString::fromUtf8(process.readAllStandardError()));
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        const QString message =
+            QStringLiteral("harness %1 failed: %2")
+                .arg(args.join(' '), QString::fromUtf8(process.readAllStandardError()));
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
         return {};
     }
@@ -121,8 +131,10 @@ void AvahiDiscoveryTest::sameDeviceAnnouncedTwiceAddsNoRow()
     // avahi's conflict rule renames to "... #2".
     harness({"publish", "Quillet|Room 12 again|C0A8010A", "7003"});
     harness({"publish", "--from", "app", kRoom12, "7004"});
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Resolved address for service Room 12 again : C0A8010A"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Resolved address for service Room 12 : C0A8010A #2"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_log->contains("Resolved address for service Room 12 again : C0A8010A"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Resolved address for service Room 12 : C0A8010A #2"),
+                             20000);
     QCOMPARE(m_list->pelloraDeviceHex(), before);
     QCOMPARE(m_list->devicesTableView()->rowCount(), 2);
 }
@@ -203,7 +215,8 @@ void AvahiDiscoveryTest::stoppedDaemonIsExplained()
     QTRY_COMPARE_WITH_TIMEOUT(m_list->devicesTableView()->rowCount(), 0, 5000);
 
     // A list opened while the daemon is down says so from the start.
-    m_lateList = std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
+    m_lateList =
+        std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
     QTRY_COMPARE_WITH_TIMEOUT(m_lateList->headerSubLabel()->text(),
                               DevicesListViewController::unavailableSubHeaderText(), 5000);
     QTest::qWait(300);

@@ -97,14 +97,20 @@ public:
         return s;
     }
     void resolve(const QString& name) { delegate()->netServiceDidResolveAddress(service(name)); }
-    void remove(const QString& name) { delegate()->netServiceBrowserDidRemoveService(service(name), false); }
+    void remove(const QString& name)
+    {
+        delegate()->netServiceBrowserDidRemoveService(service(name), false);
+    }
     // Found and then resolved, as a device that answers.
     void announce(const QString& name)
     {
         find(name);
         resolve(name);
     }
-    void setAvailable(bool available) { delegate()->netServiceBrowserAvailabilityChanged(available); }
+    void setAvailable(bool available)
+    {
+        delegate()->netServiceBrowserAvailabilityChanged(available);
+    }
 };
 
 // Records the device list's reports to the dashboard.
@@ -113,7 +119,8 @@ public:
     QList<QStringList> picks; // address, identifier, name
     int disconnects = 0;
 
-    void didPickCastingDeviceWithIP(const QString& ip, const QString& hex, const QString& name) override
+    void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
+                                    const QString& name) override
     {
         picks.append({ip, hex, name});
     }

@@ -144,12 +144,12 @@ void DevicesListTest::discoveryLists_data()
     const QString room12Line1 = resolvedLine(kRoom12);
     const QString room12Line2 = deviceLine("Room 12", "C0A8010A");
 
-    QTest::newRow("listed") << QStringList{"+" + kRoom12} << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+    QTest::newRow("listed") << QStringList{"+" + kRoom12}
+                            << QStringList{"Room 12;C0A8010A;192.168.1.10"}
                             << QStringList{room12Line1, room12Line2} << QStringList{kRoom12};
-    QTest::newRow("resolved again") << QStringList{"+" + kRoom12, "=" + kRoom12}
-                                    << QStringList{"Room 12;C0A8010A;192.168.1.10"}
-                                    << QStringList{room12Line1, room12Line2, room12Line1, room12Line2}
-                                    << QStringList{kRoom12};
+    QTest::newRow("resolved again")
+        << QStringList{"+" + kRoom12, "=" + kRoom12} << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, room12Line1, room12Line2} << QStringList{kRoom12};
     QTest::newRow("same device, second service")
         << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A"}
         << QStringList{"Room 12;C0A8010A;192.168.1.10"}
@@ -157,29 +157,34 @@ void DevicesListTest::discoveryLists_data()
                        deviceLine("Room 12 (2)", "C0A8010A")}
         << QStringList{kRoom12, "Quillet|Room 12 (2)|C0A8010A"};
     QTest::newRow("lower-case duplicate keeps the first")
-        << QStringList{"+Quillet|B|C0A8010A", "+quillet|A|c0a8010a"} << QStringList{"B;C0A8010A;192.168.1.10"}
+        << QStringList{"+Quillet|B|C0A8010A", "+quillet|A|c0a8010a"}
+        << QStringList{"B;C0A8010A;192.168.1.10"}
         << QStringList{resolvedLine("Quillet|B|C0A8010A"), deviceLine("B", "C0A8010A"),
                        resolvedLine("quillet|A|c0a8010a"), deviceLine("A", "c0a8010a")}
         << QStringList{"Quillet|B|C0A8010A", "quillet|A|c0a8010a"};
-    QTest::newRow("Orvanta listed") << QStringList{"+" + kLobby} << QStringList{"Lobby;0A000005;10.0.0.5"}
-                                    << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
-                                    << QStringList{kLobby};
-    QTest::newRow("Orvanta removed") << QStringList{"+" + kLobby, "-" + kLobby} << QStringList{}
-                                     << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
-                                     << QStringList{};
+    QTest::newRow("Orvanta listed")
+        << QStringList{"+" + kLobby} << QStringList{"Lobby;0A000005;10.0.0.5"}
+        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
+        << QStringList{kLobby};
+    QTest::newRow("Orvanta removed")
+        << QStringList{"+" + kLobby, "-" + kLobby} << QStringList{}
+        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")} << QStringList{};
     QTest::newRow("upper-case family listed")
         << QStringList{"+QUILLET|Hall|0A000006"} << QStringList{"Hall;0A000006;10.0.0.6"}
         << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
         << QStringList{"QUILLET|Hall|0A000006"};
     QTest::newRow("upper-case family removed")
         << QStringList{"+QUILLET|Hall|0A000006", "-QUILLET|Hall|0A000006"} << QStringList{}
-        << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")} << QStringList{};
+        << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
+        << QStringList{};
     QTest::newRow("two fields ignored")
         << QStringList{"+" + kRoom12, "+Quillet|Hall", "-Quillet|Hall"}
         << QStringList{"Room 12;C0A8010A;192.168.1.10"}
-        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|Hall")} << QStringList{kRoom12};
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|Hall")}
+        << QStringList{kRoom12};
     QTest::newRow("one field ignored")
-        << QStringList{"+" + kRoom12, "+Quillet", "-Quillet"} << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{"+" + kRoom12, "+Quillet", "-Quillet"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
         << QStringList{room12Line1, room12Line2, resolvedLine("Quillet")} << QStringList{kRoom12};
     QTest::newRow("foreign family ignored")
         << QStringList{"+Other|Name|C0A80101"} << QStringList{}
@@ -191,12 +196,15 @@ void DevicesListTest::discoveryLists_data()
                        resolvedLine("MyORVANTA|B|0A000002"), deviceLine("B", "0A000002")}
         << QStringList{"quillet-4k|A|0A000001", "MyORVANTA|B|0A000002"};
     QTest::newRow("longer identifier stored whole")
-        << QStringList{"+Quillet|Room 12|C0A8010A99"} << QStringList{"Room 12;C0A8010A99;192.168.1.10"}
-        << QStringList{resolvedLine("Quillet|Room 12|C0A8010A99"), deviceLine("Room 12", "C0A8010A99")}
+        << QStringList{"+Quillet|Room 12|C0A8010A99"}
+        << QStringList{"Room 12;C0A8010A99;192.168.1.10"}
+        << QStringList{resolvedLine("Quillet|Room 12|C0A8010A99"),
+                       deviceLine("Room 12", "C0A8010A99")}
         << QStringList{"Quillet|Room 12|C0A8010A99"};
     QTest::newRow("fields past the third ignored")
         << QStringList{"+Quillet|Room|0A000001|extra|more"} << QStringList{"Room;0A000001;10.0.0.1"}
-        << QStringList{resolvedLine("Quillet|Room|0A000001|extra|more"), deviceLine("Room", "0A000001")}
+        << QStringList{resolvedLine("Quillet|Room|0A000001|extra|more"),
+                       deviceLine("Room", "0A000001")}
         << QStringList{"Quillet|Room|0A000001|extra|more"};
     QTest::newRow("same display name twice, one removed")
         << QStringList{"+Quillet|Room|C0A8010A", "+Quillet|Room|C0A8010B", "-Quillet|Room|C0A8010A"}
@@ -205,7 +213,8 @@ void DevicesListTest::discoveryLists_data()
                        resolvedLine("Quillet|Room|C0A8010B"), deviceLine("Room", "C0A8010B")}
         << QStringList{"Quillet|Room|C0A8010B"};
     QTest::newRow("removal keeps the lists in step")
-        << QStringList{"+Quillet|A|0A000001", "+Quillet|B|0A000002", "+Quillet|C|0A000003", "-Quillet|B|0A000002"}
+        << QStringList{"+Quillet|A|0A000001", "+Quillet|B|0A000002", "+Quillet|C|0A000003",
+                       "-Quillet|B|0A000002"}
         << QStringList{"A;0A000001;10.0.0.1", "C;0A000003;10.0.0.3"}
         << QStringList{resolvedLine("Quillet|A|0A000001"), deviceLine("A", "0A000001"),
                        resolvedLine("Quillet|B|0A000002"), deviceLine("B", "0A000002"),
@@ -216,18 +225,21 @@ void DevicesListTest::discoveryLists_data()
         << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
         << QStringList{kRoom12};
     QTest::newRow("removal of an address not listed")
-        << QStringList{"+" + kRoom12, "-Quillet|Z|0A000009"} << QStringList{"Room 12;C0A8010A;192.168.1.10"}
-        << QStringList{room12Line1, room12Line2} << QStringList{kRoom12};
+        << QStringList{"+" + kRoom12, "-Quillet|Z|0A000009"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
+        << QStringList{kRoom12};
     QTest::newRow("removal compares the identifier exactly")
         << QStringList{"+" + kRoom12, "-Quillet|Room 12|c0a8010a"}
         << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
         << QStringList{kRoom12};
     QTest::newRow("identifier shorter than 8 not listed")
         << QStringList{"+Quillet|Short|C0A801", "-Quillet|Short|C0A801"} << QStringList{}
-        << QStringList{resolvedLine("Quillet|Short|C0A801"), deviceLine("Short", "C0A801")} << QStringList{};
+        << QStringList{resolvedLine("Quillet|Short|C0A801"), deviceLine("Short", "C0A801")}
+        << QStringList{};
     QTest::newRow("empty identifier not listed")
         << QStringList{"+Quillet|Empty|"} << QStringList{}
-        << QStringList{resolvedLine("Quillet|Empty|"), deviceLine("Empty", "")} << QStringList{"Quillet|Empty|"};
+        << QStringList{resolvedLine("Quillet|Empty|"), deviceLine("Empty", "")}
+        << QStringList{"Quillet|Empty|"};
     QTest::newRow("signed piece is no address")
         << QStringList{"+Quillet|Neg|C0A8-10A"} << QStringList{}
         << QStringList{resolvedLine("Quillet|Neg|C0A8-10A"), deviceLine("Neg", "C0A8-10A")}
@@ -244,11 +256,20 @@ void DevicesListTest::discoveryLists()
     for (const QString& step : steps) {
         const QString name = step.mid(1);
         switch (step.at(0).unicode()) {
-        case '+': m_browser->announce(name); break;
-        case '?': m_browser->find(name); break;
-        case '=': m_browser->resolve(name); break;
-        case '-': m_browser->remove(name); break;
-        default: QFAIL(qPrintable("bad step " + step));
+        case '+':
+            m_browser->announce(name);
+            break;
+        case '?':
+            m_browser->find(name);
+            break;
+        case '=':
+            m_browser->resolve(name);
+            break;
+        case '-':
+            m_browser->remove(name);
+            break;
+        default:
+            QFAIL(qPrintable("bad step " + step));
         }
     }
 
@@ -257,7 +278,8 @@ void DevicesListTest::discoveryLists()
     QCOMPARE(m_controller->pelloraDeviceNames().size(), count);
     QCOMPARE(m_controller->pelloraDeviceHex().size(), count);
     for (qsizetype i = 0; i < count; ++i)
-        listed.append(QStringList{m_controller->pelloraDeviceNames()[i], m_controller->pelloraDeviceHex()[i],
+        listed.append(QStringList{m_controller->pelloraDeviceNames()[i],
+                                  m_controller->pelloraDeviceHex()[i],
                                   m_controller->pelloraDeviceIPs()[i]}
                           .join(';'));
     QCOMPARE(listed, devices);
@@ -285,7 +307,8 @@ void DevicesListTest::unavailableDiscoveryIsExplained()
     const QString normal = sub->text();
     QVERIFY(!normal.isEmpty());
     m_browser->setAvailable(false);
-    QVERIFY2(sub->text().contains("unavailable") && sub->text().contains("avahi-daemon"), qPrintable(sub->text()));
+    QVERIFY2(sub->text().contains("unavailable") && sub->text().contains("avahi-daemon"),
+             qPrintable(sub->text()));
     m_browser->setAvailable(true);
     QCOMPARE(sub->text(), normal);
 }
@@ -462,7 +485,8 @@ void DevicesListTest::deviceTextIsPlain()
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), name);
-    QCOMPARE(m_controller->cellAtRow(1)->deviceIPLabel()->text(), QStringLiteral("0A000002<b>x</b>"));
+    QCOMPARE(m_controller->cellAtRow(1)->deviceIPLabel()->text(),
+             QStringLiteral("0A000002<b>x</b>"));
 }
 
 void DevicesListTest::rowsAreSixtyHighAndNeverHighlighted()

@@ -34,16 +34,57 @@ void ServiceNameDecodingTest::hexValueMatchesScanf_data()
 {
     QTest::addColumn<QString>("text");
     const char16_t* const cases[] = {
-        u"00", u"0A", u"0a", u"ff", u"FF", u"C0", u"7f", u"80", u"0", u"f", u"",
-        u" f", u"\tA", u"\n1", u"\v\f\r9", u"  ",
-        u"+f", u"-1", u"-f", u"-0", u"+", u"-", u"- 1", u"+-1", u"--1",
-        u"0x", u"0X", u"0xA", u"0xg", u"0x-1", u"0x0x1", u"00x1", u"-0x1", u" -0xff",
-        u"x1", u"g1", u"1g", u"a-", u"a b",
-        u"ffffffff", u"100000000", u"-100000000", u"123456789abcdef0",
-        u"ffffffffffffffff", u"10000000000000000", u"-ffffffffffffffff", u"-10000000000000000",
-        u"\u0661",   // ARABIC-INDIC DIGIT ONE: a digit to Unicode, not to scanf
-        u"\uFF21",   // FULLWIDTH LATIN CAPITAL A
-        u"\u00A0" u"1", // NO-BREAK SPACE is not C white space
+        u"00",
+        u"0A",
+        u"0a",
+        u"ff",
+        u"FF",
+        u"C0",
+        u"7f",
+        u"80",
+        u"0",
+        u"f",
+        u"",
+        u" f",
+        u"\tA",
+        u"\n1",
+        u"\v\f\r9",
+        u"  ",
+        u"+f",
+        u"-1",
+        u"-f",
+        u"-0",
+        u"+",
+        u"-",
+        u"- 1",
+        u"+-1",
+        u"--1",
+        u"0x",
+        u"0X",
+        u"0xA",
+        u"0xg",
+        u"0x-1",
+        u"0x0x1",
+        u"00x1",
+        u"-0x1",
+        u" -0xff",
+        u"x1",
+        u"g1",
+        u"1g",
+        u"a-",
+        u"a b",
+        u"ffffffff",
+        u"100000000",
+        u"-100000000",
+        u"123456789abcdef0",
+        u"ffffffffffffffff",
+        u"10000000000000000",
+        u"-ffffffffffffffff",
+        u"-10000000000000000",
+        u"\u0661", // ARABIC-INDIC DIGIT ONE: a digit to Unicode, not to scanf
+        u"\uFF21", // FULLWIDTH LATIN CAPITAL A
+        u"\u00A0"
+        u"1", // NO-BREAK SPACE is not C white space
     };
     for (const char16_t* c : cases) {
         const QString text = QString::fromUtf16(c);
@@ -115,18 +156,26 @@ void ServiceNameDecodingTest::dottedAddressFromIdentifier_data()
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("address");
     const QString none = QStringLiteral("<none>");
-    QTest::newRow("upper case") << "C0A8010A" << "192.168.1.10";
-    QTest::newRow("lower case") << "c0a8010a" << "192.168.1.10";
-    QTest::newRow("longer") << "C0A8010A99" << "192.168.1.10";
-    QTest::newRow("zeros") << "00000000" << "0.0.0.0";
-    QTest::newRow("all ff") << "FFFFFFFF" << "255.255.255.255";
+    QTest::newRow("upper case") << "C0A8010A"
+                                << "192.168.1.10";
+    QTest::newRow("lower case") << "c0a8010a"
+                                << "192.168.1.10";
+    QTest::newRow("longer") << "C0A8010A99"
+                            << "192.168.1.10";
+    QTest::newRow("zeros") << "00000000"
+                           << "0.0.0.0";
+    QTest::newRow("all ff") << "FFFFFFFF"
+                            << "255.255.255.255";
     QTest::newRow("7 characters") << "C0A8010" << none;
     QTest::newRow("empty") << "" << none;
     QTest::newRow("minus piece") << "C0A8-10A" << none;
     QTest::newRow("minus f piece") << "-fA8010A" << none;
-    QTest::newRow("plus piece still an octet") << "C0A8+10A" << "192.168.1.10";
-    QTest::newRow("space piece still an octet") << "C0A8 10A" << "192.168.1.10";
-    QTest::newRow("junk pieces read as 0") << "zzzzzzzz" << "0.0.0.0";
+    QTest::newRow("plus piece still an octet") << "C0A8+10A"
+                                               << "192.168.1.10";
+    QTest::newRow("space piece still an octet") << "C0A8 10A"
+                                                << "192.168.1.10";
+    QTest::newRow("junk pieces read as 0") << "zzzzzzzz"
+                                           << "0.0.0.0";
 }
 
 void ServiceNameDecodingTest::dottedAddressFromIdentifier()
