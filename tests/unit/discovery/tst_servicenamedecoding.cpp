@@ -33,59 +33,21 @@ static quint32 scanfHex(const QString& text)
 void ServiceNameDecodingTest::hexValueMatchesScanf_data()
 {
     QTest::addColumn<QString>("text");
+    // clang-format off
     const char16_t* const cases[] = {
-        u"00",
-        u"0A",
-        u"0a",
-        u"ff",
-        u"FF",
-        u"C0",
-        u"7f",
-        u"80",
-        u"0",
-        u"f",
-        u"",
-        u" f",
-        u"\tA",
-        u"\n1",
-        u"\v\f\r9",
-        u"  ",
-        u"+f",
-        u"-1",
-        u"-f",
-        u"-0",
-        u"+",
-        u"-",
-        u"- 1",
-        u"+-1",
-        u"--1",
-        u"0x",
-        u"0X",
-        u"0xA",
-        u"0xg",
-        u"0x-1",
-        u"0x0x1",
-        u"00x1",
-        u"-0x1",
-        u" -0xff",
-        u"x1",
-        u"g1",
-        u"1g",
-        u"a-",
-        u"a b",
-        u"ffffffff",
-        u"100000000",
-        u"-100000000",
-        u"123456789abcdef0",
-        u"ffffffffffffffff",
-        u"10000000000000000",
-        u"-ffffffffffffffff",
-        u"-10000000000000000",
-        u"\u0661", // ARABIC-INDIC DIGIT ONE: a digit to Unicode, not to scanf
-        u"\uFF21", // FULLWIDTH LATIN CAPITAL A
-        u"\u00A0"
-        u"1", // NO-BREAK SPACE is not C white space
+        u"00", u"0A", u"0a", u"ff", u"FF", u"C0", u"7f", u"80", u"0", u"f", u"",  // plain
+        u" f", u"\tA", u"\n1", u"\v\f\r9", u"  ",                                  // white space
+        u"+f", u"-1", u"-f", u"-0", u"+", u"-", u"- 1", u"+-1", u"--1",           // signs
+        u"0x", u"0X", u"0xA", u"0xg", u"0x-1", u"0x0x1", u"00x1", u"-0x1", u" -0xff", // prefix
+        u"x1", u"g1", u"1g", u"a-", u"a b",                                       // stops
+        u"ffffffff", u"100000000", u"-100000000", u"123456789abcdef0",            // 32 bits kept
+        u"ffffffffffffffff", u"10000000000000000", u"-ffffffffffffffff",
+        u"-10000000000000000",                                                    // past 64 bits
+        u"\u0661",         // ARABIC-INDIC DIGIT ONE: a digit to Unicode, not to scanf
+        u"\uFF21",         // FULLWIDTH LATIN CAPITAL A
+        u"\u00A0" u"1",    // NO-BREAK SPACE is not C white space
     };
+    // clang-format on
     for (const char16_t* c : cases) {
         const QString text = QString::fromUtf16(c);
         QTest::newRow(text.toUtf8().toPercentEncoding(" +-").constData()) << text;
