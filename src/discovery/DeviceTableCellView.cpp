@@ -43,12 +43,12 @@ void DeviceTableCellView::awakeFromNib()
 
 void DeviceTableCellView::setConnectionImage(const QString& imageName)
 {
-    m_connectionImage = imageName;
-    QLabel* view = m_ui->conectedImageView;
-    if (NamedImages::exists(imageName))
-        view->setPixmap(NamedImages::pixmap(imageName, view->maximumSize(), devicePixelRatioF()));
-    else
-        view->clear();
-    view->setAccessibleName(imageName == QLatin1String(kConnectedChain) ? tr("Connected")
-                                                                        : tr("Not connected"));
+    NamedImages::setImage(m_ui->conectedImageView, imageName);
+    m_ui->conectedImageView->setAccessibleName(
+        imageName == QLatin1String(kConnectedChain) ? tr("Connected") : tr("Not connected"));
+}
+
+QString DeviceTableCellView::connectionImage() const
+{
+    return NamedImages::imageOf(m_ui->conectedImageView);
 }

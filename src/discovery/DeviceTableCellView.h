@@ -22,11 +22,10 @@ public:
 
     // Shows a named image as the connection mark ("connectedChain" or "radioIcon").
     void setConnectionImage(const QString& imageName);
-    QString connectionImage() const { return m_connectionImage; }
+    QString connectionImage() const;
 
 private:
     void awakeFromNib();
 
     std::unique_ptr<Ui::DeviceTableCellView> m_ui;
-    QString m_connectionImage;
 };
