@@ -2,10 +2,25 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace {
 const char* const kIdentifierProperty = "cellIdentifier";
-}
+
+// Draws an item's background without the states a style would highlight (current item, hover,
+// selection): rows are marked by their cells alone.
+class UnhighlightedItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+} // namespace
 
 CellTableView::CellTableView(QWidget* parent) : QTableWidget(parent)
 {
@@ -15,6 +30,7 @@ CellTableView::CellTableView(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setItemDelegate(new UnhighlightedItemDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -58,8 +58,7 @@ QString DevicesListViewController::availableSubHeaderText()
 
 QString DevicesListViewController::unavailableSubHeaderText()
 {
-    return tr("Network discovery is unavailable: avahi-daemon must be running. "
-              "Devices will appear here once it runs.");
+    return tr("Network discovery is unavailable: avahi-daemon must be running.");
 }
 
 void DevicesListViewController::viewDidLoad()

@@ -24,7 +24,9 @@ void PickAnnouncedDeviceTest::announcedDeviceCanBePicked()
 
     AppDoubles doubles;
     AppServices services = doubles.services();
-    services.makeServiceBrowser = [] { return std::make_unique<AvahiServiceBrowser>(); };
+    services.makeServiceBrowser = [] {
+        return std::make_unique<AvahiServiceBrowser>();
+    };
     Storyboard storyboard(services);
     std::unique_ptr<DashboardViewController> dashboard(
         storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
