@@ -10,7 +10,7 @@ constexpr int kWidth = 46;
 constexpr int kHeight = 26;
 constexpr int kKnobInset = 3;
 constexpr int kDragThreshold = 4;
-const QColor kTrackOff(0xC5, 0xCB, 0xD3);
+const QColor kTrackOff(0xA9, 0xB3, 0xBE);
 
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {

@@ -1,5 +1,7 @@
 // Takes PNG screenshots of the splash, the dashboard in each pairing state and both popovers,
 // grabbed from the screen so that popup windows show as they would for a user.
+//   pellora-screenshots <dir>                 drives the screens itself
+//   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
 #include "DashboardViewController.h"
 #include "Doubles.h"
 #include "DragDropView.h"
@@ -51,6 +53,10 @@ template <typename T> T* outlet(QWidget* root, const char* name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--grab-screen")
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]))
+                   ? 0
+                   : 1;
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
     NamedFonts::registerAll();

@@ -18,6 +18,7 @@ class TestScreenFlow : public QObject {
 private slots:
     void splashHandsOverAfterItsViewLoads_data();
     void splashHandsOverAfterItsViewLoads();
+    void theAppStartsOnTheSplashWithTheShippedDelay();
     void popoversAreMadeOnceAndAnchoredAtTheirIcon_data();
     void popoversAreMadeOnceAndAnchoredAtTheirIcon();
     void popoverClosesWhenTheUserWorksElsewhere();
@@ -59,6 +60,21 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
     QVERIFY(sinceLoad.elapsed() >= delayMs);
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
     QTRY_VERIFY(!splashAlive); // replaced and released
+}
+
+void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
+{
+    AppDoubles doubles;
+    Storyboard storyboard(doubles.services());
+    MainWindow window;
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
+    window.setContentViewController(storyboard.instantiateInitialController());
+    window.show();
+    QVERIFY(qobject_cast<SplashScreenViewController*>(window.contentViewController()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<DashboardViewController*>(window.contentViewController()), 6000);
+    QVERIFY(sinceLoad.elapsed() >= 2000);
 }
 
 void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon_data()

@@ -38,7 +38,7 @@ private slots:
         for (const char* n : {"castingInactive", "castingActive", "fileUploadGrid",
                               "fileUploadGridActive", "uploadArrow", "uploadArrowActive",
                               "connectedChain", "radioIcon", "devicesListIcon", "settingsIcon",
-                              "appLogo", "emptyStateArt", "splashArt", "hdmiTouchArt"})
+                              "appLogo", "emptyStateArt", "splashArt", "hdmiTouchArt", "chevronDown"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
 
