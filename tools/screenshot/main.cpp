@@ -21,6 +21,7 @@
 
 namespace {
 QString g_outDir;
+bool g_allSaved = true;
 
 // The window and any popover shown above it, with a margin.
 void shoot(const QString& name, MainWindow& window)
@@ -40,7 +41,11 @@ void shoot(const QString& name, MainWindow& window)
     area &= screen->geometry();
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const QString file = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
-    shot.save(file);
+    if (!shot.save(file)) {
+        g_allSaved = false;
+        QTextStream(stderr) << "Could not save " << file << '\n';
+        return;
+    }
     QTextStream(stdout) << file << '\n';
 }
 
@@ -107,5 +112,5 @@ int main(int argc, char* argv[])
 
     dashboard->deviceDisconnecetd();
     shoot(QStringLiteral("dashboard-disconnected"), window);
-    return 0;
+    return g_allSaved ? 0 : 1;
 }

@@ -50,14 +50,17 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
     auto* splash = new SplashScreenViewController(storyboard, std::chrono::milliseconds(delayMs));
     window.setContentViewController(splash);
     QPointer<SplashScreenViewController> splashAlive(splash);
+    qint64 handedOverAfter = -1;
+    connect(splash, &SplashScreenViewController::handedOver, this,
+            [&] { handedOverAfter = sinceLoad.elapsed(); });
 
-    QTest::qWait(delayMs / 2);
+    QCoreApplication::processEvents();
     QCOMPARE(window.contentViewController(), splash);
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(
         qobject_cast<DashboardViewController*>(window.contentViewController()), 5000);
-    QVERIFY(sinceLoad.elapsed() >= delayMs);
+    QVERIFY2(handedOverAfter >= delayMs, qPrintable(QString::number(handedOverAfter)));
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
     QTRY_VERIFY(!splashAlive); // replaced and released
 }
@@ -72,9 +75,13 @@ void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
     window.setContentViewController(storyboard.instantiateInitialController());
     window.show();
     QVERIFY(qobject_cast<SplashScreenViewController*>(window.contentViewController()));
+    qint64 handedOverAfter = -1;
+    connect(qobject_cast<SplashScreenViewController*>(window.contentViewController()),
+            &SplashScreenViewController::handedOver, this,
+            [&] { handedOverAfter = sinceLoad.elapsed(); });
     QTRY_VERIFY_WITH_TIMEOUT(
         qobject_cast<DashboardViewController*>(window.contentViewController()), 6000);
-    QVERIFY(sinceLoad.elapsed() >= 2000);
+    QVERIFY(handedOverAfter >= 2000);
 }
 
 void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon_data()
