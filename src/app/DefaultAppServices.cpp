@@ -2,7 +2,6 @@
 // dashboard's collaborators. A part whose subsystem has not landed yet is served by a clearly
 // named stand-in that does nothing the user could mistake for the real thing.
 #include "AppServices.h"
-
 #include "Diagnostics.h"
 
 namespace {
@@ -44,14 +43,20 @@ private:
 AppServices defaultAppServices()
 {
     AppServices services;
-    services.makeTouchbackRequester = [] { return std::make_unique<TouchbackRequestNotAvailable>(); };
+    services.makeTouchbackRequester = [] {
+        return std::make_unique<TouchbackRequestNotAvailable>();
+    };
     services.makeTouchReceiver = [](TouchReceiverHost&) {
         return std::make_unique<TouchReceiverNotAvailable>();
     };
-    services.makeHeartbeat = [](HeartbeatHost&) { return std::make_unique<HeartbeatNotAvailable>(); };
+    services.makeHeartbeat = [](HeartbeatHost&) {
+        return std::make_unique<HeartbeatNotAvailable>();
+    };
     services.makeFileIntake = [](FileIntakeHost&) {
         return std::make_unique<FileIntakeNotAvailable>();
     };
-    services.makeServiceBrowser = [] { return std::make_unique<ServiceBrowser>(); };
+    services.makeServiceBrowser = [] {
+        return std::make_unique<ServiceBrowser>();
+    };
     return services;
 }

@@ -36,8 +36,7 @@ void SplashScreenViewController::handOver()
         qCWarning(lcApp) << "The splash screen is not in the main window; nothing to hand over";
         return;
     }
-    QWidget* dashboard =
-        m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
+    QWidget* dashboard = m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
     if (!dashboard)
         return;
     window->setContentViewController(dashboard);

@@ -58,8 +58,8 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
     QCOMPARE(window.contentViewController(), splash);
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<DashboardViewController*>(window.contentViewController()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
+                             5000);
     QVERIFY2(handedOverAfter >= delayMs, qPrintable(QString::number(handedOverAfter)));
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
     QTRY_VERIFY(!splashAlive); // replaced and released
@@ -79,8 +79,8 @@ void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
     connect(qobject_cast<SplashScreenViewController*>(window.contentViewController()),
             &SplashScreenViewController::handedOver, this,
             [&] { handedOverAfter = sinceLoad.elapsed(); });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<DashboardViewController*>(window.contentViewController()), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
+                             6000);
     QVERIFY(handedOverAfter >= 2000);
 }
 
@@ -89,12 +89,12 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("anchor");
-    QTest::newRow("device list icon") << u"devicesListIcon"_s << Storyboard::kDevicesList
-                                      << u"devicesListIcon"_s;
-    QTest::newRow("connect button") << u"connectButton"_s << Storyboard::kDevicesList
-                                    << u"devicesListIcon"_s;
-    QTest::newRow("settings icon") << u"settingsIcon"_s << Storyboard::kSettings
-                                   << u"settingsIcon"_s;
+    QTest::newRow("device list icon")
+        << u"devicesListIcon"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
+    QTest::newRow("connect button")
+        << u"connectButton"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
+    QTest::newRow("settings icon")
+        << u"settingsIcon"_s << Storyboard::kSettings << u"settingsIcon"_s;
 }
 
 void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()

@@ -35,10 +35,11 @@ private slots:
     void everyNamedImageDrawsAtOneAndTwoTimes_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"castingInactive", "castingActive", "fileUploadGrid",
-                              "fileUploadGridActive", "uploadArrow", "uploadArrowActive",
-                              "connectedChain", "radioIcon", "devicesListIcon", "settingsIcon",
-                              "appLogo", "emptyStateArt", "splashArt", "hdmiTouchArt", "chevronDown"})
+        for (const char* n :
+             {"castingInactive", "castingActive", "fileUploadGrid", "fileUploadGridActive",
+              "uploadArrow", "uploadArrowActive", "connectedChain", "radioIcon", "devicesListIcon",
+              "settingsIcon", "appLogo", "emptyStateArt", "splashArt", "hdmiTouchArt",
+              "chevronDown"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
 
