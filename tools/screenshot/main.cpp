@@ -2,6 +2,7 @@
 // grabbed from the screen so that popup windows show as they would for a user.
 //   pellora-screenshots <dir>                 drives the screens itself
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
+#include "AppDelegate.h"
 #include "DashboardViewController.h"
 #include "Doubles.h"
 #include "DragDropView.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 QString g_outDir;
@@ -64,8 +66,7 @@ int main(int argc, char* argv[])
                    : 1;
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
-    NamedFonts::registerAll();
-    QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+    applyApplicationLook();
 
     AppDoubles doubles;
     Storyboard storyboard(doubles.services());
@@ -94,7 +95,16 @@ int main(int argc, char* argv[])
     upload->setContents(QStringLiteral("fileUploadGrid"));
     NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrow"));
 
+    // The cast start's alert, as the real modal presenter shows it.
+    ModalAlertPresenter modal;
+    AlertPresenter::install(&modal);
+    QTimer::singleShot(300, &window, [&window] {
+        shoot(QStringLiteral("alert-touchback-enabled"), window);
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
     outlet<QAbstractButton>(dashboard, "castButton")->click();
+    AlertPresenter::install(&doubles.alerts);
     shoot(QStringLiteral("dashboard-casting"), window);
     outlet<QAbstractButton>(dashboard, "castButton")->click();
 
