@@ -70,7 +70,9 @@ void NamedImages::setImage(QLabel* label, const QString& name)
         return;
     }
     QSize size = naturalSize(name);
-    size.scale(label->contentsRect().size(), Qt::KeepAspectRatio);
+    // A label not laid out yet shows the picture at its own size.
+    if (!label->contentsRect().isEmpty())
+        size.scale(label->contentsRect().size(), Qt::KeepAspectRatio);
     label->setPixmap(pixmap(name, size, label->devicePixelRatioF()));
 }
 

@@ -22,6 +22,7 @@ private slots:
     void popoversAreMadeOnceAndAnchoredAtTheirIcon_data();
     void popoversAreMadeOnceAndAnchoredAtTheirIcon();
     void popoverClosesWhenTheUserWorksElsewhere();
+    void pressingTheIconOfAnOpenPopoverClosesIt();
     void settingsItemsAreReplacedAndTheChoiceSurvivesReopening();
     void closingTheWindowQuits();
 };
@@ -162,6 +163,24 @@ void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()
     QTest::mouseClick(popover->windowHandle(), Qt::LeftButton, {}, elsewhere);
     QTRY_VERIFY(!popover->isVisible());
     QVERIFY(f.dashboard->settingsController()); // kept for the next opening
+}
+
+void TestScreenFlow::pressingTheIconOfAnOpenPopoverClosesIt()
+{
+    DashboardFixture f;
+    f.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
+    auto* icon = f.outlet<QAbstractButton>("settingsIcon");
+    QTest::mouseClick(icon, Qt::LeftButton);
+    Popover* popover = Popover::of(f.dashboard->settingsController());
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+
+    // The press lands on the popup (it has the mouse), outside it, over the icon.
+    const QPoint onIcon = popover->mapFromGlobal(icon->mapToGlobal(icon->rect().center()));
+    QTest::mouseClick(popover->windowHandle(), Qt::LeftButton, {}, onIcon);
+    QTRY_VERIFY(!popover->isVisible());
+    QTest::qWait(50);
+    QVERIFY(!popover->isVisible());
 }
 
 void TestScreenFlow::settingsItemsAreReplacedAndTheChoiceSurvivesReopening()
