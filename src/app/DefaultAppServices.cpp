@@ -2,7 +2,9 @@
 // dashboard's collaborators. A part whose subsystem has not landed yet is served by a clearly
 // named stand-in that does nothing the user could mistake for the real thing.
 #include "AppServices.h"
+
 #include "Diagnostics.h"
+#include "FileIntakeController.h"
 
 namespace {
 class TouchbackRequestNotAvailable final : public TouchbackRequester {
@@ -30,33 +32,19 @@ private:
     bool m_running = false;
 };
 
-class FileIntakeNotAvailable final : public FileIntake {
-public:
-    void uploadFileAction() override { unavailable(); }
-    void uploadFileURL(const QUrl&) override { unavailable(); }
-
-private:
-    static void unavailable() { qCInfo(lcApp) << "File upload is not available in this build"; }
-};
 } // namespace
 
 AppServices defaultAppServices()
 {
     AppServices services;
-    services.makeTouchbackRequester = [] {
-        return std::make_unique<TouchbackRequestNotAvailable>();
-    };
+    services.makeTouchbackRequester = [] { return std::make_unique<TouchbackRequestNotAvailable>(); };
     services.makeTouchReceiver = [](TouchReceiverHost&) {
         return std::make_unique<TouchReceiverNotAvailable>();
     };
-    services.makeHeartbeat = [](HeartbeatHost&) {
-        return std::make_unique<HeartbeatNotAvailable>();
+    services.makeHeartbeat = [](HeartbeatHost&) { return std::make_unique<HeartbeatNotAvailable>(); };
+    services.makeFileIntake = [](FileIntakeHost& host) {
+        return std::make_unique<FileIntakeController>(host);
     };
-    services.makeFileIntake = [](FileIntakeHost&) {
-        return std::make_unique<FileIntakeNotAvailable>();
-    };
-    services.makeServiceBrowser = [] {
-        return std::make_unique<ServiceBrowser>();
-    };
+    services.makeServiceBrowser = [] { return std::make_unique<ServiceBrowser>(); };
     return services;
 }
