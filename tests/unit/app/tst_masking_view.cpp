@@ -1,6 +1,7 @@
 #include "MaskingView.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -55,6 +56,9 @@ struct Fixture {
 class TestMaskingView : public QObject {
     Q_OBJECT
 private slots:
+    // The "Mouse down" line is checked below, whatever logging rules the environment sets.
+    void initTestCase() { QLoggingCategory::setFilterRules(u"pellora.app.info=true"_s); }
+
     void drawingDisablesOnlyDirectControls()
     {
         Fixture f;
