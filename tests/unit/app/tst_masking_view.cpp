@@ -57,7 +57,16 @@ class TestMaskingView : public QObject {
     Q_OBJECT
 private slots:
     // The "Mouse down" line is checked below, whatever logging rules the environment sets.
-    void initTestCase() { QLoggingCategory::setFilterRules(u"pellora.app.info=true"_s); }
+    void initTestCase()
+    {
+        static QLoggingCategory::CategoryFilter previous = nullptr;
+        previous = QLoggingCategory::installFilter([](QLoggingCategory* category) {
+            if (previous)
+                previous(category);
+            if (qstrcmp(category->categoryName(), "pellora.app") == 0)
+                category->setEnabled(QtInfoMsg, true);
+        });
+    }
 
     void drawingDisablesOnlyDirectControls()
     {
