@@ -139,7 +139,9 @@ struct AppDoubles {
             fileIntake = f.get();
             return f;
         };
-        s.makeServiceBrowser = [] { return std::make_unique<NullServiceBrowser>(); };
+        s.makeServiceBrowser = [] {
+            return std::make_unique<NullServiceBrowser>();
+        };
         return s;
     }
 };
