@@ -1,0 +1,90 @@
+#pragma once
+
+// Helpers shared by the reliability tests: the namespaced network's tool, files on disk, the
+// process's memory, and waiting while the event loop runs.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <fstream>
+#include <functional>
+
+namespace reliability {
+
+// The harness of tests/harness/netns-avahi, when the test runs inside it.
+inline QString netnsTool()
+{
+    return qEnvironmentVariable("PELLORA_NETNS_TOOL");
+}
+
+// Spins the event loop until `done` holds or the time is up.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Runs the harness with `args`; its standard output, or nothing when it failed. The event loop
+// runs meanwhile, so the wait never shows as a hang of the main thread.
+inline std::optional<QString> harness(const QStringList& args, int timeoutMs = 30000,
+                                      QString* error = nullptr)
+{
+    QProcess process;
+    process.start(netnsTool(), args);
+    const bool ended =
+        spinUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(1000);
+        }
+        if (error)
+            *error = QString::fromUtf8(process.readAllStandardError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The resident memory of this process, in MiB.
+inline qint64 residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096 / (1024 * 1024);
+}
+
+// A file of `size` bytes in `dir` whose contents depend on the position, so a byte that goes
+// missing or moves shows.
+inline QString writePatternedFile(const QDir& dir, const QString& name, qint64 size)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char(((written + i) * 2654435761u) >> 24);
+        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+    }
+    return file.fileName();
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace reliability
