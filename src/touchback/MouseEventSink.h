@@ -16,7 +16,7 @@ struct MouseEvent {
     QPointF position;
     MouseButton button = MouseButton::Left;
     // Set only inside a double click (1, then 2).
-    std::optional<int> clickState;
+    std::optional<int> clickState = std::nullopt;
 
     friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };

@@ -14,6 +14,14 @@
 namespace {
 
 const QHostAddress device(QStringLiteral("127.0.0.2"));
+QStringList* g_log = nullptr;
+
+void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (g_log && context.category && QByteArrayView(context.category) == "pellora.touchback")
+        g_log->append(message);
+}
+
 const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 
 class PairedHost final : public TouchReceiverHost {
@@ -106,6 +114,24 @@ private slots:
         QCOMPARE(buttons(deliver(device, "UP,16390,16390,0", 4, pixelAt(16390, 16390))),
                  "press1 release1 press1 release1");
         QCOMPARE(m_listener.pointer(), pixelAt(16390, 16390));
+    }
+
+    void unpostablePositionIsDroppedWithOneLogLine()
+    {
+        QStringList log;
+        g_log = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(recordTouchbackLog);
+        // Far past the X coordinate range, where a conversion to int would be undefined.
+        const QList<RawPointerEvent> events = deliver(device, "DOWN,1e308,100,0", 0, m_listener.pointer());
+        QTest::qWait(50);
+        const QList<RawPointerEvent> late = m_listener.take();
+        qInstallMessageHandler(previous);
+        g_log = nullptr;
+
+        QVERIFY(events.isEmpty());
+        QVERIFY(late.isEmpty());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith("Dropped a mouse event at ("), qPrintable(log[0]));
     }
 
     void nothingFromAForeignSender()

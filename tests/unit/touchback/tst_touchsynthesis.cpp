@@ -297,6 +297,19 @@ private slots:
             QCOMPARE(*result, pixel);
     }
 
+    void withoutAnXDisplayEventsAreDroppedAfterOneLogLine()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        std::unique_ptr<MouseEventSink> sink = makeMouseEventSink({});
+        qputenv("DISPLAY", display);
+        QVERIFY(sink);
+        sink->post({MouseEventType::LeftMouseDown, QPointF(1, 1)});
+        sink->post({MouseEventType::LeftMouseUp, QPointF(1, 1)});
+        QCOMPARE(m_trace.size(), 1);
+        QVERIFY2(m_trace[0].startsWith("log: No X display for touch input"), qPrintable(m_trace[0]));
+    }
+
 private:
     QStringList m_trace;
     QtMessageHandler m_previousHandler = nullptr;
