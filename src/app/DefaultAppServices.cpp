@@ -3,8 +3,11 @@
 // named stand-in that does nothing the user could mistake for the real thing.
 #include "AppServices.h"
 
+#include "DesktopScreen.h"
 #include "Diagnostics.h"
 #include "FileIntakeController.h"
+#include "UdpTouchReceiver.h"
+#include "XTestMouseEventSink.h"
 
 namespace {
 class TouchbackRequestNotAvailable final : public TouchbackRequester {
@@ -13,12 +16,6 @@ public:
     {
         qCInfo(lcApp) << "Touchback requests are not available in this build";
     }
-};
-
-class TouchReceiverNotAvailable final : public TouchReceiver {
-public:
-    void start() override { qCInfo(lcApp) << "The touch receiver is not available in this build"; }
-    void closeSocket() override {}
 };
 
 // Keeps the running state, so the dashboard behaves the same with or without pings.
@@ -38,8 +35,13 @@ AppServices defaultAppServices()
 {
     AppServices services;
     services.makeTouchbackRequester = [] { return std::make_unique<TouchbackRequestNotAvailable>(); };
-    services.makeTouchReceiver = [](TouchReceiverHost&) {
-        return std::make_unique<TouchReceiverNotAvailable>();
+    services.makeTouchReceiver = [](TouchReceiverHost& host) {
+        // The desktop backend is chosen once, here at the dashboard's load, so a missing X
+        // display is reported at start rather than at the first touch.
+        std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
+        return std::make_unique<UdpTouchReceiver>(host, [sink] {
+            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
+        });
     };
     services.makeHeartbeat = [](HeartbeatHost&) { return std::make_unique<HeartbeatNotAvailable>(); };
     services.makeFileIntake = [](FileIntakeHost& host) {
