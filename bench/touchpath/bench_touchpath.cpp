@@ -8,7 +8,6 @@
 // Run it bare: it restarts itself in a private network namespace with a private Xvfb.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -41,7 +40,8 @@ constexpr int originX = 20, originY = 20, columns = 1000, columnStep = 61;
 
 int64_t nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 // Datagram i goes to pixel (originX + (i*61 mod 1000), originY + i/1000): 61 is prime to 1000,
@@ -90,8 +90,8 @@ struct Listener {
         if (!display)
             return false;
         int event = 0, error = 0, major = 2, minor = 0;
-        if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error)
-            || XIQueryVersion(display, &major, &minor) != Success)
+        if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
+            XIQueryVersion(display, &major, &minor) != Success)
             return false;
         width = DisplayWidth(display, DefaultScreen(display));
         height = DisplayHeight(display, DefaultScreen(display));
@@ -128,7 +128,8 @@ struct Listener {
             XNextEvent(display, &e);
             const int64_t at = nowNs();
             XGenericEventCookie* cookie = &e.xcookie;
-            if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
+            if (cookie->type != GenericEvent || cookie->extension != xiOpcode ||
+                !XGetEventData(display, cookie))
                 continue;
             const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
             if (raw->evtype == XI_RawMotion) {
@@ -233,8 +234,8 @@ Result runPhase(Listener& listener, Subject& subject, double rate, int count, in
     inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     to.sin_port = htons(41863);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
-        || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         std::perror("sender");
         std::exit(1);
     }
@@ -242,8 +243,10 @@ Result runPhase(Listener& listener, Subject& subject, double rate, int count, in
     std::vector<std::string> datagrams(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Pixel p = pixelOf(i);
-        datagrams[size_t(i)] = std::string(i % 2 == 0 ? "DOWN," : "UP,") + std::to_string(deviceCoordinate(p.x, listener.width))
-                               + "," + std::to_string(deviceCoordinate(p.y, listener.height)) + "," + std::to_string(i);
+        datagrams[size_t(i)] = std::string(i % 2 == 0 ? "DOWN," : "UP,") +
+                               std::to_string(deviceCoordinate(p.x, listener.width)) + "," +
+                               std::to_string(deviceCoordinate(p.y, listener.height)) + "," +
+                               std::to_string(i);
     }
 
     std::vector<int64_t> sentAt(size_t(count), 0), seenAt(size_t(count), 0);
@@ -306,7 +309,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         const std::string harness = PELLORA_HARNESS;
         const std::string inNetns = harness + "/in-netns", withXvfb = harness + "/with-xvfb";
-        std::vector<char*> args{const_cast<char*>(inNetns.c_str()), const_cast<char*>(withXvfb.c_str())};
+        std::vector<char*> args{const_cast<char*>(inNetns.c_str()),
+                                const_cast<char*>(withXvfb.c_str())};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -338,25 +342,30 @@ int main(int argc, char** argv)
             Result& total = subject == &app ? appLatency : referenceLatency;
             total.sent += r.sent;
             total.seen += r.seen;
-            total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(), r.latenciesUs.end());
+            total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
+                                     r.latenciesUs.end());
         }
     }
     // 1000 datagrams/s for 10 s.
     const Result referenceFlood = runPhase(listener, reference, 1000, 10'000, 0);
     const Result appFlood = runPhase(listener, app, 1000, 10'000, 0);
 
-    const double appP50 = percentile(appLatency.latenciesUs, 50), appP99 = percentile(appLatency.latenciesUs, 99);
-    const double refP50 = percentile(referenceLatency.latenciesUs, 50), refP99 = percentile(referenceLatency.latenciesUs, 99);
-    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 datagrams/s, %d each\n",
+    const double appP50 = percentile(appLatency.latenciesUs, 50),
+                 appP99 = percentile(appLatency.latenciesUs, 99);
+    const double refP50 = percentile(referenceLatency.latenciesUs, 50),
+                 refP99 = percentile(referenceLatency.latenciesUs, 99);
+    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 "
+                "datagrams/s, %d each\n",
                 int(appLatency.latenciesUs.size()));
-    std::printf("  reference  p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", refP50, refP99, referenceLatency.seen,
-                referenceLatency.sent);
-    std::printf("  app        p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", appP50, appP99, appLatency.seen,
-                appLatency.sent);
-    std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n", appP50 / refP50, appP99 / refP99);
+    std::printf("  reference  p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", refP50, refP99,
+                referenceLatency.seen, referenceLatency.sent);
+    std::printf("  app        p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", appP50, appP99,
+                appLatency.seen, appLatency.sent);
+    std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n",
+                appP50 / refP50, appP99 / refP99);
     std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
-                referenceFlood.sent - referenceFlood.seen, referenceFlood.sent, appFlood.sent - appFlood.seen,
-                appFlood.sent);
+                referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
+                appFlood.sent - appFlood.seen, appFlood.sent);
     const bool ok = appLatency.seen > 0 && appP99 / refP99 <= 1.2 && appFlood.seen == appFlood.sent;
     return ok ? 0 : 2;
 }

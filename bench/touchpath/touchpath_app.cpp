@@ -10,7 +10,10 @@
 namespace {
 class BenchHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override { return QStringLiteral("127.0.0.2"); }
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
     void touchBackDidStart() override {}
 };
 } // namespace
@@ -20,7 +23,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     BenchHost host;
     std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    UdpTouchReceiver receiver(host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
+    UdpTouchReceiver receiver(
+        host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
     receiver.start();
     return app.exec();
 }

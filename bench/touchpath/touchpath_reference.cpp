@@ -3,7 +3,6 @@
 // XTestFakeButtonEvent, XFlush. No event loop, no checks beyond the sender.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
 #include <arpa/inet.h>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +38,8 @@ int main()
     for (;;) {
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
-        const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, 0,
+                                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (n < 0 || sender.sin_addr.s_addr != device.s_addr)
             continue;
         buffer[n] = '\0';

@@ -9,10 +9,8 @@
 
 MouseSimulate::MouseSimulate(std::shared_ptr<MouseEventSink> sink, ScreenSize mainScreenSize,
                              Clock now, Sleep sleep)
-    : m_sink(std::move(sink))
-    , m_mainScreenSize(std::move(mainScreenSize))
-    , m_now(std::move(now))
-    , m_sleep(std::move(sleep))
+    : m_sink(std::move(sink)), m_mainScreenSize(std::move(mainScreenSize)), m_now(std::move(now)),
+      m_sleep(std::move(sleep))
 {
 }
 
@@ -133,7 +131,8 @@ std::optional<double> readTouchCoordinate(const QString& text)
 
 qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time)
 {
-    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    const qint64 ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
     const qint64 whole = ns / 1'000'000;
     const qint64 rest = ns % 1'000'000; // same sign as ns
     if (rest >= 500'000)
@@ -146,7 +145,8 @@ qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time)
 QString shortestFloatText(float value)
 {
     char buffer[128];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     if (std::isfinite(value) && !text.contains(u'.'))
         text += QStringLiteral(".0");

@@ -21,7 +21,8 @@ std::optional<TouchEvent> parseTouchEvent(const QString& text)
         return std::nullopt;
     bool ok = false;
     const qint64 timeStamp = fields[3].toLongLong(&ok, 10);
-    return TouchEvent{fields[0].toString(), fields[1].toString(), fields[2].toString(), ok ? timeStamp : 0};
+    return TouchEvent{fields[0].toString(), fields[1].toString(), fields[2].toString(),
+                      ok ? timeStamp : 0};
 }
 
 std::optional<TouchEvent> parseTouchDatagram(QByteArrayView bytes)

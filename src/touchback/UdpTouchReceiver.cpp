@@ -5,7 +5,6 @@
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -19,9 +18,9 @@ QString errnoText(int error)
 }
 } // namespace
 
-UdpTouchReceiver::UdpTouchReceiver(TouchReceiverHost& host, MouseSimulatorFactory makeMouseSimulator)
-    : m_host(host)
-    , m_makeMouseSimulator(std::move(makeMouseSimulator))
+UdpTouchReceiver::UdpTouchReceiver(TouchReceiverHost& host,
+                                   MouseSimulatorFactory makeMouseSimulator)
+    : m_host(host), m_makeMouseSimulator(std::move(makeMouseSimulator))
 {
 }
 
@@ -36,7 +35,8 @@ void UdpTouchReceiver::start()
     if (!openSocket(*socket))
         return;
 
-    QObject::connect(socket, &QUdpSocket::readyRead, socket, [this, socket] { readPendingDatagrams(socket); });
+    QObject::connect(socket, &QUdpSocket::readyRead, socket,
+                     [this, socket] { readPendingDatagrams(socket); });
     qCInfo(lcTouchback).noquote() << "Socket Ready";
     m_host.touchBackDidStart();
 }
@@ -120,7 +120,8 @@ void UdpTouchReceiver::handleDatagram(const QNetworkDatagram& datagram)
         return;
     if (!m_mouseSimulator)
         m_mouseSimulator = m_makeMouseSimulator();
-    m_mouseSimulator->initiateMouseEvent(touch->event, touch->xCoordinate, touch->yCoordinate, touch->timeStamp);
+    m_mouseSimulator->initiateMouseEvent(touch->event, touch->xCoordinate, touch->yCoordinate,
+                                         touch->timeStamp);
 }
 
 std::optional<QString> dottedIPv4Sender(const QHostAddress& sender)

@@ -3,10 +3,9 @@
 #include "Diagnostics.h"
 
 #include <QGuiApplication>
-#include <cmath>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <cmath>
 
 namespace {
 class DroppingMouseEventSink final : public MouseEventSink {
@@ -15,12 +14,13 @@ public:
 };
 } // namespace
 
-std::unique_ptr<XTestMouseEventSink> XTestMouseEventSink::open(std::function<XScreenMapping()> mapping)
+std::unique_ptr<XTestMouseEventSink>
+XTestMouseEventSink::open(std::function<XScreenMapping()> mapping)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        qCInfo(lcTouchback).noquote()
-            << "No X display for touch input (DISPLAY is unset or cannot be opened); touch events are dropped";
+        qCInfo(lcTouchback).noquote() << "No X display for touch input (DISPLAY is unset or cannot "
+                                         "be opened); touch events are dropped";
         return nullptr;
     }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -30,12 +30,13 @@ std::unique_ptr<XTestMouseEventSink> XTestMouseEventSink::open(std::function<XSc
             << "The X server has no XTEST extension; touch events are dropped";
         return nullptr;
     }
-    return std::unique_ptr<XTestMouseEventSink>(new XTestMouseEventSink(display, std::move(mapping)));
+    return std::unique_ptr<XTestMouseEventSink>(
+        new XTestMouseEventSink(display, std::move(mapping)));
 }
 
-XTestMouseEventSink::XTestMouseEventSink(_XDisplay* display, std::function<XScreenMapping()> mapping)
-    : m_display(display)
-    , m_mapping(std::move(mapping))
+XTestMouseEventSink::XTestMouseEventSink(_XDisplay* display,
+                                         std::function<XScreenMapping()> mapping)
+    : m_display(display), m_mapping(std::move(mapping))
 {
 }
 
@@ -46,11 +47,14 @@ XTestMouseEventSink::~XTestMouseEventSink()
 
 void XTestMouseEventSink::post(const MouseEvent& event)
 {
-    const std::optional<QPoint> pixel = xScreenPixel(event.position, m_mapping ? m_mapping() : XScreenMapping{});
+    const std::optional<QPoint> pixel =
+        xScreenPixel(event.position, m_mapping ? m_mapping() : XScreenMapping{});
     if (!pixel) {
-        qCInfo(lcTouchback).noquote() << QStringLiteral("Dropped a mouse event at (%1, %2): outside the X screen's coordinates")
-                                             .arg(event.position.x())
-                                             .arg(event.position.y());
+        qCInfo(lcTouchback).noquote()
+            << QStringLiteral(
+                   "Dropped a mouse event at (%1, %2): outside the X screen's coordinates")
+                   .arg(event.position.x())
+                   .arg(event.position.y());
         return;
     }
     // -1: the screen the pointer is on.
@@ -71,9 +75,13 @@ void XTestMouseEventSink::post(const MouseEvent& event)
 std::optional<QPoint> xScreenPixel(QPointF points, const XScreenMapping& mapping)
 {
     // The pixel that holds the point.
-    const double x = mapping.primaryScreenOrigin.x() + std::floor(points.x() * mapping.devicePixelRatio);
-    const double y = mapping.primaryScreenOrigin.y() + std::floor(points.y() * mapping.devicePixelRatio);
-    const auto fits = [](double v) { return std::isfinite(v) && v >= -32768.0 && v <= 32767.0; };
+    const double x =
+        mapping.primaryScreenOrigin.x() + std::floor(points.x() * mapping.devicePixelRatio);
+    const double y =
+        mapping.primaryScreenOrigin.y() + std::floor(points.y() * mapping.devicePixelRatio);
+    const auto fits = [](double v) {
+        return std::isfinite(v) && v >= -32768.0 && v <= 32767.0;
+    };
     if (!fits(x) || !fits(y))
         return std::nullopt;
     return QPoint(int(x), int(y));
@@ -81,7 +89,8 @@ std::optional<QPoint> xScreenPixel(QPointF points, const XScreenMapping& mapping
 
 std::unique_ptr<MouseEventSink> makeMouseEventSink(std::function<XScreenMapping()> mapping)
 {
-    if (std::unique_ptr<XTestMouseEventSink> xtest = XTestMouseEventSink::open(std::move(mapping))) {
+    if (std::unique_ptr<XTestMouseEventSink> xtest =
+            XTestMouseEventSink::open(std::move(mapping))) {
         if (QGuiApplication::platformName().startsWith(u"wayland"))
             qCInfo(lcTouchback).noquote()
                 << "This is a Wayland session: touch input reaches X11 (XWayland) windows only";

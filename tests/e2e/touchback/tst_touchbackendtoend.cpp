@@ -30,8 +30,8 @@ private slots:
         std::unique_ptr<DashboardViewController> dashboard(
             storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
         QVERIFY(dashboard);
-        dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
-                                              QStringLiteral("Lobby Panel"));
+        dashboard->didPickCastingDeviceWithIP(
+            QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
 
         // Switch off: no receiver yet, so the device's touches go nowhere.
         send("DOWN,16384,8192,0");
@@ -60,7 +60,8 @@ private:
     {
         QUdpSocket socket;
         QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        QCOMPARE(socket.writeDatagram(datagram, QHostAddress::LocalHost, 41863), qint64(datagram.size()));
+        QCOMPARE(socket.writeDatagram(datagram, QHostAddress::LocalHost, 41863),
+                 qint64(datagram.size()));
     }
 
     // Presses and releases, as "press1 release1".
@@ -69,7 +70,9 @@ private:
         QStringList out;
         for (const RawPointerEvent& e : events) {
             if (e.kind != RawPointerEvent::Motion)
-                out.append(QStringLiteral("%1%2").arg(e.kind == RawPointerEvent::Press ? "press" : "release").arg(e.button));
+                out.append(QStringLiteral("%1%2")
+                               .arg(e.kind == RawPointerEvent::Press ? "press" : "release")
+                               .arg(e.button));
         }
         return out.join(u' ');
     }
@@ -78,10 +81,10 @@ private:
     {
         QList<RawPointerEvent> events;
         QDeadlineTimer deadline(3000);
-        while (!deadline.hasExpired()
-               && std::count_if(events.begin(), events.end(),
-                                [](const RawPointerEvent& e) { return e.kind != RawPointerEvent::Motion; })
-                      < buttonEvents) {
+        while (!deadline.hasExpired() &&
+               std::count_if(events.begin(), events.end(), [](const RawPointerEvent& e) {
+                   return e.kind != RawPointerEvent::Motion;
+               }) < buttonEvents) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             events += listener.take();
         }

@@ -6,7 +6,6 @@
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,7 +37,10 @@ public:
     void post(const MouseEvent& event) override
     {
         static const char* const names[] = {"down", "up", "drag"};
-        QString line = QStringLiteral("%1 %2,%3").arg(QLatin1String(names[int(event.type)])).arg(event.position.x()).arg(event.position.y());
+        QString line = QStringLiteral("%1 %2,%3")
+                           .arg(QLatin1String(names[int(event.type)]))
+                           .arg(event.position.x())
+                           .arg(event.position.y());
         if (event.clickState)
             line += QStringLiteral(" cs%1").arg(*event.clickState);
         events.append(line);
@@ -64,8 +66,8 @@ private slots:
             ++m_created;
             // Points equal device units on this screen.
             return std::make_unique<MouseSimulate>(
-                m_sink, [] { return std::optional<QSizeF>(QSizeF(32767, 32767)); }, [this] { return m_now; },
-                [](std::chrono::microseconds) {});
+                m_sink, [] { return std::optional<QSizeF>(QSizeF(32767, 32767)); },
+                [this] { return m_now; }, [](std::chrono::microseconds) {});
         });
     }
     void cleanup()
@@ -96,7 +98,8 @@ private slots:
 
         m_receiver->start();
         QCOMPARE(m_log.size(), 1);
-        QVERIFY2(m_log[0].startsWith("Error binding to port: ") && m_log[0].size() > 23, qPrintable(m_log[0]));
+        QVERIFY2(m_log[0].startsWith("Error binding to port: ") && m_log[0].size() > 23,
+                 qPrintable(m_log[0]));
         QCOMPARE(m_host->started, 0);
 
         send(device, "DOWN,1,1,0");
@@ -175,10 +178,12 @@ private slots:
         QTest::addColumn<QByteArray>("datagram");
         const std::optional<QString> theDevice = QStringLiteral("127.0.0.2");
         QTest::newRow("foreign sender") << theDevice << stranger << QByteArray("MOVE,9,9,0");
-        QTest::newRow("no device paired") << std::optional<QString>() << device << QByteArray("MOVE,9,9,0");
+        QTest::newRow("no device paired")
+            << std::optional<QString>() << device << QByteArray("MOVE,9,9,0");
         // Without its ok flag, Qt's IPv4 form of a plain IPv6 address is 0.0.0.0.
-        QTest::newRow("IPv6 sender") << std::optional<QString>(QStringLiteral("0.0.0.0")) << QHostAddress(QHostAddress::LocalHostIPv6)
-                                     << QByteArray("MOVE,9,9,0");
+        QTest::newRow("IPv6 sender")
+            << std::optional<QString>(QStringLiteral("0.0.0.0"))
+            << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("MOVE,9,9,0");
         QTest::newRow("not UTF-8") << theDevice << device << QByteArray("MOVE,9,9,0\xC0\xAF");
         QTest::newRow("three fields") << theDevice << device << QByteArray("MOVE,9,9");
         QTest::newRow("empty") << theDevice << device << QByteArray();
@@ -210,7 +215,7 @@ private slots:
         QCOMPARE(first->singleClickCount(), 1);
 
         m_receiver->closeSocket();
-        m_receiver->closeSocket(); // already closed: nothing happens
+        m_receiver->closeSocket();    // already closed: nothing happens
         send(device, "MOVE,50,50,0"); // nobody listens
         QTest::qWait(20);
 
@@ -218,8 +223,8 @@ private slots:
         m_receiver->start();
         send(device, "UP,12,10,0");
         QTRY_COMPARE(m_sink->events.size(), 5);
-        QCOMPARE(m_sink->events,
-                 (QStringList{"up 10,10", "down 12,10 cs1", "up 12,10 cs1", "down 12,10 cs2", "up 12,10 cs2"}));
+        QCOMPARE(m_sink->events, (QStringList{"up 10,10", "down 12,10 cs1", "up 12,10 cs1",
+                                              "down 12,10 cs2", "up 12,10 cs2"}));
         QCOMPARE(m_receiver->mouseSimulator(), first);
         QCOMPARE(m_created, 1);
     }
@@ -229,9 +234,11 @@ private:
     {
         QUdpSocket socket;
         QVERIFY2(socket.bind(from, 0), qPrintable(socket.errorString()));
-        const QHostAddress to = from.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::LocalHostIPv6)
-                                                                                 : receiverAddress;
-        QCOMPARE(socket.writeDatagram(datagram, to, UdpTouchReceiver::touchPort), qint64(datagram.size()));
+        const QHostAddress to = from.protocol() == QAbstractSocket::IPv6Protocol
+                                    ? QHostAddress(QHostAddress::LocalHostIPv6)
+                                    : receiverAddress;
+        QCOMPARE(socket.writeDatagram(datagram, to, UdpTouchReceiver::touchPort),
+                 qint64(datagram.size()));
     }
 
     QStringList m_log;

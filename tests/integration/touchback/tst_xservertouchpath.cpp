@@ -26,7 +26,10 @@ const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 
 class PairedHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override { return QStringLiteral("127.0.0.2"); }
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
     void touchBackDidStart() override { started = true; }
     bool started = false;
 };
@@ -55,8 +58,9 @@ private slots:
     {
         // Wired as the app wires it: the desktop backend and the real main screen.
         std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        m_receiver = std::make_unique<UdpTouchReceiver>(
-            m_host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
+        m_receiver = std::make_unique<UdpTouchReceiver>(m_host, [sink] {
+            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
+        });
         m_receiver->start();
         QVERIFY(m_host.started);
         m_listener.take();
@@ -77,20 +81,24 @@ private slots:
         QTest::newRow("half across, a quarter down") << 16384 << 8192 << QPointF(0.5, 0.25);
         QTest::newRow("three quarters") << 24576 << 24576 << QPointF(0.75, 0.75);
         QTest::newRow("top-left corner") << 0 << 0 << QPointF(0, 0);
-        QTest::newRow("bottom-right corner, kept on screen by X") << 32767 << 32767 << QPointF(1, 1);
+        QTest::newRow("bottom-right corner, kept on screen by X")
+            << 32767 << 32767 << QPointF(1, 1);
     }
     void pressAndReleaseAtTheScaledPosition()
     {
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QPointF, fractionOfScreen);
-        const QPoint expected(qMin(int(m_screen.width() * fractionOfScreen.x()), m_screen.width() - 1),
-                              qMin(int(m_screen.height() * fractionOfScreen.y()), m_screen.height() - 1));
+        const QPoint expected(
+            qMin(int(m_screen.width() * fractionOfScreen.x()), m_screen.width() - 1),
+            qMin(int(m_screen.height() * fractionOfScreen.y()), m_screen.height() - 1));
 
-        QCOMPARE(buttons(deliver(device, QStringLiteral("DOWN,%1,%2,0").arg(x).arg(y).toUtf8(), 1, expected)),
+        QCOMPARE(buttons(deliver(device, QStringLiteral("DOWN,%1,%2,0").arg(x).arg(y).toUtf8(), 1,
+                                 expected)),
                  "press1");
         QCOMPARE(m_listener.pointer(), expected);
-        QCOMPARE(buttons(deliver(device, QStringLiteral("UP,%1,%2,0").arg(x).arg(y).toUtf8(), 1, expected)),
+        QCOMPARE(buttons(deliver(device, QStringLiteral("UP,%1,%2,0").arg(x).arg(y).toUtf8(), 1,
+                                 expected)),
                  "release1");
         QCOMPARE(m_listener.pointer(), expected);
     }
@@ -100,7 +108,8 @@ private slots:
         QCOMPARE(buttons(deliver(device, "DOWN,8192,8192,0", 1, pixelAt(8192, 8192))), "press1");
         QCOMPARE(buttons(deliver(device, "MOVE,12288,10240,0", 0, pixelAt(12288, 10240))), "");
         QCOMPARE(buttons(deliver(device, "MOVE,16384,12288,0", 0, pixelAt(16384, 12288))), "");
-        QCOMPARE(buttons(deliver(device, "UP,20480,14336,0", 1, pixelAt(20480, 14336))), "release1");
+        QCOMPARE(buttons(deliver(device, "UP,20480,14336,0", 1, pixelAt(20480, 14336))),
+                 "release1");
         QCOMPARE(m_listener.pointer(), pixelAt(20480, 14336));
     }
 
@@ -109,7 +118,8 @@ private slots:
         const QPoint there = pixelAt(16384, 16384);
         QCOMPARE(buttons(deliver(device, "DOWN,16384,16384,0", 1, there)), "press1");
         QCOMPARE(buttons(deliver(device, "UP,16384,16384,0", 1, there)), "release1");
-        QCOMPARE(buttons(deliver(device, "DOWN,16390,16390,0", 1, pixelAt(16390, 16390))), "press1");
+        QCOMPARE(buttons(deliver(device, "DOWN,16390,16390,0", 1, pixelAt(16390, 16390))),
+                 "press1");
         // The double click itself: two press/release pairs at the second release's position.
         QCOMPARE(buttons(deliver(device, "UP,16390,16390,0", 4, pixelAt(16390, 16390))),
                  "press1 release1 press1 release1");
@@ -122,7 +132,8 @@ private slots:
         g_log = &log;
         const QtMessageHandler previous = qInstallMessageHandler(recordTouchbackLog);
         // Far past the X coordinate range, where a conversion to int would be undefined.
-        const QList<RawPointerEvent> events = deliver(device, "DOWN,1e308,100,0", 0, m_listener.pointer());
+        const QList<RawPointerEvent> events =
+            deliver(device, "DOWN,1e308,100,0", 0, m_listener.pointer());
         QTest::qWait(50);
         const QList<RawPointerEvent> late = m_listener.take();
         qInstallMessageHandler(previous);
@@ -139,7 +150,8 @@ private slots:
         const QPoint foreignPixel = pixelAt(4096, 28672);
         send(stranger, "DOWN,4096,28672,0");
         send(stranger, "UP,4096,28672,0");
-        const QList<RawPointerEvent> events = deliver(device, "MOVE,28672,4096,0", 0, pixelAt(28672, 4096));
+        const QList<RawPointerEvent> events =
+            deliver(device, "MOVE,28672,4096,0", 0, pixelAt(28672, 4096));
         QCOMPARE(buttons(events), QString());
         for (const RawPointerEvent& e : events)
             QVERIFY(e.motionTo != foreignPixel);
@@ -151,8 +163,11 @@ private:
     {
         QStringList out;
         for (const RawPointerEvent& e : events) {
-            QString text = e.kind == RawPointerEvent::Motion ? QString()
-                           : QStringLiteral("%1%2").arg(e.kind == RawPointerEvent::Press ? "press" : "release").arg(e.button);
+            QString text = e.kind == RawPointerEvent::Motion
+                               ? QString()
+                               : QStringLiteral("%1%2")
+                                     .arg(e.kind == RawPointerEvent::Press ? "press" : "release")
+                                     .arg(e.button);
             if (e.sourceId != m_listener.xtestPointerId())
                 text += QStringLiteral("(not XTEST: device %1)").arg(e.sourceId);
             if (!text.isEmpty())
@@ -171,20 +186,22 @@ private:
     {
         QUdpSocket socket;
         QVERIFY(socket.bind(from, 0));
-        QCOMPARE(socket.writeDatagram(datagram, QHostAddress::LocalHost, UdpTouchReceiver::touchPort),
-                 qint64(datagram.size()));
+        QCOMPARE(
+            socket.writeDatagram(datagram, QHostAddress::LocalHost, UdpTouchReceiver::touchPort),
+            qint64(datagram.size()));
     }
 
     // Sends one datagram from `from` and collects what reaches the X server until `buttonEvents`
     // presses and releases have arrived and the pointer stands at `pointerAt`.
-    QList<RawPointerEvent> deliver(const QHostAddress& from, const QByteArray& datagram, int buttonEvents,
-                                   QPoint pointerAt)
+    QList<RawPointerEvent> deliver(const QHostAddress& from, const QByteArray& datagram,
+                                   int buttonEvents, QPoint pointerAt)
     {
         send(from, datagram);
         QList<RawPointerEvent> events;
         const auto buttonCount = [&] {
-            return std::count_if(events.begin(), events.end(),
-                                 [](const RawPointerEvent& e) { return e.kind != RawPointerEvent::Motion; });
+            return std::count_if(events.begin(), events.end(), [](const RawPointerEvent& e) {
+                return e.kind != RawPointerEvent::Motion;
+            });
         };
         QDeadlineTimer deadline(3000);
         while (!deadline.hasExpired()) {

@@ -48,7 +48,8 @@ QList<RawPointerEvent> XRawEventListener::take()
         XEvent e;
         XNextEvent(m_display, &e);
         XGenericEventCookie* cookie = &e.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode || !XGetEventData(m_display, cookie))
+        if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode ||
+            !XGetEventData(m_display, cookie))
             continue;
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         RawPointerEvent event;
@@ -66,7 +67,8 @@ QList<RawPointerEvent> XRawEventListener::take()
             }
             event.motionTo = QPoint(int(axes[0]), int(axes[1]));
         } else {
-            event.kind = raw->evtype == XI_RawButtonPress ? RawPointerEvent::Press : RawPointerEvent::Release;
+            event.kind = raw->evtype == XI_RawButtonPress ? RawPointerEvent::Press
+                                                          : RawPointerEvent::Release;
             event.button = raw->detail;
         }
         XFreeEventData(m_display, cookie);
@@ -80,7 +82,8 @@ QPoint XRawEventListener::pointer() const
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int buttons = 0;
-    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &buttons);
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX,
+                  &winY, &buttons);
     return QPoint(rootX, rootY);
 }
 

@@ -13,9 +13,9 @@ struct _XDisplay;
 struct RawPointerEvent {
     enum Kind { Motion, Press, Release };
     Kind kind = Motion;
-    int button = 0;                  // presses and releases
-    int sourceId = 0;                // the slave device that made it
-    std::optional<QPoint> motionTo;  // absolute target of a motion, as posted (unclamped)
+    int button = 0;                 // presses and releases
+    int sourceId = 0;               // the slave device that made it
+    std::optional<QPoint> motionTo; // absolute target of a motion, as posted (unclamped)
 };
 
 class XRawEventListener {
