@@ -333,8 +333,8 @@ int main(int argc, char** argv)
     reference.name = "reference";
     reference.path = dir + "/touchpath_reference";
 
-    // 240 datagrams/s: two rounds each, alternating, so drift hits both alike.
-    constexpr int latencyCount = 1200, warmup = 100, rounds = 2;
+    // 240 datagrams/s in short rounds, alternating, so changes in machine load hit both alike.
+    constexpr int latencyCount = 300, warmup = 30, rounds = 8;
     Result appLatency, referenceLatency;
     for (int round = 0; round < rounds; ++round) {
         for (Subject* subject : {&reference, &app}) {
@@ -357,10 +357,13 @@ int main(int argc, char** argv)
     std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 "
                 "datagrams/s, %d each\n",
                 int(appLatency.latenciesUs.size()));
-    std::printf("  reference  p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", refP50, refP99,
+    // p90 as well: on a busy machine p99 is mostly the scheduler's.
+    std::printf("  reference  p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
+                refP50, percentile(referenceLatency.latenciesUs, 90), refP99,
                 referenceLatency.seen, referenceLatency.sent);
-    std::printf("  app        p50 %8.1f us   p99 %8.1f us   (seen %d of %d)\n", appP50, appP99,
-                appLatency.seen, appLatency.sent);
+    std::printf("  app        p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
+                appP50, percentile(appLatency.latenciesUs, 90), appP99, appLatency.seen,
+                appLatency.sent);
     std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
     std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
