@@ -90,8 +90,13 @@ private:
     // Qt turns an HTTP status of 400 or more into an error code too. Those codes only restate
     // the answer (400 maps to a protocol code, 407 to a proxy code); every other error means the
     // exchange itself failed: refused, closed early, cut off mid-body, or timed out.
-    static bool restatesStatus(QNetworkReply::NetworkError error, int status)
+    // Note that Qt restarts its inactivity timer on body data only, not on header bytes.
+    static bool restatesStatus(const QNetworkReply* reply, QNetworkReply::NetworkError error,
+                               int status)
     {
+        // A redirect without a target cannot be followed, so it is the answer itself.
+        if (status >= 300 && status < 400)
+            return error == QNetworkReply::ProtocolUnknownError && !reply->hasRawHeader("Location");
         if (status < 400)
             return false;
         switch (error) {
@@ -111,7 +116,7 @@ private:
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         if (!status.isValid() ||
-            (error != QNetworkReply::NoError && !restatesStatus(error, status.toInt()))) {
+            (error != QNetworkReply::NoError && !restatesStatus(reply, error, status.toInt()))) {
             completion(std::nullopt, std::nullopt, reply->errorString());
             return;
         }

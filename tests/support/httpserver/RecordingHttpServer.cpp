@@ -210,7 +210,18 @@ void RecordingHttpServer::answer(Connection* connection, const ScriptedReply& re
     case ScriptedReply::Behaviour::Answer:
         break;
     }
-    const QByteArray bytes = responseBytes(reply);
+    QByteArray bytes = responseBytes(reply);
+    if (reply.trickleBodyOnly && reply.trickleBytes > 0) {
+        const qsizetype head = bytes.size() - reply.body.size();
+        const QByteArray headBytes = bytes.left(head);
+        bytes.remove(0, head);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, headBytes, bytes, reply] {
+            socket->write(headBytes);
+            sendPieces(socket, bytes, reply.trickleBytes, reply.trickleIntervalMs,
+                       reply.closeAfter);
+        });
+        return;
+    }
     if (reply.delayMs <= 0) {
         sendPieces(socket, bytes, reply.trickleBytes, reply.trickleIntervalMs, reply.closeAfter);
         return;

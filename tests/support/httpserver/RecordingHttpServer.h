@@ -40,6 +40,7 @@ struct ScriptedReply {
     int delayMs = 0;           // wait this long before the first byte
     int trickleBytes = 0;      // > 0: send the response this many bytes at a time ...
     int trickleIntervalMs = 0; // ... with this pause between pieces
+    bool trickleBodyOnly = false; // send the status line and headers at once, then trickle
     bool closeAfter = false;   // close the connection once the response is out
 
     static ScriptedReply ok(QByteArray body) { return withStatus(200, std::move(body)); }
