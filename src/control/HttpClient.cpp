@@ -80,8 +80,8 @@ public:
         }
         QObject::connect(reply, &QNetworkReply::finished, reply,
                          [this, reply, completion = std::move(completion)]() {
-                             --outstanding;
                              finish(reply, completion);
+                             --outstanding; // only once the completion has run
                              reply->deleteLater();
                          });
     }
