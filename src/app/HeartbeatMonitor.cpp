@@ -21,7 +21,9 @@ HeartbeatMonitor::HeartbeatMonitor(HeartbeatHost& host, Options options)
     : m_host(host), m_options(std::move(options))
 {
     if (!m_options.makePingClient)
-        m_options.makePingClient = [] { return std::make_unique<PingServer>(); };
+        m_options.makePingClient = [] {
+            return std::make_unique<PingServer>();
+        };
     m_alerts = m_options.alerts ? m_options.alerts : &AlertPresenter::current();
     // A modal alert runs its own event loop, in which our timer would go on firing.
     connect(m_alerts, &AlertPresenter::alertClosed, this, &HeartbeatMonitor::onAlertClosed);

@@ -17,8 +17,8 @@ HttpRequest makeControlRequest(const QUrl& url, ControlMethod method,
 {
     HttpRequest request;
     request.url = url;
-    request.method = method == ControlMethod::Post ? QByteArrayLiteral("POST")
-                                                   : QByteArrayLiteral("GET");
+    request.method =
+        method == ControlMethod::Post ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     request.headers = {{QByteArrayLiteral("Content-Type"), kControlContentType},
                        {QByteArrayLiteral("Accept"), kControlContentType}};
     if (body)

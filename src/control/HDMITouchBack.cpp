@@ -3,11 +3,13 @@
 #include "Diagnostics.h"
 
 namespace {
-QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 } // namespace
 
-HDMITouchBack::HDMITouchBack(ControlEnvironment environment)
-    : m_environment(std::move(environment))
+HDMITouchBack::HDMITouchBack(ControlEnvironment environment) : m_environment(std::move(environment))
 {
 }
 

@@ -17,7 +17,10 @@ public:
                                        const std::optional<QString>& selectedDeviceIP) override;
 
     std::optional<QString> obtainedDeviceIP() const { return m_obtainedDeviceIP; }
-    void setObtainedDeviceIP(std::optional<QString> value) { m_obtainedDeviceIP = std::move(value); }
+    void setObtainedDeviceIP(std::optional<QString> value)
+    {
+        m_obtainedDeviceIP = std::move(value);
+    }
     std::optional<QString> enableHDMITouchback() const { return m_enableHDMITouchback; }
     void setEnableHDMITouchback(std::optional<QString> value)
     {

@@ -100,7 +100,7 @@ private:
         if (status < 400)
             return false;
         switch (error) {
-        case QNetworkReply::ProtocolInvalidOperationError: // 400
+        case QNetworkReply::ProtocolInvalidOperationError:    // 400
         case QNetworkReply::ProxyAuthenticationRequiredError: // 407
             return true;
         default:
@@ -148,7 +148,8 @@ public:
             return;
         // Replies and the manager must die on their own thread.
         QMetaObject::invokeMethod(
-            &m_worker, [this] {
+            &m_worker,
+            [this] {
                 m_worker.stop();
                 m_worker.moveToThread(QCoreApplication::instance()
                                           ? QCoreApplication::instance()->thread()

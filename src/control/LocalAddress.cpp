@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QList>
-
 #include <arpa/inet.h>
 #include <cstring>
 #include <ifaddrs.h>
@@ -18,10 +17,14 @@ namespace {
 socklen_t addressLength(const sockaddr* address)
 {
     switch (address->sa_family) {
-    case AF_INET: return sizeof(sockaddr_in);
-    case AF_INET6: return sizeof(sockaddr_in6);
-    case AF_PACKET: return sizeof(sockaddr_ll);
-    default: return sizeof(sockaddr);
+    case AF_INET:
+        return sizeof(sockaddr_in);
+    case AF_INET6:
+        return sizeof(sockaddr_in6);
+    case AF_PACKET:
+        return sizeof(sockaddr_ll);
+    default:
+        return sizeof(sockaddr);
     }
 }
 
@@ -56,8 +59,7 @@ std::optional<InterfaceAddressList> systemInterfaceAddresses()
     return entries;
 }
 
-QString ipv4AddressOnInterface(const InterfaceAddressList& entries,
-                               const QByteArray& interfaceName)
+QString ipv4AddressOnInterface(const InterfaceAddressList& entries, const QByteArray& interfaceName)
 {
     QString result;
     for (const InterfaceAddressEntry& entry : entries) {

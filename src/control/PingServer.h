@@ -18,8 +18,9 @@ public:
     // Returns at once. Calls the handler at most once: before returning when there is no local
     // address, otherwise on the HTTP client's thread when the device answers; never when the
     // device is absent, the URL is invalid or the request fails in transport.
-    virtual void pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& selectedDeviceIP,
-                                                         PingHandler handler) = 0;
+    virtual void
+    pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& selectedDeviceIP,
+                                            PingHandler handler) = 0;
 };
 
 // The real ping: GET /pingServerWithIP on the device's port 5000. No state between calls; the

@@ -34,22 +34,24 @@ void TriggerCastingApp::triggerCastServiceWithSelectedDeviceIP(
     setObtainedDeviceIP(selectedDeviceIP);
     if (!selectedDeviceIP)
         return;
-    const QString urlText = QStringLiteral("http://") + *selectedDeviceIP + QStringLiteral(":5000/ws");
+    const QString urlText =
+        QStringLiteral("http://") + *selectedDeviceIP + QStringLiteral(":5000/ws");
     const std::optional<QUrl> url = controlRequestUrl(urlText);
     if (!url)
         return;
     const QByteArray body = castRequestBody();
     printLine(QStringLiteral("Cast trigger body length: %1 bytes").arg(body.size()));
-    m_environment.client().send(
-        makeControlRequest(*url, ControlMethod::Post, body),
-        [state = m_state](std::optional<QByteArray> answer, std::optional<HttpResponse> response,
-                          std::optional<QString> error) {
-            if (!isUsableCompletion(answer, error))
-                return;
-            printLine(describeResponse(response));
-            // Any status: the body is the result. Invalid bytes become U+FFFD.
-            const QString text = QString::fromUtf8(*answer);
-            QMutexLocker lock(&state->mutex);
-            state->obtainedDeviceIP = text;
-        });
+    m_environment.client().send(makeControlRequest(*url, ControlMethod::Post, body),
+                                [state = m_state](std::optional<QByteArray> answer,
+                                                  std::optional<HttpResponse> response,
+                                                  std::optional<QString> error) {
+                                    if (!isUsableCompletion(answer, error))
+                                        return;
+                                    printLine(describeResponse(response));
+                                    // Any status: the body is the result. Invalid bytes become
+                                    // U+FFFD.
+                                    const QString text = QString::fromUtf8(*answer);
+                                    QMutexLocker lock(&state->mutex);
+                                    state->obtainedDeviceIP = text;
+                                });
 }

@@ -180,7 +180,9 @@ void RecordingHttpServer::onReadyRead(Connection* connection)
     connection->buffer += connection->socket->readAll();
     RecordedRequest request;
     while (takeRequest(connection->buffer, request)) {
-        m_requests.append(request);
+        ++m_requestCount;
+        if (m_keepRequests)
+            m_requests.append(request);
         emit requestReceived(request);
         // The signal's receiver may have dropped every connection.
         if (!m_connections.contains(connection))
