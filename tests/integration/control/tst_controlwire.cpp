@@ -60,7 +60,10 @@ private:
 };
 
 // Waits until the shared client has nothing under way, so "no report" means no report.
-bool settle() { return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000); }
+bool settle()
+{
+    return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+}
 
 void verifyControlHeaders(const RecordedRequest& r)
 {
@@ -85,7 +88,8 @@ private slots:
     {
         m_results = std::make_unique<PingResults>();
         m_device = new RecordingHttpServer;
-        QVERIFY2(m_device->listen(QHostAddress(kDevice), 5000), qPrintable(m_device->errorString()));
+        QVERIFY2(m_device->listen(QHostAddress(kDevice), 5000),
+                 qPrintable(m_device->errorString()));
     }
     void cleanup()
     {
@@ -100,10 +104,14 @@ private slots:
         QTest::addColumn<bool>("enable");
         QTest::addColumn<bool>("fromHDMI");
         QTest::addColumn<QByteArray>("tail");
-        QTest::newRow("switch on") << true << true << QByteArray("&enable=true&hidemenu=false&isHDMI=true");
-        QTest::newRow("switch off") << false << true << QByteArray("&enable=false&hidemenu=true&isHDMI=true");
-        QTest::newRow("cast start") << true << false << QByteArray("&enable=true&hidemenu=false&isHDMI=false");
-        QTest::newRow("cast stop") << false << false << QByteArray("&enable=false&hidemenu=true&isHDMI=false");
+        QTest::newRow("switch on")
+            << true << true << QByteArray("&enable=true&hidemenu=false&isHDMI=true");
+        QTest::newRow("switch off")
+            << false << true << QByteArray("&enable=false&hidemenu=true&isHDMI=true");
+        QTest::newRow("cast start")
+            << true << false << QByteArray("&enable=true&hidemenu=false&isHDMI=false");
+        QTest::newRow("cast stop")
+            << false << false << QByteArray("&enable=false&hidemenu=true&isHDMI=false");
     }
 
     void touchbackQueryTails()
@@ -141,7 +149,8 @@ private slots:
         QFETCH(int, status);
         m_device->setReply(ScriptedReply::withStatus(status, "whatever"));
         PrintedLines lines;
-        HDMITouchBack(withLocalAddress(kLocal)).enableHDMITouchbackWithEnable(false, false, kDevice);
+        HDMITouchBack(withLocalAddress(kLocal))
+            .enableHDMITouchbackWithEnable(false, false, kDevice);
         QVERIFY(settle());
         QCOMPARE(lines.lines().size(), 1);
         const QString line = lines.lines().at(0);
@@ -162,10 +171,12 @@ private slots:
     void pingRequest()
     {
         PingResults& results = *m_results;
-        PingServer(withLocalAddress(kLocal)).pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
+        PingServer(withLocalAddress(kLocal))
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
         QVERIFY(m_device->waitForRequests(1));
         const RecordedRequest r = m_device->requests().at(0);
-        QCOMPARE(r.requestLine, "GET /pingServerWithIP?ip=" + kLocal.toLatin1() + "&msg=ping HTTP/1.1");
+        QCOMPARE(r.requestLine,
+                 "GET /pingServerWithIP?ip=" + kLocal.toLatin1() + "&msg=ping HTTP/1.1");
         verifyControlHeaders(r); // Content-Type on a GET that has no body
         QVERIFY(r.body.isEmpty());
     }
@@ -181,25 +192,34 @@ private slots:
 
         QTest::newRow("CAST_OFF") << 200 << QByteArray("CAST_OFF") << true << "CAST_OFF"
                                   << "Ping succeeded..CAST_OFF";
-        QTest::newRow("CAST_OFF inside text") << 200 << QByteArray("state=CAST_OFF;") << true
-                                              << "CAST_OFF" << "Ping succeeded..state=CAST_OFF;";
+        QTest::newRow("CAST_OFF inside text")
+            << 200 << QByteArray("state=CAST_OFF;") << true << "CAST_OFF"
+            << "Ping succeeded..state=CAST_OFF;";
         QTest::newRow("both words: CAST_OFF wins")
             << 200 << QByteArray("Device is busy|CAST_OFF") << true << "CAST_OFF"
             << "Ping succeeded..Device is busy|CAST_OFF";
         QTest::newRow("busy") << 200 << QByteArray("Sorry, Device is busy now") << true
-                              << "DEVICE_BUSY" << "Ping succeeded..Sorry, Device is busy now";
+                              << "DEVICE_BUSY"
+                              << "Ping succeeded..Sorry, Device is busy now";
         QTest::newRow("the message word is not the device's word")
-            << 200 << QByteArray("DEVICE_BUSY") << true << "" << "Ping succeeded..DEVICE_BUSY";
+            << 200 << QByteArray("DEVICE_BUSY") << true << ""
+            << "Ping succeeded..DEVICE_BUSY";
         QTest::newRow("lower case cast_off") << 200 << QByteArray("cast_off") << true << ""
                                              << "Ping succeeded..cast_off";
-        QTest::newRow("lower case device is busy") << 200 << QByteArray("device is busy") << true
-                                                   << "" << "Ping succeeded..device is busy";
-        QTest::newRow("empty body") << 200 << QByteArray() << true << "" << "Ping succeeded..";
+        QTest::newRow("lower case device is busy")
+            << 200 << QByteArray("device is busy") << true << ""
+            << "Ping succeeded..device is busy";
+        QTest::newRow("empty body") << 200 << QByteArray() << true << ""
+                                    << "Ping succeeded..";
         QTest::newRow("not UTF-8, though CAST_OFF is in it")
-            << 200 << QByteArray("CAST_OFF \xff\xfe") << true << "" << "Ping succeeded..";
-        QTest::newRow("201") << 201 << QByteArray("CAST_OFF") << false << "" << "Ping failed2..";
-        QTest::newRow("204") << 204 << QByteArray() << false << "" << "Ping failed2..";
-        QTest::newRow("404") << 404 << QByteArray("CAST_OFF") << false << "" << "Ping failed2..";
+            << 200 << QByteArray("CAST_OFF \xff\xfe") << true << ""
+            << "Ping succeeded..";
+        QTest::newRow("201") << 201 << QByteArray("CAST_OFF") << false << ""
+                             << "Ping failed2..";
+        QTest::newRow("204") << 204 << QByteArray() << false << ""
+                             << "Ping failed2..";
+        QTest::newRow("404") << 404 << QByteArray("CAST_OFF") << false << ""
+                             << "Ping failed2..";
         QTest::newRow("500") << 500 << QByteArray("Device is busy") << false << ""
                              << "Ping failed2..";
     }
@@ -214,7 +234,8 @@ private slots:
         m_device->setReply(ScriptedReply::withStatus(status, body));
         PrintedLines lines;
         PingResults& results = *m_results;
-        PingServer(withLocalAddress(kLocal)).pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
+        PingServer(withLocalAddress(kLocal))
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
         QTRY_COMPARE(results.count(), 1);
         QVERIFY(settle());
         QCOMPARE(results.count(), 1); // once
@@ -224,7 +245,8 @@ private slots:
 
         const QStringList printed = lines.lines();
         QCOMPARE(printed.size(), 3);
-        QVERIFY2(printed[0].contains(QLatin1String("/pingServerWithIP?ip=")), qPrintable(printed[0]));
+        QVERIFY2(printed[0].contains(QLatin1String("/pingServerWithIP?ip=")),
+                 qPrintable(printed[0]));
         QCOMPARE(printed[1], QStringLiteral("statusCode: %1").arg(status));
         QCOMPARE(printed[2], lastLine);
     }
@@ -246,7 +268,8 @@ private slots:
         m_device->setReply(reply);
         PrintedLines lines;
         PingResults& results = *m_results;
-        PingServer(withLocalAddress(kLocal)).pingServerHeartbeatWithSelectedDeviceIP(device, results.handler());
+        PingServer(withLocalAddress(kLocal))
+            .pingServerHeartbeatWithSelectedDeviceIP(device, results.handler());
         QTest::qWait(100);
         QVERIFY(settle());
         QCOMPARE(results.count(), 0);
@@ -266,10 +289,12 @@ private slots:
         });
         PingResults& results = *m_results;
         PingServer(withLocalAddress(QStringLiteral("10.0.0.1")))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler(QStringLiteral("first")));
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+                                                     results.handler(QStringLiteral("first")));
         QVERIFY(m_device->waitForRequests(1));
         PingServer(withLocalAddress(QStringLiteral("10.0.0.2")))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler(QStringLiteral("second")));
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+                                                     results.handler(QStringLiteral("second")));
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 5000);
         QCOMPARE(results.tags(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
         QCOMPARE(results.at(0).message, QStringLiteral("DEVICE_BUSY"));
@@ -301,7 +326,11 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("OK") << 200 << QByteArray("OK") << "OK";
         QTest::newRow("empty") << 200 << QByteArray() << "";
-        QTest::newRow("invalid UTF-8") << 200 << QByteArray("a\xff" "b") << QString::fromUtf8("a\xEF\xBF\xBD" "b");
+        QTest::newRow("invalid UTF-8") << 200
+                                       << QByteArray("a\xff"
+                                                     "b")
+                                       << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                            "b");
         QTest::newRow("500") << 500 << QByteArray("broken") << "broken";
     }
 

@@ -23,8 +23,8 @@ public:
         return [this](std::optional<QByteArray> body, std::optional<HttpResponse> response,
                       std::optional<QString> error) {
             QMutexLocker lock(&m_mutex);
-            m_done.push_back({std::move(body), std::move(response), std::move(error),
-                              QThread::currentThread()});
+            m_done.push_back(
+                {std::move(body), std::move(response), std::move(error), QThread::currentThread()});
         };
     }
     int count() const
@@ -171,7 +171,8 @@ private slots:
         slow.trickleIntervalMs = 100; // about 1.2 s in all, never 400 ms quiet
         slow.trickleBodyOnly = true;  // Qt's timer restarts on body data
         server.setResponder([&](const RecordedRequest& r) {
-            return r.target == "/slow" ? slow : ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer);
+            return r.target == "/slow" ? slow
+                                       : ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer);
         });
         CompletionRecorder slowDone, silentDone;
         HttpRequest slowRequest = get(server, "/slow");
@@ -186,7 +187,8 @@ private slots:
         QVERIFY(silentDone.waitFor(1));
         const qint64 silentAfter = clock.elapsed();
         QVERIFY(silentDone.at(0).error.has_value());
-        QVERIFY2(silentAfter >= 350 && silentAfter < 3000, qPrintable(QString::number(silentAfter)));
+        QVERIFY2(silentAfter >= 350 && silentAfter < 3000,
+                 qPrintable(QString::number(silentAfter)));
 
         QVERIFY(slowDone.waitFor(1));
         QVERIFY2(!slowDone.at(0).error, qPrintable(slowDone.at(0).error.value_or(QString())));

@@ -14,11 +14,12 @@ class TestLocalAddressRoutes : public QObject {
     {
         QProcess p;
         p.start(QStringLiteral("ip"), args);
-        const bool ok = p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (!ok && error)
-            *error = QStringLiteral("ip %1: %2").arg(args.join(QLatin1Char(' ')),
-                                                      QString::fromLocal8Bit(p.readAllStandardError()));
+            *error = QStringLiteral("ip %1: %2")
+                         .arg(args.join(QLatin1Char(' ')),
+                              QString::fromLocal8Bit(p.readAllStandardError()));
         return ok;
     }
 

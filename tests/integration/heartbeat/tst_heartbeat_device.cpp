@@ -53,8 +53,11 @@ private slots:
         device.setReply(reply);
         Host host;
         RecordingAlertPresenter alerts;
-        alerts.onPresent = [&](const Alert& a) { host.events << QStringLiteral("alert:") + a.message; };
-        HeartbeatMonitor monitor(host, HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
+        alerts.onPresent = [&](const Alert& a) {
+            host.events << QStringLiteral("alert:") + a.message;
+        };
+        HeartbeatMonitor monitor(host,
+                                 HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
         host.monitor = &monitor;
         monitor.startServerPing();
 

@@ -88,7 +88,8 @@ private slots:
     {
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
-        HDMITouchBack(environment(local, client)).enableHDMITouchbackWithEnable(true, true, kDevice);
+        HDMITouchBack(environment(local, client))
+            .enableHDMITouchbackWithEnable(true, true, kDevice);
         QCOMPARE(local.askedFor, std::optional<QString>(kDevice));
     }
 
@@ -104,7 +105,8 @@ private slots:
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(bad));
         bool called = false;
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(bad, [&](bool, const QString&) { called = true; });
+            .pingServerHeartbeatWithSelectedDeviceIP(bad,
+                                                     [&](bool, const QString&) { called = true; });
         TriggerCastingApp cast(environment(local, client));
         cast.triggerCastServiceWithSelectedDeviceIP(bad);
         QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(bad));
@@ -177,9 +179,11 @@ private slots:
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
         bool pinged = false;
-        HDMITouchBack(environment(local, client)).enableHDMITouchbackWithEnable(true, true, kDevice);
+        HDMITouchBack(environment(local, client))
+            .enableHDMITouchbackWithEnable(true, true, kDevice);
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool, const QString&) { pinged = true; });
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+                                                     [&](bool, const QString&) { pinged = true; });
         TriggerCastingApp cast(environment(local, client));
         cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         QCOMPARE(client.sentCount(), 3);

@@ -10,10 +10,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("ping") << "http://192.168.1.50:5000/pingServerWithIP?ip=192.168.1.23&msg=ping"
-                              << true;
-        QTest::newRow("empty local address") << "http://192.168.1.50:5000/pingServerWithIP?ip=&msg=ping"
-                                             << true;
+        QTest::newRow("ping")
+            << "http://192.168.1.50:5000/pingServerWithIP?ip=192.168.1.23&msg=ping" << true;
+        QTest::newRow("empty local address")
+            << "http://192.168.1.50:5000/pingServerWithIP?ip=&msg=ping" << true;
         QTest::newRow("space in the device address") << "http://192.168.1 .50:5000/ws" << false;
         QTest::newRow("line break in the device address")
             << "http://192.168.1.50\r\nX-Evil: 1:5000/ws" << false;

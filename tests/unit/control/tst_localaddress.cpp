@@ -1,7 +1,6 @@
 #include "LocalAddress.h"
 
 #include <QTest>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -30,7 +29,10 @@ InterfaceAddressEntry unconvertible(const char* name)
     return {name, bytes};
 }
 
-InterfaceAddressEntry withoutAddress(const char* name) { return {name, std::nullopt}; }
+InterfaceAddressEntry withoutAddress(const char* name)
+{
+    return {name, std::nullopt};
+}
 
 } // namespace
 

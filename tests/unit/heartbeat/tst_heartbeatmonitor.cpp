@@ -44,7 +44,9 @@ public:
 
     std::function<std::unique_ptr<PingRequester>()> factory()
     {
-        return [this] { return std::make_unique<Client>(*this); };
+        return [this] {
+            return std::make_unique<Client>(*this);
+        };
     }
     int count() const
     {
@@ -122,8 +124,7 @@ private:
 
 // One monitor with its host, scripted pings and recorded alerts.
 struct Rig {
-    explicit Rig(std::chrono::milliseconds interval = std::chrono::milliseconds(40))
-        : host(events)
+    explicit Rig(std::chrono::milliseconds interval = std::chrono::milliseconds(40)) : host(events)
     {
         alerts.onPresent = [this](const Alert& alert) {
             events.list << QStringLiteral("alert:") + alert.message;
@@ -193,7 +194,8 @@ private slots:
         std::vector<std::tuple<int, bool, QString>> answers;
         for (int i = 0; i < results.size(); ++i) {
             const QString r = results[i];
-            answers.emplace_back(i, r.startsWith(QLatin1String("ok:")), r.section(QLatin1Char(':'), 1));
+            answers.emplace_back(i, r.startsWith(QLatin1String("ok:")),
+                                 r.section(QLatin1Char(':'), 1));
         }
         rig.pings.answerOnWorker(answers);
         QTRY_COMPARE(rig.events.list, expected);
@@ -282,15 +284,16 @@ private slots:
         Events events;
         FakeHost host(events);
         RecordingAlertPresenter alerts;
-        alerts.onPresent = [&](const Alert& a) { events.list << QStringLiteral("alert:") + a.message; };
+        alerts.onPresent = [&](const Alert& a) {
+            events.list << QStringLiteral("alert:") + a.message;
+        };
         RecordingHttpClient network;
         const ControlEnvironment noAddress{[](const std::optional<QString>&) { return QString(); },
                                            &network};
-        HeartbeatMonitor monitor(host, HeartbeatOptions{std::chrono::milliseconds(150),
-                                                        [noAddress] {
-                                                            return std::make_unique<PingServer>(noAddress);
-                                                        },
-                                                        &alerts});
+        HeartbeatMonitor monitor(
+            host, HeartbeatOptions{std::chrono::milliseconds(150),
+                                   [noAddress] { return std::make_unique<PingServer>(noAddress); },
+                                   &alerts});
         host.monitor = &monitor;
         QElapsedTimer clock;
         clock.start();
@@ -312,9 +315,10 @@ private slots:
             pingsDuring = rig.pings.count() - before;
         };
         const int before = rig.pings.count();
-        rig.alerts.show({QStringLiteral("Touchback is enabled now."), QString(), Alert::Style::Informational});
+        rig.alerts.show(
+            {QStringLiteral("Touchback is enabled now."), QString(), Alert::Style::Informational});
         QCOMPARE(pingsDuring, 0);
-        QCOMPARE(rig.pings.count(), before + 1); // the held-back tick, at once
+        QCOMPARE(rig.pings.count(), before + 1);      // the held-back tick, at once
         QTRY_VERIFY(rig.pings.count() >= before + 2); // then the timer goes on
     }
 
