@@ -33,7 +33,7 @@ public:
     {
         return [this, tag](bool ok, const QString& message) {
             QMutexLocker lock(&m_mutex);
-            m_results.push_back({ok, message, QThread::currentThread() == qApp->thread()});
+            m_results.push_back({ok, message, QThread::currentThread() == QCoreApplication::instance()->thread()});
             m_tags << tag;
         };
     }

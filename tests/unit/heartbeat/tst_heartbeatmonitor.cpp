@@ -24,7 +24,7 @@ public:
     std::optional<QString> selectedDeviceIPAddress() const override { return device; }
     void cleanUIAfterCastingOff() override
     {
-        cleanupsOnMainThread &= QThread::currentThread() == qApp->thread();
+        cleanupsOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
         m_events.list << QStringLiteral("cleanup");
         if (cleanupStopsHeartbeat && monitor)
             monitor->stopServerPing();
