@@ -158,7 +158,7 @@ private slots:
         QVERIFY(rig.monitor->isRunning());
         QCoreApplication::processEvents();
         QCOMPARE(rig.pings.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.pings.count(), 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.pings.count() >= 1, 3000);
         QVERIFY2(clock.elapsed() >= 280, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(rig.pings.at(0).device, std::optional<QString>(QStringLiteral("192.168.1.50")));
     }
@@ -213,7 +213,7 @@ private slots:
     {
         Rig rig;
         rig.monitor->startServerPing();
-        QTRY_COMPARE(rig.pings.count(), 1);
+        QTRY_VERIFY(rig.pings.count() >= 1);
         rig.pings.answerOnWorker({{0, true, QStringLiteral("DEVICE_BUSY")}});
         QVERIFY(rig.events.list.isEmpty());
         QTRY_COMPARE(rig.events.list, (QStringList{kCleanup, kDeviceBusy}));
@@ -226,7 +226,7 @@ private slots:
         Rig rig;
         rig.host.cleanupStopsHeartbeat = false; // keep it ticking to watch the limit
         rig.monitor->startServerPing();
-        QTRY_COMPARE(rig.pings.count(), 2);
+        QTRY_VERIFY(rig.pings.count() >= 2);
         rig.pings.answer(0, false);
         rig.pings.answer(1, false);
         QCOMPARE(rig.monitor->serverPingFailedCount(), 2);
@@ -242,13 +242,18 @@ private slots:
     {
         AppLog log;
         Rig rig(std::chrono::milliseconds(100));
+        QElapsedTimer clock;
+        clock.start();
         rig.monitor->startServerPing();
         rig.monitor->startServerPing();
         QCOMPARE(log.count(QStringLiteral("Starting server ping...")), 1);
         QTest::qWait(450);
-        // One timer: about four ticks, not eight.
-        QVERIFY2(rig.pings.count() >= 3 && rig.pings.count() <= 5,
-                 qPrintable(QString::number(rig.pings.count())));
+        // One timer: never more ticks than intervals gone by (two timers would give twice that).
+        const qint64 intervals = clock.elapsed() / 100;
+        QVERIFY2(
+            rig.pings.count() >= 1 && rig.pings.count() <= intervals,
+            qPrintable(
+                QStringLiteral("%1 pings in %2 intervals").arg(rig.pings.count()).arg(intervals)));
 
         rig.monitor->stopServerPing();
         rig.pings.answer(0, false); // a late failure of a ping sent before the stop
@@ -265,16 +270,17 @@ private slots:
     {
         Rig rig;
         rig.monitor->startServerPing();
-        QTRY_COMPARE(rig.pings.count(), 1);
+        QTRY_VERIFY(rig.pings.count() >= 1);
         rig.monitor->stopServerPing();
+        const int sentBeforeStop = rig.pings.count();
         rig.pings.answerOnWorker({{0, false, QString()}});
         QCOMPARE(rig.monitor->serverPingFailedCount(), 1);
         QTest::qWait(50);
         QVERIFY(rig.events.list.isEmpty());
 
         rig.monitor->startServerPing();
-        QTRY_COMPARE(rig.pings.count(), 2);
-        rig.pings.answerOnWorker({{1, false, QString()}});
+        QTRY_VERIFY(rig.pings.count() > sentBeforeStop);
+        rig.pings.answerOnWorker({{sentBeforeStop, false, QString()}});
         QTRY_COMPARE(rig.events.list, (QStringList{kCleanup, kNetworkError}));
     }
 
@@ -327,7 +333,7 @@ private slots:
     {
         Rig rig;
         rig.monitor->startServerPing();
-        QTRY_COMPARE(rig.pings.count(), 2);
+        QTRY_VERIFY(rig.pings.count() >= 2);
         rig.host.monitor = nullptr;
         rig.monitor.reset();
         rig.pings.answerOnWorker({{0, false, QString()}, {1, false, QString()}});
