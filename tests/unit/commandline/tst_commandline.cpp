@@ -1,7 +1,20 @@
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+// A runtime directory of the child's own, so Qt's complaints about a shared or missing one do not
+// show up on the standard error that the cases check.
+QProcessEnvironment childEnvironment()
+{
+    static QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    return env;
+}
+
 struct Run {
     int exitCode = -1;
     QString out;
@@ -13,6 +26,7 @@ Run runApp(const QStringList& arguments)
     QProcess p;
     p.setProgram(QStringLiteral(APP_BINARY));
     p.setArguments(arguments);
+    p.setProcessEnvironment(childEnvironment());
     p.start();
     Run r;
     if (!p.waitForFinished(10000)) {
@@ -116,6 +130,7 @@ void TestCommandLine::startsWithoutArguments()
     QProcess p;
     p.setProgram(QStringLiteral(APP_BINARY));
     p.setArguments(arguments);
+    p.setProcessEnvironment(childEnvironment());
     p.start();
     QVERIFY(p.waitForStarted());
     // Still running after a while: it went on to the event loop instead of exiting.
