@@ -1,13 +1,3 @@
-#include "CommandLine.h"
+#include "AppDelegate.h"
 
-#include <QApplication>
-#include <QLabel>
-
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    parseCommandLine(app);
-    QLabel label(QStringLiteral("Pellora Companion"));
-    label.show();
-    return app.exec();
-}
+int main(int argc, char* argv[]) { return applicationMain(argc, argv); }
