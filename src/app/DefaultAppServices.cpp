@@ -4,6 +4,7 @@
 #include "AppServices.h"
 
 #include "Diagnostics.h"
+#include "FileIntakeController.h"
 
 namespace {
 class TouchbackRequestNotAvailable final : public TouchbackRequester {
@@ -31,14 +32,6 @@ private:
     bool m_running = false;
 };
 
-class FileIntakeNotAvailable final : public FileIntake {
-public:
-    void uploadFileAction() override { unavailable(); }
-    void uploadFileURL(const QUrl&) override { unavailable(); }
-
-private:
-    static void unavailable() { qCInfo(lcApp) << "File upload is not available in this build"; }
-};
 } // namespace
 
 AppServices defaultAppServices()
@@ -49,8 +42,8 @@ AppServices defaultAppServices()
         return std::make_unique<TouchReceiverNotAvailable>();
     };
     services.makeHeartbeat = [](HeartbeatHost&) { return std::make_unique<HeartbeatNotAvailable>(); };
-    services.makeFileIntake = [](FileIntakeHost&) {
-        return std::make_unique<FileIntakeNotAvailable>();
+    services.makeFileIntake = [](FileIntakeHost& host) {
+        return std::make_unique<FileIntakeController>(host);
     };
     services.makeServiceBrowser = [] { return std::make_unique<ServiceBrowser>(); };
     return services;
