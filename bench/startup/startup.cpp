@@ -3,6 +3,8 @@
 // top-level window, and the resident set size 5 s after start, when the app is idle.
 // Runs on the X display in DISPLAY, which should be a private server with no other clients and
 // no window manager (tests/harness/with-xvfb), so the first map seen is the program's own.
+// A third program splits the difference: the reference with all of the app's shared libraries
+// preloaded, which is what loading and relocating them costs before the app's own code runs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -29,7 +31,7 @@ constexpr auto kIdleAfter = std::chrono::seconds(5);
 
 struct Sample {
     double mapMs;
-    long rssKiB;
+    long rssKiB; // -1 when not measured
 };
 
 long rssKiB(pid_t pid)
@@ -65,8 +67,9 @@ std::optional<pid_t> windowPid(Display* dpy, Window w)
     return pid;
 }
 
-// Starts the program and waits for its first top-level window to map.
-std::optional<Sample> measure(Display* dpy, const char* program)
+// Starts the program and waits for its first top-level window to map; with idleRss, also waits
+// until 5 s after the start and reads its resident set. preload: an LD_PRELOAD list, or nullptr.
+std::optional<Sample> measure(Display* dpy, const char* program, const char* preload, bool idleRss)
 {
     const Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
@@ -79,6 +82,8 @@ std::optional<Sample> measure(Display* dpy, const char* program)
         return std::nullopt;
     }
     if (pid == 0) {
+        if (preload)
+            setenv("LD_PRELOAD", preload, 1);
         execl(program, program, static_cast<char*>(nullptr));
         std::fprintf(stderr, "cannot start %s: %s\n", program, std::strerror(errno));
         _exit(127);
@@ -109,13 +114,39 @@ std::optional<Sample> measure(Display* dpy, const char* program)
         poll(&p, 1, 50);
     }
 
-    std::this_thread::sleep_until(start + kIdleAfter);
-    const long rss = rssKiB(pid);
+    long rss = -1;
+    if (idleRss) {
+        std::this_thread::sleep_until(start + kIdleAfter);
+        rss = rssKiB(pid);
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    if (rss < 0)
+    if (idleRss && rss < 0)
         return std::nullopt;
     return Sample{*mapMs, rss};
+}
+
+// Every shared library the program loads, as ldd resolves them, joined for LD_PRELOAD.
+std::string sharedLibraries(const std::string& program)
+{
+    std::string list;
+    FILE* ldd = popen(("ldd '" + program + "'").c_str(), "r");
+    if (!ldd)
+        return list;
+    char line[4096];
+    while (std::fgets(line, sizeof line, ldd)) {
+        // "\tlibfoo.so.1 => /usr/lib/.../libfoo.so.1 (0x...)"
+        const char* arrow = std::strstr(line, "=> /");
+        if (!arrow)
+            continue;
+        std::string path(arrow + 3);
+        path = path.substr(0, path.find(' '));
+        if (!list.empty())
+            list += ':';
+        list += path;
+    }
+    pclose(ldd);
+    return list;
 }
 
 template <typename T> T median(std::vector<T> v)
@@ -130,15 +161,18 @@ int main(int argc, char* argv[])
 {
     const char* app = PELLORA_APP_BINARY;
     const char* reference = PELLORA_REFERENCE_BINARY;
-    int runs = 5;
+    int runs = 15;
+    int rssRuns = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--rss-runs" && i + 1 < argc)
+            rssRuns = std::max(1, std::atoi(argv[++i]));
         else if (a == "--app" && i + 1 < argc)
             app = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--app PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--rss-runs N] [--app PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -150,33 +184,66 @@ int main(int argc, char* argv[])
     }
     fcntl(ConnectionNumber(dpy), F_SETFD, FD_CLOEXEC);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-    // One unmeasured start of each warms the page cache; then they alternate, so drift in the
-    // machine's load falls on both alike.
-    if (!measure(dpy, reference) || !measure(dpy, app))
+    const std::string appLibraries = sharedLibraries(app);
+    if (appLibraries.empty()) {
+        std::fprintf(stderr, "cannot list the shared libraries of %s\n", app);
         return 1;
-    std::vector<double> appMs, refMs;
-    std::vector<long> appRss, refRss;
-    for (int i = 0; i < runs; ++i) {
-        const auto r = measure(dpy, reference);
-        const auto a = measure(dpy, app);
-        if (!r || !a)
-            return 1;
-        refMs.push_back(r->mapMs);
-        refRss.push_back(r->rssKiB);
-        appMs.push_back(a->mapMs);
-        appRss.push_back(a->rssKiB);
-        std::printf("run %d: app %7.1f ms %7ld KiB   reference %7.1f ms %7ld KiB\n", i + 1,
-                    a->mapMs, a->rssKiB, r->mapMs, r->rssKiB);
     }
 
-    const double tApp = median(appMs), tRef = median(refMs);
-    const long mApp = median(appRss), mRef = median(refRss);
-    std::printf("\nmedian of %d: app %.1f ms, %ld KiB; reference %.1f ms, %ld KiB\n", runs, tApp,
-                mApp, tRef, mRef);
-    const double timeRatio = tApp / tRef, rssRatio = double(mApp) / double(mRef);
-    std::printf("start-up time ratio (to first window mapped): %.2f  (goal <= 1.5)%s\n", timeRatio,
-                timeRatio <= 1.5 ? "" : "  OVER");
+    struct Subject {
+        const char* label;
+        const char* program;
+        const char* preload;
+        std::vector<double> ms;
+        std::vector<long> kib;
+    };
+    Subject subjects[] = {
+        {"app", app, nullptr, {}, {}},
+        {"reference", reference, nullptr, {}, {}},
+        {"reference + app's libraries", reference, appLibraries.c_str(), {}, {}},
+    };
+
+    // One unmeasured start of each warms the page cache. Then they take turns, so drift in the
+    // machine's load falls on all alike. Timing runs end at the map; the idle runs take 5 s each.
+    for (Subject& s : subjects)
+        if (!measure(dpy, s.program, s.preload, false))
+            return 1;
+    for (int i = 0; i < runs + rssRuns; ++i) {
+        const bool idle = i >= runs;
+        for (Subject& s : subjects) {
+            const auto sample = measure(dpy, s.program, s.preload, idle);
+            if (!sample)
+                return 1;
+            if (idle)
+                s.kib.push_back(sample->rssKiB);
+            else
+                s.ms.push_back(sample->mapMs);
+        }
+    }
+
+    std::printf("%-28s %10s %10s %12s\n", "", "map: min", "median", "idle RSS");
+    for (const Subject& s : subjects)
+        std::printf("%-28s %7.1f ms %7.1f ms %8ld KiB\n", s.label,
+                    *std::min_element(s.ms.begin(), s.ms.end()), median(s.ms), median(s.kib));
+
+    // The best run is the least disturbed by other load on the machine, so the split into
+    // libraries and own work uses it; the goal is judged on the median.
+    const auto best = [](const Subject& s) {
+        return *std::min_element(s.ms.begin(), s.ms.end());
+    };
+    const Subject& a = subjects[0];
+    const Subject& r = subjects[1];
+    const Subject& l = subjects[2];
+    const long mApp = median(a.kib), mRef = median(r.kib), mLib = median(l.kib);
+    std::printf("\n%d timing runs and %d idle runs of each\n", runs, rssRuns);
+    std::printf("the app's extra (best runs): loading its shared libraries %+.1f ms %+ld KiB, its "
+                "own start-up %+.1f ms %+ld KiB\n",
+                best(l) - best(r), mLib - mRef, best(a) - best(l), mApp - mLib);
+    const double timeRatio = median(a.ms) / median(r.ms);
+    const double rssRatio = double(mApp) / double(mRef);
+    std::printf("start-up time ratio (to first window mapped): %.2f  (goal <= 1.5)%s  best runs: "
+                "%.2f\n",
+                timeRatio, timeRatio <= 1.5 ? "" : "  OVER", best(a) / best(r));
     std::printf("idle RSS ratio (5 s after start):            %.2f  (goal <= 1.5)%s\n", rssRatio,
                 rssRatio <= 1.5 ? "" : "  OVER");
     XCloseDisplay(dpy);

@@ -13,8 +13,8 @@
 namespace {
 [[noreturn]] void failUsage(const QString& program, const QString& message)
 {
-    const QString text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
-                             .arg(program, message);
+    const QString text =
+        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, message);
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::exit(EXIT_FAILURE);
 }

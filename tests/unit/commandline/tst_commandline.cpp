@@ -8,8 +8,8 @@ namespace {
 QProcessEnvironment childEnvironment()
 {
     static QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     return env;
@@ -75,9 +75,8 @@ void TestCommandLine::answersAndExits_data()
     QTest::newRow("unknown long option")
         << QStringList{"--bogus"} << 1 << QString() << QStringList()
         << (QStringList{"pellora-companion: Unknown option 'bogus'."} + tryHelp);
-    QTest::newRow("unknown short option")
-        << QStringList{"-x"} << 1 << QString() << QStringList()
-        << (QStringList{"Unknown option 'x'."} + tryHelp);
+    QTest::newRow("unknown short option") << QStringList{"-x"} << 1 << QString() << QStringList()
+                                          << (QStringList{"Unknown option 'x'."} + tryHelp);
     QTest::newRow("option with a value it does not take")
         << QStringList{"--version=2"} << 1 << QString() << QStringList()
         << (QStringList{"Unexpected value after '--version'."} + tryHelp);
