@@ -5,9 +5,11 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "NamedFonts.h"
+#include "NamedImages.h"
 #include "Storyboard.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 AppDelegate::AppDelegate(QApplication& app) : QObject(&app)
@@ -16,15 +18,21 @@ AppDelegate::AppDelegate(QApplication& app) : QObject(&app)
     connect(&app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
+void applyApplicationLook()
+{
+    QApplication::setApplicationName(QStringLiteral("Pellora Companion"));
+    QApplication::setDesktopFileName(QStringLiteral("pellora-companion"));
+    NamedFonts::registerAll();
+    // Text the layout does not style itself (buttons, pop-ups, alerts) uses the app's face too.
+    QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+    QApplication::setWindowIcon(NamedImages::icon(QStringLiteral("appLogo")));
+}
+
 int applicationMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     parseCommandLine(app);
-    QApplication::setApplicationName(QStringLiteral("Pellora Companion"));
-    QApplication::setDesktopFileName(QStringLiteral("pellora-companion"));
-    NamedFonts::registerAll();
-    // Text the layout does not style itself (buttons, pop-ups) uses the app's face too.
-    QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+    applyApplicationLook();
 
     AppDelegate delegate(app);
     ModalAlertPresenter alerts;
@@ -33,6 +41,13 @@ int applicationMain(int argc, char* argv[])
     Storyboard storyboard(defaultAppServices());
     MainWindow window;
     window.setContentViewController(storyboard.instantiateInitialController());
+    window.adjustSize();
+    // Centred on the main screen; a window manager may still place it as it likes.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
     window.show();
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 
