@@ -73,6 +73,12 @@ public:
             reply = m_manager->get(qrequest);
         }
 
+        // Qt keeps the whole reply in memory, and an endless one never times out: end it.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply](qint64 received, qint64) {
+                             if (received > HttpClient::maxReplyBytes)
+                                 reply->abort();
+                         });
         if (request.uploadProgress) {
             QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                              [progress = request.uploadProgress](qint64 sent, qint64 total) {

@@ -47,6 +47,10 @@ class HttpClient {
 public:
     static HttpClient& shared();
 
+    // No device answer comes near this size. A reply that grows past it (a stream that never
+    // ends) is cut off and ends as a transport failure, before it takes the memory.
+    static constexpr qint64 maxReplyBytes = 32 * 1024 * 1024;
+
     virtual ~HttpClient() = default;
     virtual void send(HttpRequest request, HttpCompletion completion) = 0;
 

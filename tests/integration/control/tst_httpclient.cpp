@@ -1,3 +1,4 @@
+#include "HostileHttpDevice.h"
 #include "HttpClient.h"
 #include "RecordingHttpServer.h"
 
@@ -141,6 +142,40 @@ private slots:
         QVERIFY(c.error.has_value());
         QVERIFY(!c.body.has_value());
         QVERIFY(!c.response.has_value());
+    }
+
+    // A large answer is an answer; one that never ends is cut off as a failure at the limit,
+    // rather than kept in memory until it runs out.
+    void replySizeLimit_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("10 MiB") << false;
+        QTest::newRow("never ends") << true;
+    }
+    void replySizeLimit()
+    {
+        QFETCH(bool, endless);
+        HostileHttpDevice device;
+        QVERIFY(device.listen());
+        HostileHttpDevice::Plan plan = HostileHttpDevice::Plan::of(
+            endless ? HostileHttpDevice::Behaviour::Endless : HostileHttpDevice::Behaviour::Answer);
+        plan.body = "CAST_OFF";
+        plan.fillerBodyBytes = 10 << 20;
+        device.setPlan(plan);
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(device.port()));
+        CompletionRecorder done;
+        HttpClient::shared().send(request, done.handler());
+        QVERIFY(done.waitFor(1, 20000));
+        const Completion c = done.at(0);
+        if (endless) {
+            QVERIFY(c.error.has_value());
+            QVERIFY(!c.body.has_value() && !c.response.has_value());
+        } else {
+            QVERIFY(!c.error);
+            QCOMPARE(c.body->size(), qsizetype(8 + (10 << 20)));
+            QVERIFY(c.body->startsWith("CAST_OFF"));
+        }
     }
 
     void connectionRefused()
