@@ -18,7 +18,9 @@ QString XRawEventListener::open()
     int event = 0, error = 0;
     if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error))
         return QStringLiteral("no XInputExtension");
-    int major = 2, minor = 0;
+    // 2.1 or later: raw events come even while a client holds a grab, as one does after a press
+    // on its window (2.0 clients get none until the grab ends).
+    int major = 2, minor = 2;
     if (XIQueryVersion(m_display, &major, &minor) != Success)
         return QStringLiteral("no XInput 2");
 
