@@ -1,0 +1,189 @@
+#include "AlertPresenter.h"
+#include "Diagnostics.h"
+#include "EventLoopLatencyMeter.h"
+#include "FileIntakeController.h"
+#include "HostileHttpDevice.h"
+#include "HttpClient.h"
+#include "PingServer.h"
+#include "ReliabilitySupport.h"
+#include "UploadProgressView.h"
+#include "UploadTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace reliability;
+
+// The main thread's responsiveness while the network work is heavy or stuck: the event-loop
+// latency (the lateness of a 10 ms timer) must stay below 50 ms at the 99th percentile, and no
+// single stall may pass 100 ms. The work runs through the real parts: the intake and the
+// streaming upload client for a 1 GiB file, the ping client for 15 pings that hang (as many as
+// a 4 s heartbeat leaves outstanding within the 60 s timeout). Private network namespace.
+class TestResponsiveness : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void whileAOneGibibyteUploadRuns();
+    void whileFifteenPingsHang();
+    void whileBothHappenAtOnce();
+
+private:
+    void startUpload();
+    bool uploadDone(const HostileHttpDevice& device, int before) const;
+    void startHangingPings(int count);
+    void report(const char* what, const EventLoopLatencyMeter& meter, const QString& extra = {});
+
+    QTemporaryDir m_dir;
+    QString m_bigFile;
+    RecordingAlertPresenter m_alerts;
+    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<FileIntakeController> m_intake;
+};
+
+namespace {
+constexpr qint64 kGiB = qint64(1) << 30;
+constexpr double kP99LimitMs = 50.0;
+constexpr double kWatchdogMs = 100.0;
+const QString kDevice = QStringLiteral("127.0.0.2");
+constexpr int kConnectionsPerHost = 6;
+} // namespace
+
+void TestResponsiveness::initTestCase()
+{
+    setPrintLineSink([](const QString&) {});
+    AlertPresenter::install(&m_alerts);
+    // Sparse: a gibibyte to send without a gibibyte of disk.
+    m_bigFile = m_dir.filePath(QStringLiteral("big.mp4"));
+    QFile file(m_bigFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(kGiB));
+    file.close();
+
+    m_host = std::make_unique<TestFileIntakeHost>();
+    m_host->deviceIP = kDevice;
+    m_intake = std::make_unique<FileIntakeController>(
+        *m_host, FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host->window()->show();
+}
+
+void TestResponsiveness::cleanupTestCase()
+{
+    m_intake.reset();
+    m_host.reset();
+    AlertPresenter::install(nullptr);
+    setPrintLineSink(nullptr);
+}
+
+void TestResponsiveness::startUpload()
+{
+    m_intake->uploadFileURL(QUrl::fromLocalFile(m_bigFile));
+}
+
+bool TestResponsiveness::uploadDone(const HostileHttpDevice& device, int before) const
+{
+    return device.requestsCompleted() > before &&
+           m_host->fileUploadView()->progressView()->rowCount() == 0;
+}
+
+void TestResponsiveness::startHangingPings(int count)
+{
+    ControlEnvironment environment;
+    environment.localIPAddress = [](const std::optional<QString>&) {
+        return QStringLiteral("127.0.0.1");
+    };
+    for (int i = 0; i < count; ++i)
+        PingServer(environment)
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [](bool, const QString&) {
+                QFAIL("a ping that hangs is never reported");
+            });
+}
+
+void TestResponsiveness::report(const char* what, const EventLoopLatencyMeter& meter,
+                                const QString& extra)
+{
+    qInfo().noquote() << QStringLiteral("responsiveness %1: %2%3")
+                             .arg(QLatin1String(what), meter.summary(), extra);
+}
+
+void TestResponsiveness::whileAOneGibibyteUploadRuns()
+{
+    HostileHttpDevice device; // reads and drops the body, then answers 200
+    QVERIFY(device.listen(QHostAddress(kDevice), 5505));
+    EventLoopLatencyMeter meter;
+    QElapsedTimer clock;
+    meter.start();
+    clock.start();
+    startUpload();
+    QVERIFY(spinUntil([&] { return uploadDone(device, 0); }, 120000));
+    meter.stop();
+    const double seconds = clock.elapsed() / 1000.0;
+    report(
+        "1 GiB upload", meter,
+        QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
+
+    QVERIFY(device.requestBodyBytes() > kGiB); // the file and the multipart framing
+    QVERIFY(m_alerts.alerts.empty());
+    QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
+}
+
+void TestResponsiveness::whileFifteenPingsHang()
+{
+    HostileHttpDevice device;
+    QVERIFY(device.listen(QHostAddress(kDevice), 5000));
+    device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::ReadAndHang));
+    EventLoopLatencyMeter meter;
+    meter.start();
+    startHangingPings(15);
+    // Six reach the device (the client's connections per host, as on the platform); the other
+    // nine wait their turn inside the client.
+    QVERIFY(spinUntil([&] { return device.requestsCompleted() == kConnectionsPerHost; }, 10000));
+    QTest::qWait(3000);
+    meter.stop();
+    report("15 pings hanging", meter,
+           QStringLiteral(", %1 outstanding").arg(HttpClient::shared().outstandingRequests()));
+
+    QCOMPARE(HttpClient::shared().outstandingRequests(), 15);
+    QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
+    // End them all, the nine still queued too.
+    device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
+    device.closeAll();
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));
+}
+
+void TestResponsiveness::whileBothHappenAtOnce()
+{
+    HostileHttpDevice uploadServer;
+    QVERIFY(uploadServer.listen(QHostAddress(kDevice), 5505));
+    HostileHttpDevice controlServer;
+    QVERIFY(controlServer.listen(QHostAddress(kDevice), 5000));
+    controlServer.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::ReadAndHang));
+    EventLoopLatencyMeter meter;
+    QElapsedTimer clock;
+    meter.start();
+    clock.start();
+    startHangingPings(15);
+    startUpload();
+    QVERIFY(spinUntil([&] { return uploadDone(uploadServer, 0); }, 120000));
+    meter.stop();
+    const double seconds = clock.elapsed() / 1000.0;
+    report("1 GiB upload with 15 pings hanging", meter,
+           QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
+    QCOMPARE(HttpClient::shared().outstandingRequests(), 15);
+
+    QVERIFY(uploadServer.requestBodyBytes() > kGiB);
+    QCOMPARE(controlServer.requestsCompleted(), kConnectionsPerHost);
+    QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
+    controlServer.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
+    controlServer.closeAll();
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));
+}
+
+QTEST_MAIN(TestResponsiveness)
+#include "tst_responsiveness.moc"
