@@ -13,19 +13,24 @@ constexpr qint64 kEndlessQueued = 256 * 1024;
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
 QByteArray replyBytes(const HostileHttpDevice::Plan& plan)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(plan.status) + ' ' + reasonFor(plan.status)
-                      + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                      + QByteArray::number(plan.body.size() + plan.fillerBodyBytes) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(plan.status) + ' ' + reasonFor(plan.status) +
+                      "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                      QByteArray::number(plan.body.size() + plan.fillerBodyBytes) + "\r\n";
     if (plan.headerPaddingBytes > 0)
         head += "X-Padding: " + QByteArray(plan.headerPaddingBytes, 'p') + "\r\n";
     head += "\r\n";
@@ -76,6 +81,7 @@ private:
         QByteArray head;
         bool headDone = false;
         qint64 bodyLeft = 0;
+        qint64 ration = 0; // > 0: at most this much per call
     };
 
     HostileHttpDevice::Plan plan() const
@@ -106,6 +112,17 @@ private:
                 continue;
             }
             auto request = std::make_shared<Request>();
+            if (p.readBytesPerSecond > 0) {
+                // A slow reader: Qt's buffer stays small, so the kernel's window closes on the
+                // sender, and a timer takes a ration every 10 ms.
+                socket->setReadBufferSize(64 * 1024);
+                request->ration = std::max<qint64>(1, p.readBytesPerSecond / 100);
+                auto* timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket,
+                        [this, socket, request] { readSome(socket, *request); });
+                timer->start(10);
+                continue;
+            }
             connect(socket, &QTcpSocket::readyRead, this,
                     [this, socket, request] { readSome(socket, *request); });
         }
@@ -113,7 +130,9 @@ private:
 
     void readSome(QTcpSocket* socket, Request& request)
     {
-        while (socket->bytesAvailable() > 0) {
+        const qint64 ration = request.ration;
+        qint64 taken = 0;
+        while (socket->bytesAvailable() > 0 && (ration == 0 || taken < ration)) {
             if (!request.headDone) {
                 request.head += socket->read(64 * 1024);
                 const int end = request.head.indexOf("\r\n\r\n");
@@ -128,19 +147,23 @@ private:
                     QMutexLocker lock(&m_owner.m_mutex);
                     m_owner.m_lastHead = request.head;
                 }
-                const qint64 taken = std::min<qint64>(rest.size(), request.bodyLeft);
-                request.bodyLeft -= taken;
-                m_owner.m_bodyBytes += taken;
+                const qint64 first = std::min<qint64>(rest.size(), request.bodyLeft);
+                request.bodyLeft -= first;
+                m_owner.m_bodyBytes += first;
             } else if (request.bodyLeft > 0) {
-                const QByteArray chunk = socket->read(std::min<qint64>(request.bodyLeft, 1 << 20));
+                qint64 want = std::min<qint64>(request.bodyLeft, 1 << 20);
+                if (ration > 0)
+                    want = std::min(want, ration - taken);
+                const QByteArray chunk = socket->read(want);
                 request.bodyLeft -= chunk.size();
                 m_owner.m_bodyBytes += chunk.size();
+                taken += chunk.size();
             } else {
                 break;
             }
             if (request.headDone && request.bodyLeft == 0) {
                 ++m_owner.m_requestsCompleted;
-                request = Request{};
+                request = Request{QByteArray(), false, 0, ration};
                 respond(socket, plan());
             }
         }
@@ -168,7 +191,8 @@ private:
                     p.trickleIntervalMs);
             break;
         case B::Endless:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
             connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { feedEndless(socket); });
             feedEndless(socket);
             break;
@@ -178,8 +202,8 @@ private:
     static void feedEndless(QTcpSocket* socket)
     {
         static const QByteArray piece(kEndlessPiece, 'e');
-        while (socket->state() == QAbstractSocket::ConnectedState
-               && socket->bytesToWrite() < kEndlessQueued)
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < kEndlessQueued)
             socket->write(piece);
     }
 

@@ -31,7 +31,8 @@ public:
         qint64 fillerBodyBytes = 0;    // this many bytes of filler after `body`
         qint64 headerPaddingBytes = 0; // one extra header line of about this size
         int trickleIntervalMs = 1000;
-        qint64 trickleBytes = -1; // trickle this many bytes, then the rest at once (-1: all)
+        qint64 trickleBytes = -1;      // trickle this many bytes, then the rest at once (-1: all)
+        qint64 readBytesPerSecond = 0; // > 0: take the request's body no faster than this
 
         static Plan of(Behaviour behaviour)
         {

@@ -85,6 +85,32 @@ private slots:
         QTRY_COMPARE(device.openConnections(), 0);
     }
 
+    void slowReaderTakesTheBodyAtItsRate()
+    {
+        HostileHttpDevice device;
+        QVERIFY(device.listen());
+        HostileHttpDevice::Plan plan;
+        plan.readBytesPerSecond = 4 << 20;
+        device.setPlan(plan);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, device.port());
+        QVERIFY(socket.waitForConnected(2000));
+        const qint64 size = 8 << 20;
+        socket.write("POST /uploadfile HTTP/1.1\r\nContent-Length: " + QByteArray::number(size) +
+                     "\r\n\r\n");
+        socket.write(QByteArray(size, 'u'));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 500)
+            socket.waitForBytesWritten(20);
+        QVERIFY2(device.requestBodyBytes() < size / 2,
+                 QByteArray::number(device.requestBodyBytes()));
+        while (clock.elapsed() < 10000 && device.requestsCompleted() == 0)
+            socket.waitForBytesWritten(20);
+        QCOMPARE(device.requestBodyBytes(), size);
+        QVERIFY2(clock.elapsed() >= 1500, QByteArray::number(clock.elapsed()));
+    }
+
     void trickleIsSlowThenTheRestComesAtOnce()
     {
         HostileHttpDevice device;
