@@ -35,13 +35,13 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-// Runs the harness with `args`; its standard output, or nothing when it failed. The event loop
-// runs meanwhile, so the wait never shows as a hang of the main thread.
-inline std::optional<QString> harness(const QStringList& args, int timeoutMs = 30000,
-                                      QString* error = nullptr)
+// Runs a program and waits for it while the event loop runs, so the wait never shows as a hang
+// of the main thread. Its standard output, or nothing when it failed.
+inline std::optional<QString> runCommand(const QString& program, const QStringList& args,
+                                         int timeoutMs = 30000, QString* error = nullptr)
 {
     QProcess process;
-    process.start(netnsTool(), args);
+    process.start(program, args);
     const bool ended =
         spinUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -54,6 +54,13 @@ inline std::optional<QString> harness(const QStringList& args, int timeoutMs = 3
         return std::nullopt;
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The harness of the namespaced network with `args`.
+inline std::optional<QString> harness(const QStringList& args, int timeoutMs = 30000,
+                                      QString* error = nullptr)
+{
+    return runCommand(netnsTool(), args, timeoutMs, error);
 }
 
 // The resident memory of this process, in MiB.

@@ -1,0 +1,641 @@
+#include "AlertPresenter.h"
+#include "AppServices.h"
+#include "AvahiServiceBrowser.h"
+#include "DashboardViewController.h"
+#include "DevicesListViewController.h"
+#include "Diagnostics.h"
+#include "EventLoopLatencyMeter.h"
+#include "FileIntakeController.h"
+#include "HDMITouchBack.h"
+#include "HostileHttpDevice.h"
+#include "HttpClient.h"
+#include "MainWindow.h"
+#include "PingServer.h"
+#include "ReliabilitySupport.h"
+#include "Storyboard.h"
+#include "UdpTouchReceiver.h"
+#include "UploadDataToHost.h"
+#include "UploadProgressView.h"
+#include "UploadTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMutex>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <unistd.h>
+
+using namespace reliability;
+
+// Faults, each in one row: the touch port taken, the DNS-SD daemon gone and back, a device that
+// refuses, hangs, trickles or closes mid-reply (for the ping, the touchback request and the
+// upload), the network link going down mid-upload, a file that goes away, and the window closed
+// while an upload runs. Each ends in the protocol's behaviour or a clear message, with no crash
+// and no stall of the main thread past 100 ms (the latency meter is the watchdog).
+//
+// Runs on the app side of tests/harness/netns-avahi: a real avahi-daemon to stop and start, a
+// veth link to take down, the devices on this namespace's loopback (127.0.0.2 answers, 127.0.0.3
+// misbehaves, nothing listens on 127.0.0.4) or across the link (10.77.0.2).
+
+using Row = std::function<void()>;
+Q_DECLARE_METATYPE(Row)
+
+namespace {
+constexpr double kWatchdogMs = 100.0;
+const FileIntakeTiming kFast{std::chrono::milliseconds(10), std::chrono::milliseconds(10)};
+const QString kHostile = QStringLiteral("127.0.0.3");
+const QString kNobody = QStringLiteral("127.0.0.4");
+const char* const kChildMode = "--child-close-window-during-upload";
+
+enum class Fault { Refuses, Hangs, Trickles, ClosesMidReply };
+
+// Lines of one logging category, while alive.
+class CategoryLog {
+public:
+    explicit CategoryLog(const char* category) : m_category(category)
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&CategoryLog::handle);
+    }
+    ~CategoryLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        CategoryLog* self = s_current;
+        if (self && context.category && qstrcmp(context.category, self->m_category) == 0) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_lines << message;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, message);
+    }
+    static inline CategoryLog* s_current = nullptr;
+    const char* m_category;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class PairedHost final : public TouchReceiverHost {
+public:
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
+    void touchBackDidStart() override { ++started; }
+    int started = 0;
+};
+
+class RecordingSink final : public MouseEventSink {
+public:
+    QList<MouseEvent> events;
+    void post(const MouseEvent& event) override { events << event; }
+};
+
+// What one ping reported, from the HTTP client's thread.
+struct PingOutcome {
+    QMutex mutex;
+    int calls = 0;
+    bool ok = false;
+    QString message;
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return calls;
+    }
+};
+
+ControlEnvironment loopbackEnvironment()
+{
+    ControlEnvironment environment;
+    environment.localIPAddress = [](const std::optional<QString>&) {
+        return QStringLiteral("127.0.0.1");
+    };
+    return environment;
+}
+
+std::shared_ptr<PingOutcome> ping(const QString& device)
+{
+    auto outcome = std::make_shared<PingOutcome>();
+    PingServer(loopbackEnvironment())
+        .pingServerHeartbeatWithSelectedDeviceIP(device,
+                                                 [outcome](bool ok, const QString& message) {
+                                                     QMutexLocker lock(&outcome->mutex);
+                                                     ++outcome->calls;
+                                                     outcome->ok = ok;
+                                                     outcome->message = message;
+                                                 });
+    return outcome;
+}
+
+HostileHttpDevice::Plan planFor(Fault fault, const QByteArray& body)
+{
+    using B = HostileHttpDevice::Behaviour;
+    HostileHttpDevice::Plan plan;
+    plan.body = body;
+    switch (fault) {
+    case Fault::Refuses:
+        break;
+    case Fault::Hangs:
+        plan.behaviour = B::ReadAndHang;
+        break;
+    case Fault::Trickles:
+        // One byte a second for the first five, then the rest: a slow device, not a dead one.
+        plan.behaviour = B::Trickle;
+        plan.trickleIntervalMs = 1000;
+        plan.trickleBytes = 5;
+        break;
+    case Fault::ClosesMidReply:
+        plan.behaviour = B::CloseMidReply;
+        break;
+    }
+    return plan;
+}
+
+// --- The window closed during an upload, in a process of its own --------------------------
+
+// The app's own window and dashboard, paired to 127.0.0.2, with a file dropped on it; once the
+// upload shows, the window is closed as the user closes it. Exits as the app exits.
+int closeWindowDuringUploadChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    RecordingAlertPresenter alerts; // an alert would wait for a click no one gives
+    AlertPresenter::install(&alerts);
+    Storyboard storyboard(defaultAppServices());
+    MainWindow window;
+    auto* dashboard =
+        storyboard.instantiate<DashboardViewController>(QStringLiteral("DashboardViewController"));
+    window.setContentViewController(dashboard);
+    window.show();
+    dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+                                          QStringLiteral("Room"));
+    dashboard->uploadFileURL(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (dashboard->fileUploadView()->progressView()->rowCount() == 0)
+            return;
+        poll.stop();
+        std::printf("closing\n");
+        std::fflush(stdout);
+        window.close();
+    });
+    poll.start(10);
+    const int result = app.exec();
+    std::printf("exited %d\n", result);
+    std::fflush(stdout);
+    AlertPresenter::install(nullptr);
+    return result;
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fault_data();
+    void fault();
+
+private:
+    void touchPortTakenAtSwitchOn();
+    void avahiStoppedAndRestartedWithTheListOpen();
+    void pingTo(Fault fault);
+    void enableTo(Fault fault);
+    void uploadTo(Fault fault);
+    void interfaceDownDuringUpload();
+    void fileDeletedBetweenDropAndRead();
+    void fileDeletedWhileBeingSent();
+    void fileShortenedWhileBeingSent();
+    void windowClosedDuringUpload();
+
+    // Drops `path` on the intake for `device`; true once its row has come and gone.
+    bool uploadAndWait(const QString& path, const QString& device, int timeoutMs);
+    int uploadRows() const { return m_host->fileUploadView()->progressView()->rowCount(); }
+    void endHostileExchanges();
+
+    QTemporaryDir m_dir;
+    RecordingAlertPresenter m_alerts;
+    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<FileIntakeController> m_intake;
+    std::unique_ptr<HostileHttpDevice> m_control; // 127.0.0.3:5000
+    std::unique_ptr<HostileHttpDevice> m_upload;  // 127.0.0.3:5505
+    EventLoopLatencyMeter m_meter;
+    int m_tried = 0;
+    int m_passed = 0;
+};
+
+void TestFaults::initTestCase()
+{
+    if (netnsTool().isEmpty())
+        QSKIP("needs tests/harness/netns-avahi run (the AVAHI test option)");
+    setPrintLineSink([](const QString&) {});
+    AlertPresenter::install(&m_alerts);
+    m_host = std::make_unique<TestFileIntakeHost>();
+    m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
+    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_control = std::make_unique<HostileHttpDevice>();
+    QVERIFY(m_control->listen(QHostAddress(kHostile), 5000));
+    m_upload = std::make_unique<HostileHttpDevice>();
+    QVERIFY(m_upload->listen(QHostAddress(kHostile), 5505));
+}
+
+void TestFaults::cleanupTestCase()
+{
+    m_intake.reset();
+    m_host.reset();
+    AlertPresenter::install(nullptr);
+    setPrintLineSink(nullptr);
+    qInfo().noquote()
+        << QStringLiteral("faults: cases tried %1 / passed %2").arg(m_tried).arg(m_passed);
+}
+
+void TestFaults::init()
+{
+    m_alerts.alerts.clear();
+    m_meter.reset();
+    m_meter.start();
+}
+
+void TestFaults::cleanup()
+{
+    m_meter.stop();
+    endHostileExchanges();
+    ++m_tried;
+    if (!QTest::currentTestFailed())
+        ++m_passed;
+    qInfo().noquote()
+        << QStringLiteral("%1: main thread %2").arg(QTest::currentDataTag(), m_meter.summary());
+}
+
+void TestFaults::endHostileExchanges()
+{
+    for (HostileHttpDevice* device : {m_control.get(), m_upload.get()}) {
+        device->setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
+        device->closeAll();
+    }
+    spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+    spinUntil([this] { return uploadRows() == 0; }, 10000);
+}
+
+bool TestFaults::uploadAndWait(const QString& path, const QString& device, int timeoutMs)
+{
+    m_host->deviceIP = device;
+    int shown = 0;
+    const auto watch = connect(m_host->fileUploadView()->progressView(),
+                               &UploadProgressView::rowsChanged, this, [&] {
+                                   if (uploadRows() > 0)
+                                       ++shown;
+                               });
+    auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+    return spinUntil([&] { return shown > 0 && uploadRows() == 0; }, timeoutMs);
+}
+
+// --- The rows ----------------------------------------------------------------------------------
+
+void TestFaults::touchPortTakenAtSwitchOn()
+{
+    // Another program holds the port.
+    QUdpSocket squatter;
+    QVERIFY(squatter.bind(QHostAddress::AnyIPv4, UdpTouchReceiver::touchPort));
+    CategoryLog log("pellora.touchback");
+    PairedHost host;
+    auto sink = std::make_shared<RecordingSink>();
+    UdpTouchReceiver receiver(host, [sink] {
+        return std::make_unique<MouseSimulate>(sink, [] {
+            return std::optional<QSizeF>({1440, 900});
+        });
+    });
+    receiver.start();
+    // As the protocol has it: the one log line, no receiving, nothing else.
+    QCOMPARE(host.started, 0);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().startsWith("Error binding to port: "),
+             qPrintable(log.lines().first()));
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    device.writeDatagram("DOWN,100,100,0", QHostAddress::LocalHost, UdpTouchReceiver::touchPort);
+    QVERIFY(squatter.waitForReadyRead(2000));
+    QTest::qWait(100);
+    QVERIFY(sink->events.isEmpty());
+
+    // Once the port is free, the next switch-on works.
+    squatter.close();
+    receiver.start();
+    QCOMPARE(host.started, 1);
+    QCOMPARE(log.lines().last(), QStringLiteral("Socket Ready"));
+    device.writeDatagram("DOWN,100,100,0", QHostAddress::LocalHost, UdpTouchReceiver::touchPort);
+    QTRY_COMPARE(sink->events.size(), 1);
+}
+
+void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
+{
+    DevicesListViewController list(std::make_unique<AvahiServiceBrowser>());
+    list.resize(400, 600);
+    list.show();
+    const auto handle = harness({"publish", "Quillet|Fault Room|0A000201"});
+    QVERIFY(handle);
+    QTRY_VERIFY_WITH_TIMEOUT(list.pelloraDeviceHex().contains("0A000201"), 20000);
+
+    QVERIFY(harness({"stop-avahi", "app"}));
+    // The clear message: the list says why it cannot know the devices now.
+    QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
+                              DevicesListViewController::unavailableSubHeaderText(), 10000);
+    QTest::qWait(500);
+    QVERIFY(harness({"start-avahi", "app"}));
+    QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
+                              DevicesListViewController::availableSubHeaderText(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.pelloraDeviceHex().contains("0A000201"), 20000);
+    QVERIFY(harness({"unpublish", *handle}));
+}
+
+// The ping as the protocol has it: a refused, hung or cut-off exchange is never reported (the
+// heartbeat cannot tell it from one still under way); a slow answer is reported when it is in.
+void TestFaults::pingTo(Fault fault)
+{
+    m_control->setPlan(planFor(fault, "CAST_OFF"));
+    const QString device = fault == Fault::Refuses ? kNobody : kHostile;
+    const auto outcome = ping(device);
+    if (fault == Fault::Trickles) {
+        QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 20000));
+        QMutexLocker lock(&outcome->mutex);
+        QVERIFY(outcome->ok);
+        QCOMPARE(outcome->message, QStringLiteral("CAST_OFF"));
+        return;
+    }
+    QTest::qWait(fault == Fault::Hangs ? 3000 : 1000);
+    QCOMPARE(outcome->count(), 0);
+    if (fault == Fault::Hangs)
+        QCOMPARE(HttpClient::shared().outstandingRequests(), 1);
+    else
+        QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    endHostileExchanges();
+    QCOMPARE(outcome->count(), 0);
+}
+
+// The touchback request's outcome is only a diagnostic line: whatever the device does, nothing
+// reaches the user and nothing is left behind.
+void TestFaults::enableTo(Fault fault)
+{
+    m_control->setPlan(planFor(fault, "OK"));
+    const int before = m_control->requestsStarted();
+    HDMITouchBack(loopbackEnvironment())
+        .enableHDMITouchbackWithEnable(true, true, fault == Fault::Refuses ? kNobody : kHostile);
+    if (fault != Fault::Refuses)
+        QVERIFY(spinUntil([&] { return m_control->requestsStarted() > before; }, 5000));
+    if (fault == Fault::Trickles)
+        QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 20000));
+    else
+        QTest::qWait(1000);
+    endHostileExchanges();
+    QCOMPARE(HttpClient::shared().outstandingRequests(), 0);
+    QVERIFY(m_alerts.alerts.empty());
+}
+
+// The upload as the protocol has it: a refused, hung or cut-off exchange shows nothing (its row
+// goes), a slow answer of 200 shows nothing either; the file reaches the device whenever the
+// device reads it.
+void TestFaults::uploadTo(Fault fault)
+{
+    m_upload->setPlan(planFor(fault, "ok"));
+    const QString path = writePatternedFile(QDir(m_dir.path()), "fault.png", 300 * 1024);
+    const qint64 bytesBefore = m_upload->requestBodyBytes();
+    if (fault == Fault::Hangs) {
+        m_host->deviceIP = kHostile;
+        m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+        QVERIFY(spinUntil([&] { return m_upload->requestsCompleted() > 0; }, 5000));
+        QTest::qWait(2000);
+        QCOMPARE(uploadRows(), 1); // waiting for the answer, as it may for 60 s
+        endHostileExchanges();
+    } else {
+        QVERIFY(uploadAndWait(path, fault == Fault::Refuses ? kNobody : kHostile, 20000));
+    }
+    QCOMPARE(uploadRows(), 0);
+    QVERIFY(m_alerts.alerts.empty());
+    if (fault != Fault::Refuses)
+        QVERIFY(m_upload->requestBodyBytes() - bytesBefore > 300 * 1024);
+}
+
+void TestFaults::interfaceDownDuringUpload()
+{
+    // The device across the link, taking the body at 16 MiB/s, so a 64 MiB upload lasts a while.
+    QProcess device;
+    device.start(netnsTool(), {"exec", "device", QStringLiteral(PELLORA_HOSTILE_DEVICE_TOOL),
+                               "10.77.0.2", "5505", "--read-rate", QString::number(16 << 20)});
+    auto stopDevice = qScopeGuard([&] {
+        device.closeWriteChannel();
+        if (!spinUntil([&] { return device.state() == QProcess::NotRunning; }, 5000))
+            device.kill();
+    });
+    QVERIFY(
+        spinUntil([&] { return device.readAllStandardOutput().startsWith("listening"); }, 10000));
+
+    const QString path = m_dir.filePath("link.mp4");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
+    }
+    const qint64 bodyLength =
+        UploadDataToHost::makeMultipartBody({}, "my-file", "link.mp4",
+                                            QString(45, QLatin1Char('B')), "video/mp4")
+            .size() +
+        (64 << 20);
+    m_host->deviceIP = QStringLiteral("10.77.0.2");
+    m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+    QVERIFY(spinUntil([&] { return uploadRows() == 1; }, 5000));
+    QTest::qWait(800);
+
+    QVERIFY(runCommand("ip", {"link", "set", "pv-app", "down"}));
+    auto linkUp = qScopeGuard([] { runCommand("ip", {"link", "set", "pv-app", "up"}); });
+    QTest::qWait(1000);
+    UploadProgressView* rows = m_host->fileUploadView()->progressView();
+    // The one row's bar (rows of finished uploads are gone).
+    const auto sentSoFar = [&] {
+        return rows->findChild<QProgressBar*>();
+    };
+    QVERIFY(sentSoFar());
+    const int stalledAt = sentSoFar()->value();
+    QTest::qWait(1000);
+    // While the link is down: the upload waits where it stopped (its row stays), nothing shows.
+    QCOMPARE(uploadRows(), 1);
+    QCOMPARE(sentSoFar()->value(), stalledAt);
+    QVERIFY(stalledAt < sentSoFar()->maximum());
+    QVERIFY(m_alerts.alerts.empty());
+    QVERIFY(runCommand("ip", {"link", "set", "pv-app", "up"}));
+    linkUp.dismiss();
+
+    // Back up: the upload goes on where it stopped and every byte arrives.
+    QByteArray seen;
+    QVERIFY(spinUntil(
+        [&] {
+            seen += device.readAllStandardOutput();
+            return seen.contains("completed 1 body");
+        },
+        30000));
+    QVERIFY2(seen.contains("completed 1 body " + QByteArray::number(bodyLength)), seen.constData());
+    QVERIFY(spinUntil([&] { return uploadRows() == 0; }, 10000));
+    QVERIFY(m_alerts.alerts.empty());
+}
+
+void TestFaults::fileDeletedBetweenDropAndRead()
+{
+    const QString path = writePatternedFile(QDir(m_dir.path()), "gone.pdf", 1000);
+    m_host->deviceIP = kHostile;
+    m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+    QVERIFY(QFile::remove(path)); // within the half second before the file is read
+    QVERIFY(spinUntil([&] { return !m_alerts.alerts.empty(); }, 5000));
+    QCOMPARE(m_alerts.alerts.size(), size_t(1));
+    QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Failure"));
+    QCOMPARE(m_alerts.alerts[0].informativeText,
+             QStringLiteral("\u201cgone.pdf\u201d no longer exists."));
+    QCOMPARE(uploadRows(), 0);
+}
+
+void TestFaults::fileDeletedWhileBeingSent()
+{
+    // Once open, the file is ours until it is sent: deleting its name loses nothing.
+    HostileHttpDevice::Plan slow;
+    slow.body = "ok";
+    slow.readBytesPerSecond = 8 << 20;
+    m_upload->setPlan(slow);
+    const QString path = writePatternedFile(QDir(m_dir.path()), "deleted.mov", 16 << 20);
+    const qint64 before = m_upload->requestBodyBytes();
+    m_host->deviceIP = kHostile;
+    m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+    QVERIFY(spinUntil([&] { return m_upload->requestBodyBytes() > before; }, 5000));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(
+        spinUntil([&] { return m_upload->requestsCompleted() > 0 && uploadRows() == 0; }, 20000));
+    QVERIFY(m_upload->requestBodyBytes() - before > (16 << 20));
+    QVERIFY(m_alerts.alerts.empty());
+}
+
+void TestFaults::fileShortenedWhileBeingSent()
+{
+    // Cut short under the upload: the device cannot get the bytes promised, and the user is
+    // told why rather than left with a silent failure.
+    HostileHttpDevice::Plan slow;
+    slow.body = "ok";
+    slow.readBytesPerSecond = 8 << 20;
+    m_upload->setPlan(slow);
+    const QString path = writePatternedFile(QDir(m_dir.path()), "short.mov", 16 << 20);
+    const qint64 before = m_upload->requestBodyBytes();
+    m_host->deviceIP = kHostile;
+    m_intake->uploadFileURL(QUrl::fromLocalFile(path));
+    QVERIFY(spinUntil([&] { return m_upload->requestBodyBytes() > before; }, 5000));
+    QVERIFY(QFile::resize(path, 1024));
+    QVERIFY(spinUntil([&] { return !m_alerts.alerts.empty(); }, 20000));
+    QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Failure"));
+    QVERIFY2(
+        m_alerts.alerts[0].informativeText.contains("could not be read while it was being sent"),
+        qPrintable(m_alerts.alerts[0].informativeText));
+    QVERIFY(spinUntil([&] { return uploadRows() == 0; }, 10000));
+}
+
+void TestFaults::windowClosedDuringUpload()
+{
+    // The device stops reading, so the upload is stuck in a send when the window closes.
+    HostileHttpDevice device;
+    QVERIFY(device.listen(QHostAddress(QStringLiteral("127.0.0.2")), 5505));
+    device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::Hang));
+    const QString path = m_dir.filePath("closing.mp4");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(256 << 20));
+    }
+    QProcess app;
+    app.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildMode), path});
+    QByteArray out;
+    QVERIFY(spinUntil(
+        [&] {
+            out += app.readAllStandardOutput();
+            return out.contains("closing") || app.state() == QProcess::NotRunning;
+        },
+        20000));
+    QVERIFY2(out.contains("closing"), app.readAllStandardError().constData());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 10000));
+    const qint64 quitMs = clock.elapsed();
+    out += app.readAllStandardOutput();
+    const QByteArray errors = app.readAllStandardError();
+    qInfo().noquote()
+        << QStringLiteral("window closed during upload: the app quit in %1 ms").arg(quitMs);
+    // It quits at once, cleanly, and the device is left with a closed connection.
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY2(out.contains("exited 0"), out.constData());
+    QVERIFY2(!errors.contains("runtime error") && !errors.contains("ERROR: "), errors.constData());
+    QVERIFY2(quitMs < 2000, qPrintable(QString::number(quitMs)));
+    QVERIFY(spinUntil([&] { return device.openConnections() == 0; }, 5000));
+}
+
+// --- The table ------------------------------------------------------------------------------
+
+void TestFaults::fault_data()
+{
+    QTest::addColumn<Row>("row");
+    auto add = [](const char* tag, Row row) {
+        QTest::newRow(tag) << row;
+    };
+    add("port 41863 taken at switch-on", [this] { touchPortTakenAtSwitchOn(); });
+    add("avahi-daemon stopped and restarted, list open",
+        [this] { avahiStoppedAndRestartedWithTheListOpen(); });
+    const std::pair<const char*, Fault> faults[] = {{"refuses", Fault::Refuses},
+                                                    {"hangs", Fault::Hangs},
+                                                    {"trickles 1 byte/s", Fault::Trickles},
+                                                    {"closes mid-reply", Fault::ClosesMidReply}};
+    for (const auto& [name, f] : faults) {
+        const Fault fault = f;
+        QTest::newRow(qPrintable(QStringLiteral("ping: device %1").arg(QLatin1String(name))))
+            << Row([this, fault] { pingTo(fault); });
+        QTest::newRow(qPrintable(QStringLiteral("enable: device %1").arg(QLatin1String(name))))
+            << Row([this, fault] { enableTo(fault); });
+        QTest::newRow(qPrintable(QStringLiteral("upload: device %1").arg(QLatin1String(name))))
+            << Row([this, fault] { uploadTo(fault); });
+    }
+    add("network interface down during an upload", [this] { interfaceDownDuringUpload(); });
+    add("file deleted between drop and read", [this] { fileDeletedBetweenDropAndRead(); });
+    add("file deleted while being sent", [this] { fileDeletedWhileBeingSent(); });
+    add("file shortened while being sent", [this] { fileShortenedWhileBeingSent(); });
+    add("window closed during an upload", [this] { windowClosedDuringUpload(); });
+}
+
+void TestFaults::fault()
+{
+    QFETCH(Row, row);
+    row();
+    if (QTest::currentTestFailed())
+        return;
+    m_meter.stop();
+    QVERIFY2(m_meter.longestGapMs() <= kWatchdogMs, qPrintable(m_meter.summary()));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], kChildMode) == 0)
+        return closeWindowDuringUploadChild(argc, argv);
+    QApplication app(argc, argv);
+    TestFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
