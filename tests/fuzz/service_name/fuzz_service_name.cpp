@@ -7,7 +7,7 @@
 //
 // Input: records separated by 0xFF: an operation byte (even: resolved, odd: removed; bits 1-3
 // pick one of eight earlier names to repeat, when set) and the name as UTF-8.
-// Runs with -max_len=256 (see flags): a dozen names a run reach every rule at ten times the
+// Runs with -max_len=128 (see flags): a handful of names a run reach every rule at ten times the
 // speed of long runs; the 100-device case is in the hostile-input table.
 
 #include "DeviceCatalogue.h"
