@@ -516,6 +516,7 @@ void TestFaults::fileDeletedWhileBeingSent()
     slow.readBytesPerSecond = 8 << 20;
     m_upload->setPlan(slow);
     const QString path = writePatternedFile(QDir(m_dir.path()), "deleted.mov", 16 << 20);
+    m_meter.reset(); // the watchdog watches the app, not the writing of the file
     const qint64 before = m_upload->requestBodyBytes();
     m_host->deviceIP = kHostile;
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
@@ -536,6 +537,7 @@ void TestFaults::fileShortenedWhileBeingSent()
     slow.readBytesPerSecond = 8 << 20;
     m_upload->setPlan(slow);
     const QString path = writePatternedFile(QDir(m_dir.path()), "short.mov", 16 << 20);
+    m_meter.reset(); // the watchdog watches the app, not the writing of the file
     const qint64 before = m_upload->requestBodyBytes();
     m_host->deviceIP = kHostile;
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
