@@ -203,6 +203,14 @@ void MultipartFormReader::run()
                     skip = blank + 4;
                 }
             }
+            // A line that ends in a bare LF would otherwise hide the end of the block.
+            const qsizetype scanTo = end < 0 ? m_pending.size() : end;
+            for (qsizetype i = 0; i < scanTo; ++i) {
+                if (m_pending[i] == '\n' && (i == 0 || m_pending[i - 1] != '\r')) {
+                    setError(QStringLiteral("a part header line does not end in CR LF"));
+                    return;
+                }
+            }
             if (end < 0) {
                 if (m_pending.size() > kMaxPartHeaderBytes)
                     setError(QStringLiteral("part headers longer than %1 bytes")

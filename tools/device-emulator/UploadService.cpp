@@ -115,22 +115,30 @@ UploadService::UploadService(UploadStore* store) : m_store(store) {}
 std::unique_ptr<HttpBodySink> UploadService::beginBody(const HttpRequest& request,
                                                        std::optional<HttpResponse>* answer)
 {
-    if (request.path != "/uploadfile") {
-        *answer = HttpResponse::text(404, "no such path on the upload server\n");
+    // Refused before the body is read; the connection closes after the answer.
+    auto refuseNow = [&](int status, const QString& reason) {
+        logLine(QStringLiteral("upload"),
+                QStringLiteral("%1 %2 from %3 -> %4: %5")
+                    .arg(QString::fromLatin1(request.method), QString::fromUtf8(request.target),
+                         peerOf(request))
+                    .arg(status)
+                    .arg(reason));
+        logEvent(QStringLiteral("upload-rejected"), {{QStringLiteral("peer"), peerOf(request)},
+                                                     {QStringLiteral("status"), status},
+                                                     {QStringLiteral("error"), reason}});
+        *answer = HttpResponse::text(status, reason.toUtf8() + '\n');
         return nullptr;
-    }
-    if (request.method != "POST") {
-        *answer = HttpResponse::text(405, "/uploadfile takes POST\n");
-        return nullptr;
-    }
-    if (m_maxBodyBytes > 0 && request.contentLength > m_maxBodyBytes) {
-        *answer = HttpResponse::text(413, "the body is larger than this device takes (" +
-                                              QByteArray::number(m_maxBodyBytes) + " bytes)\n");
-        return nullptr;
-    }
+    };
+    if (request.path != "/uploadfile")
+        return refuseNow(404, QStringLiteral("no such path on the upload server"));
+    if (request.method != "POST")
+        return refuseNow(405, QStringLiteral("/uploadfile takes POST"));
+    if (m_maxBodyBytes > 0 && request.contentLength > m_maxBodyBytes)
+        return refuseNow(413, QStringLiteral("the body is larger than this device takes (%1 bytes)")
+                                  .arg(m_maxBodyBytes));
+    // Without a length the body cannot be told from a next request.
     if (!request.header("Content-Length"))
-        return std::make_unique<DiscardingSink>(411,
-                                                QStringLiteral("an upload needs a Content-Length"));
+        return refuseNow(411, QStringLiteral("an upload needs a Content-Length"));
     QString error;
     const std::optional<QByteArray> boundary =
         multipartBoundary(request.header("Content-Type").value_or(QByteArray()), &error);
