@@ -1,10 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "AppDelegate.h"
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Pellora Companion"));
-    label.show();
-    return app.exec();
-}
+int main(int argc, char* argv[]) { return applicationMain(argc, argv); }

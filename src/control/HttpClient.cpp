@@ -41,7 +41,8 @@ public:
         if (request.bodyDevice) {
             // Streamed: Qt must neither buffer the device nor guess its size.
             qrequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-            if (request.bodyLength >= 0)
+            // setHeader() moves the field to the end: keep a Content-Length the caller placed.
+            if (request.bodyLength >= 0 && !qrequest.hasRawHeader("Content-Length"))
                 qrequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyLength);
             std::unique_ptr<QIODevice> device = request.bodyDevice();
             QIODevice* raw = device.release();

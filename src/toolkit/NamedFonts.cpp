@@ -32,11 +32,11 @@ QFont NamedFonts::font(const QString& name, qreal pointSize)
         if (name == QLatin1String(face.name)) {
             QFont f(QStringLiteral("Poppins"));
             f.setWeight(face.weight);
-            f.setPointSizeF(pointSize);
+            f.setPixelSize(qMax(1, qRound(pointSize)));
             return f;
         }
     }
     QFont f;
-    f.setPointSizeF(pointSize);
+    f.setPixelSize(qMax(1, qRound(pointSize)));
     return f;
 }

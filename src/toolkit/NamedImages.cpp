@@ -1,12 +1,17 @@
 #include "NamedImages.h"
 
+#include "ImageView.h"
+
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <memory>
 
 namespace {
+constexpr char kImageProperty[] = "namedImage";
+
 // Renderers are kept: each image is parsed once, on first use.
 QSvgRenderer* renderer(const QString& name)
 {
@@ -25,6 +30,12 @@ QString NamedImages::path(const QString& name)
 
 bool NamedImages::exists(const QString& name) { return QFile::exists(path(name)); }
 
+QSize NamedImages::naturalSize(const QString& name)
+{
+    QSvgRenderer* svg = renderer(name);
+    return svg->isValid() ? svg->viewBoxF().size().toSize() : QSize();
+}
+
 void NamedImages::render(const QString& name, QPainter* painter, const QRectF& target)
 {
     QSvgRenderer* svg = renderer(name);
@@ -41,4 +52,23 @@ QPixmap NamedImages::pixmap(const QString& name, const QSize& logicalSize, qreal
     painter.setRenderHint(QPainter::Antialiasing);
     render(name, &painter, QRectF(QPointF(0, 0), QSizeF(logicalSize)));
     return pm;
+}
+
+QIcon NamedImages::icon(const QString& name) { return QIcon(path(name)); }
+
+void NamedImages::setImage(QLabel* label, const QString& name)
+{
+    label->setProperty(kImageProperty, name);
+    if (auto* view = qobject_cast<ImageView*>(label)) {
+        view->setImageName(name);
+        return;
+    }
+    QSize size = naturalSize(name);
+    size.scale(label->contentsRect().size(), Qt::KeepAspectRatio);
+    label->setPixmap(pixmap(name, size, label->devicePixelRatioF()));
+}
+
+QString NamedImages::imageOf(const QLabel* label)
+{
+    return label->property(kImageProperty).toString();
 }

@@ -1,3 +1,143 @@
 #include "DragDropView.h"
 
-DragDropView::DragDropView(QWidget* parent) : LayerView(parent) {}
+#include "AlertPresenter.h"
+#include "Diagnostics.h"
+#include "UploadProgressView.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+const QString kPNGType = QStringLiteral("image/png");
+const QString kPDFType = QStringLiteral("application/pdf");
+const QString kURLType = QStringLiteral("text/uri-list");
+
+std::optional<QUrl> firstFileURL(const QMimeData* mimeData)
+{
+    if (!mimeData->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : mimeData->urls()) {
+        if (url.isLocalFile())
+            return url;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+DragDropView::DragDropView(QWidget* parent) : LayerView(parent)
+{
+    setAcceptDrops(true);
+    setAccessibleName(QStringLiteral("File drop area"));
+    m_progressView = new UploadProgressView(this);
+    connect(m_progressView, &UploadProgressView::rowsChanged, this,
+            &DragDropView::layoutProgressView);
+}
+
+DragDropView::~DragDropView()
+{
+    setAcceptDrops(false);
+}
+
+DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
+{
+    using Kind = DropOutcome::Kind;
+    if (!mimeData)
+        return {};
+    const bool hasPNG = mimeData->hasFormat(kPNGType);
+    const bool hasPDF = mimeData->hasFormat(kPDFType);
+    const bool hasURL = mimeData->hasFormat(kURLType);
+    const std::optional<QUrl> fileURL = firstFileURL(mimeData);
+
+    // The first registered type the drag carries must come with data. A file URL is itself a
+    // uri-list, so "URL" covers both of the last two types here.
+    const QString* firstType = hasPNG   ? &kPNGType
+                               : hasPDF ? &kPDFType
+                               : hasURL ? &kURLType
+                                        : nullptr;
+    if (firstType && mimeData->data(*firstType).isEmpty())
+        return {Kind::PasteError, {}};
+
+    if (hasPNG)
+        return {Kind::PNGImage, {}};
+    if (fileURL)
+        return {Kind::FileURL, *fileURL};
+    if (hasPDF)
+        return {Kind::PDF, {}};
+    if (hasURL)
+        return {Kind::URL, {}};
+    return {};
+}
+
+void DragDropView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_delegate)
+        m_delegate->draggingBegin();
+    // Every operation, whatever the drag carries: the drop rule decides at the drop.
+    event->acceptProposedAction();
+}
+
+void DragDropView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_delegate)
+        m_delegate->draggingInprogress();
+    event->acceptProposedAction();
+}
+
+void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_delegate)
+        m_delegate->draggingFinished();
+    event->accept();
+}
+
+void DragDropView::dropEvent(QDropEvent* event)
+{
+    using Kind = DropOutcome::Kind;
+    const DropOutcome outcome = dropRule(event->mimeData());
+    switch (outcome.kind) {
+    case Kind::PNGImage:
+        qCInfo(lcUpload) << "PNG image";
+        break;
+    case Kind::PDF:
+        qCInfo(lcUpload) << "PDF";
+        break;
+    case Kind::URL:
+        qCInfo(lcUpload) << "URL";
+        break;
+    default:
+        break;
+    }
+    if (outcome.accepted())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+
+    // The drag source waits for this answer, so whatever may open a modal window (an alert, the
+    // delegate's upload) runs right after it, from the event loop, in the order of a drop.
+    QTimer::singleShot(0, this, [this, outcome] {
+        if (outcome.kind == Kind::PasteError) {
+            AlertPresenter::current().show(
+                Alert{QStringLiteral("Paste Error"),
+                      QStringLiteral("Sorry, but the past operation failed")});
+        } else if (outcome.kind == Kind::FileURL && m_delegate) {
+            m_delegate->uploadFileURL(outcome.fileURL);
+        }
+        qCInfo(lcUpload) << "draggingEnded";
+        if (m_delegate)
+            m_delegate->draggingFinished();
+    });
+}
+
+void DragDropView::resizeEvent(QResizeEvent* event)
+{
+    LayerView::resizeEvent(event);
+    layoutProgressView();
+}
+
+void DragDropView::layoutProgressView()
+{
+    const int height = qMin(this->height(), m_progressView->sizeHint().height());
+    m_progressView->setGeometry(0, this->height() - height, width(), height);
+    m_progressView->raise();
+}

@@ -3,15 +3,48 @@
 #include "DragDropViewDelegate.h"
 #include "LayerView.h"
 
-// The file drop area. Its layer's picture shows the drop state.
+#include <QPointer>
+#include <QUrl>
+
+class QMimeData;
+class UploadProgressView;
+
+// The file drop area. Its layer's picture shows the drop state; a strip along its bottom shows
+// the uploads that are running.
+//
+// Drag content maps onto mime data as: PNG image data "image/png", PDF data "application/pdf",
+// a URL "text/uri-list", a file URL a "text/uri-list" entry with a file: URL. Checked in that
+// order, which decides what a drop carrying several of them does.
 class DragDropView : public LayerView {
     Q_OBJECT
 public:
     explicit DragDropView(QWidget* parent = nullptr);
+    ~DragDropView() override;
 
     void setDelegate(DragDropViewDelegate* delegate) { m_delegate = delegate; }
     DragDropViewDelegate* delegate() const { return m_delegate; }
 
+    UploadProgressView* progressView() const { return m_progressView; }
+
+    // What the drop rule makes of a drag's contents.
+    struct DropOutcome {
+        enum class Kind { PasteError, PNGImage, FileURL, PDF, URL, Refused };
+        Kind kind = Kind::Refused;
+        QUrl fileURL; // for Kind::FileURL: the first file of the drag
+        bool accepted() const { return kind != Kind::PasteError && kind != Kind::Refused; }
+    };
+    static DropOutcome dropRule(const QMimeData* mimeData);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void layoutProgressView();
+
     DragDropViewDelegate* m_delegate = nullptr;
+    UploadProgressView* m_progressView;
 };

@@ -1,0 +1,50 @@
+// The dashboard's look, set once when its views are loaded: layers, colours, the cast button's
+// rounding, initial pictures, fonts, the drop area's hookup and the first hiding of four state
+// panels. Everything that changes later belongs to the transitions.
+#include "DashboardViewController.h"
+
+#include "NamedFonts.h"
+#include "ui_DashboardViewController.h"
+
+void DashboardViewController::setupView()
+{
+    // Half the width as it is now: a square becomes a circle; later resizes keep this radius.
+    ui->castButtonView->setWantsLayer(true);
+    ui->castButtonView->setCornerRadius(ui->castButtonView->width() / 2.0);
+    ui->castButtonView->setContents(QStringLiteral("castingInactive"));
+
+    ui->fileUploadView->setWantsLayer(true);
+    ui->fileUploadView->setContents(QStringLiteral("fileUploadGrid"));
+
+    ui->dashboardParentView->setWantsLayer(true);
+    ui->dashboardParentView->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 1));
+
+    ui->wirelessTouchSwitch->setChecked(false);
+
+    // The drop area reports its drags to the dashboard from the start.
+    ui->fileUploadView->setDelegate(this);
+
+    ui->toolbarView->setWantsLayer(true);
+    ui->toolbarView->setBackgroundColor(
+        QColor::fromRgbF(52 / 255.0f, 73 / 255.0f, 94 / 255.0f, 0.25f));
+
+    // uploadArrowImage is an image view that draws its picture itself; it needs no layer.
+
+    ui->hdmiToggleView->setWantsLayer(true);
+    ui->hdmiToggleView->setBackgroundColor(
+        QColor::fromRgbF(34 / 255.0f, 34 / 255.0f, 34 / 255.0f, 0.25f));
+
+    ui->hdmiToggleView->hide();
+    ui->fileUploadView->hide();
+    ui->castButtonView->hide();
+    ui->hdmiMessageView->hide();
+
+    const QString regular = QStringLiteral("Poppins-Regular");
+    ui->dragAndDropLabel->setFont(NamedFonts::font(regular, 12));
+    ui->emptyStateLabel->setFont(NamedFonts::font(regular, 12));
+    ui->deviceStatusLabel->setFont(NamedFonts::font(regular, 16));
+    ui->facingProblemLabel->setFont(NamedFonts::font(regular, 16));
+    ui->enableHDMILabel->setFont(NamedFonts::font(regular, 16));
+    ui->deviceHDMISubLabel->setFont(NamedFonts::font(regular, 16));
+    ui->deviceHDMIMainLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-SemiBold"), 32));
+}

@@ -1,0 +1,141 @@
+#include "Popover.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kGap = 6; // between the anchor and the popover
+constexpr int kBorder = 1;
+
+Qt::Edge opposite(Qt::Edge edge)
+{
+    switch (edge) {
+    case Qt::TopEdge:
+        return Qt::BottomEdge;
+    case Qt::BottomEdge:
+        return Qt::TopEdge;
+    case Qt::LeftEdge:
+        return Qt::RightEdge;
+    case Qt::RightEdge:
+        return Qt::LeftEdge;
+    }
+    return edge;
+}
+
+QRect besideEdge(const QSize& size, const QRect& anchor, Qt::Edge edge)
+{
+    const QPoint c = anchor.center();
+    switch (edge) {
+    case Qt::TopEdge:
+        return QRect(QPoint(c.x() - size.width() / 2, anchor.top() - kGap - size.height()), size);
+    case Qt::BottomEdge:
+        return QRect(QPoint(c.x() - size.width() / 2, anchor.bottom() + 1 + kGap), size);
+    case Qt::LeftEdge:
+        return QRect(QPoint(anchor.left() - kGap - size.width(), c.y() - size.height() / 2), size);
+    case Qt::RightEdge:
+        return QRect(QPoint(anchor.right() + 1 + kGap, c.y() - size.height() / 2), size);
+    }
+    return QRect(anchor.topLeft(), size);
+}
+
+// Slides the rectangle along the edge it sits on so that it stays on the screen.
+QRect keepOnScreen(QRect r, const QRect& screen)
+{
+    if (r.right() > screen.right())
+        r.moveRight(screen.right());
+    if (r.left() < screen.left())
+        r.moveLeft(screen.left());
+    if (r.bottom() > screen.bottom())
+        r.moveBottom(screen.bottom());
+    if (r.top() < screen.top())
+        r.moveTop(screen.top());
+    return r;
+}
+} // namespace
+
+Popover::Popover(QWidget* controller, QWidget* parent)
+    : QFrame(parent, Qt::Popup), m_controller(controller)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAccessibleName(controller->accessibleName().isEmpty() ? controller->windowTitle()
+                                                             : controller->accessibleName());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    layout->setSpacing(0);
+    controller->setParent(this);
+    layout->addWidget(controller);
+    controller->show();
+}
+
+Popover* Popover::of(const QWidget* controller)
+{
+    if (!controller)
+        return nullptr;
+    auto* popover = qobject_cast<Popover*>(controller->parentWidget());
+    return popover && popover->m_controller == controller ? popover : nullptr;
+}
+
+Popover* Popover::present(QWidget* controller, const QRect& rect, QWidget* view,
+                          Qt::Edge preferredEdge)
+{
+    Popover* popover = of(controller);
+    if (!popover)
+        popover = new Popover(controller, controller->parentWidget());
+    popover->m_anchorView = view;
+    popover->m_anchorRect = rect;
+    popover->m_preferredEdge = preferredEdge;
+
+    popover->adjustSize();
+    const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
+    QScreen* screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const QRect placed = placement(popover->size(), anchor, screen->availableGeometry(),
+                                   preferredEdge, &popover->m_shownEdge);
+    popover->move(placed.topLeft());
+    popover->show();
+    popover->raise();
+    popover->activateWindow();
+    return popover;
+}
+
+QRect Popover::placement(const QSize& size, const QRect& anchor, const QRect& screen,
+                         Qt::Edge preferredEdge, Qt::Edge* shownEdge)
+{
+    const bool vertical = preferredEdge == Qt::TopEdge || preferredEdge == Qt::BottomEdge;
+    // Room along the axis the edge works on; the other axis is handled by sliding.
+    auto fits = [&](const QRect& r) {
+        return vertical ? r.top() >= screen.top() && r.bottom() <= screen.bottom()
+                        : r.left() >= screen.left() && r.right() <= screen.right();
+    };
+    Qt::Edge edge = preferredEdge;
+    QRect r = besideEdge(size, anchor, edge);
+    if (!fits(r)) {
+        const QRect flipped = besideEdge(size, anchor, opposite(edge));
+        if (fits(flipped)) {
+            edge = opposite(edge);
+            r = flipped;
+        }
+    }
+    if (shownEdge)
+        *shownEdge = edge;
+    return keepOnScreen(r, screen);
+}
+
+void Popover::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void Popover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QColor(0, 0, 0, 50));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+// The device takes three kinds of file, each with its own extension list. The lists never change.
+struct FileTypeLists {
+    QStringList imageFileTypes;
+    QStringList videoFileTypes;
+    QStringList documentsFileTypes;
+
+    static const FileTypeLists& standard();
+
+    // The picker's filter: the image, then the video, then the document extensions.
+    QStringList pickerExtensions() const;
+
+    // "image", "video" or "document"; none when no list holds the extension. Letter case counts:
+    // "PNG" is not "png".
+    std::optional<QString> kindWordFor(const QString& fileExtension) const;
+};
+
+// The last component of the URL's path; a folder URL's trailing "/" does not count.
+QString fileNameOfURL(const QUrl& url);
+
+// The piece after the last "."; the whole name when it has no "."; empty when it ends in ".".
+QString fileExtensionOf(const QString& fileName);
+
+// The device's own type text: kind word, "/", extension unchanged (image/png, video/mp3).
+QString fileTypeText(const QString& kindWord, const QString& fileExtension);

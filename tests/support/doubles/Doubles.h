@@ -1,0 +1,141 @@
+#pragma once
+
+#include "AlertPresenter.h"
+#include "AppServices.h"
+#include "EventLog.h"
+
+#include <QUrl>
+
+// Records "enable(<enable>,<fromHDMI>,<address or absent>)".
+class RecordingTouchbackRequester final : public TouchbackRequester {
+public:
+    explicit RecordingTouchbackRequester(EventLog& log) : m_log(log) {}
+    void enableHDMITouchbackWithEnable(bool enable, bool fromHDMI,
+                                       const std::optional<QString>& ip) override
+    {
+        m_log.record(QStringLiteral("enable(%1,%2,%3)")
+                         .arg(enable ? "true" : "false", fromHDMI ? "true" : "false",
+                              ip.value_or(QStringLiteral("absent"))));
+    }
+
+private:
+    EventLog& m_log;
+};
+
+// Records "startReceiver" and "closeSocket", and keeps whether a socket is open. With
+// `reportsReady`, a start tells the host it is receiving, as the real receiver does.
+class RecordingTouchReceiver final : public TouchReceiver {
+public:
+    RecordingTouchReceiver(EventLog& log, TouchReceiverHost& host) : m_log(log), m_host(host) {}
+    void start() override
+    {
+        m_log.record(QStringLiteral("startReceiver"));
+        open = true;
+        if (reportsReady)
+            m_host.touchBackDidStart();
+    }
+    void closeSocket() override
+    {
+        m_log.record(QStringLiteral("closeSocket"));
+        open = false;
+    }
+
+    bool open = false;
+    bool reportsReady = true;
+
+private:
+    EventLog& m_log;
+    TouchReceiverHost& m_host;
+};
+
+// Records every call, "startServerPing" and "stopServerPing", and keeps the running state with
+// the real one's rules (a start while running and a stop while stopped change nothing).
+class RecordingHeartbeat final : public Heartbeat {
+public:
+    explicit RecordingHeartbeat(EventLog& log) : m_log(log) {}
+    void startServerPing() override
+    {
+        m_log.record(QStringLiteral("startServerPing"));
+        m_running = true;
+    }
+    void stopServerPing() override
+    {
+        m_log.record(QStringLiteral("stopServerPing"));
+        m_running = false;
+    }
+    bool isRunning() const override { return m_running; }
+
+private:
+    EventLog& m_log;
+    bool m_running = false;
+};
+
+// Records the upload side's calls by name ("uploadFileURL:<url>" with its argument).
+class RecordingFileIntake final : public FileIntake {
+public:
+    explicit RecordingFileIntake(EventLog& log) : m_log(log) {}
+    void uploadFileAction() override { m_log.record(QStringLiteral("uploadFileAction")); }
+    void uploadFileURL(const QUrl& url) override
+    {
+        m_log.record(QStringLiteral("uploadFileURL:") + url.toString());
+    }
+    void draggingInprogress() override { m_log.record(QStringLiteral("draggingInprogress")); }
+    void draggingBegin() override { m_log.record(QStringLiteral("draggingBegin")); }
+    void draggingFinished() override { m_log.record(QStringLiteral("draggingFinished")); }
+
+private:
+    EventLog& m_log;
+};
+
+// Browses nothing.
+class NullServiceBrowser final : public ServiceBrowser {};
+
+// The dashboard's collaborators as doubles on one shared log, with the alerts in it too
+// ("alert:<message>"). Keep it alive longer than anything made from services(); the pointers
+// name the doubles made last.
+struct AppDoubles {
+    EventLog log;
+    RecordingAlertPresenter alerts;
+    RecordingTouchbackRequester* requester = nullptr;
+    RecordingTouchReceiver* receiver = nullptr;
+    RecordingHeartbeat* heartbeat = nullptr;
+    RecordingFileIntake* fileIntake = nullptr;
+
+    AppDoubles()
+    {
+        alerts.onPresent = [this](const Alert& alert) {
+            log.record(QStringLiteral("alert:") + alert.message);
+        };
+        AlertPresenter::install(&alerts);
+    }
+    ~AppDoubles() { AlertPresenter::install(nullptr); }
+    AppDoubles(const AppDoubles&) = delete;
+    AppDoubles& operator=(const AppDoubles&) = delete;
+
+    AppServices services()
+    {
+        AppServices s;
+        s.makeTouchbackRequester = [this] {
+            auto r = std::make_unique<RecordingTouchbackRequester>(log);
+            requester = r.get();
+            return r;
+        };
+        s.makeTouchReceiver = [this](TouchReceiverHost& host) {
+            auto r = std::make_unique<RecordingTouchReceiver>(log, host);
+            receiver = r.get();
+            return r;
+        };
+        s.makeHeartbeat = [this](HeartbeatHost&) {
+            auto h = std::make_unique<RecordingHeartbeat>(log);
+            heartbeat = h.get();
+            return h;
+        };
+        s.makeFileIntake = [this](FileIntakeHost&) {
+            auto f = std::make_unique<RecordingFileIntake>(log);
+            fileIntake = f.get();
+            return f;
+        };
+        s.makeServiceBrowser = [] { return std::make_unique<NullServiceBrowser>(); };
+        return s;
+    }
+};

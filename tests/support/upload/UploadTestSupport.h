@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Diagnostics.h"
+#include "DragDropView.h"
+#include "FileIntake.h"
+
+#include <QLabel>
+#include <QMutex>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+// A dashboard stand-in for the upload side: a window with the drop area and its arrow.
+class TestFileIntakeHost : public FileIntakeHost {
+public:
+    TestFileIntakeHost()
+    {
+        m_window.resize(400, 300);
+        m_window.setAccessibleName(QStringLiteral("Dashboard"));
+        m_view = new DragDropView(&m_window);
+        m_view->setGeometry(20, 20, 360, 260);
+        m_arrow = new QLabel(m_view);
+        m_arrow->setAccessibleName(QStringLiteral("Upload arrow"));
+        m_arrow->setGeometry(160, 40, 40, 40);
+    }
+
+    bool enabled = true;
+    std::optional<QString> deviceIP;
+
+    bool isFileUploadEnabled() const override { return enabled; }
+    std::optional<QString> selectedDeviceIPAddress() const override { return deviceIP; }
+    DragDropView* fileUploadView() const override { return m_view; }
+    QLabel* uploadArrowImage() const override { return m_arrow; }
+    QWidget* window() const override { return const_cast<QWidget*>(&m_window); }
+
+private:
+    QWidget m_window;
+    DragDropView* m_view;
+    QLabel* m_arrow;
+};
+
+// Collects the upload category's log lines and the standard-output lines, in order, while alive.
+class LineRecorder {
+public:
+    LineRecorder()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LineRecorder::handler);
+        setPrintLineSink([this](const QString& line) {
+            QMutexLocker lock(&m_mutex);
+            m_stdout << line;
+        });
+    }
+    ~LineRecorder()
+    {
+        setPrintLineSink(nullptr);
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+
+    QStringList logLines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_log;
+    }
+    QStringList stdoutLines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_stdout;
+    }
+    // Called from the log handler; tests may add their own marks to the same sequence.
+    std::function<void(const QString&)> onLogLine;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        LineRecorder* self = s_current;
+        if (self && context.category && QByteArray(context.category) == "pellora.upload") {
+            {
+                QMutexLocker lock(&self->m_mutex);
+                self->m_log << message;
+            }
+            if (self->onLogLine)
+                self->onLogLine(message);
+            return;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, message);
+    }
+
+    static inline LineRecorder* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_log;
+    QStringList m_stdout;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DashboardViewController.h"
+#include "Doubles.h"
+#include "DragDropView.h"
+#include "LayerView.h"
+#include "Storyboard.h"
+#include "ToggleSwitch.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+// A dashboard made by the storyboard, with every collaborator a double on one event log, and
+// driven through its own operations by short names:
+//   pick / pick2  the user picks device A (10.0.0.5, 0A000005) or B (10.0.0.6, 0A000006)
+//   cast          the user presses the cast button
+//   switch        the user flips the touch switch
+//   disconnect    the user presses disconnect in the device list
+//   cleanup       the heartbeat's clean-up (cast off, busy, or failures)
+struct DashboardFixture {
+    AppDoubles doubles;
+    Storyboard storyboard{doubles.services()};
+    std::unique_ptr<DashboardViewController> dashboard{
+        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard)};
+
+    template <typename T = QWidget> T* outlet(const char* name) const
+    {
+        T* w = dashboard->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no outlet %s", name);
+        return w;
+    }
+
+    void run(const QString& op, const QString& deviceName = QStringLiteral("Lobby Panel"))
+    {
+        if (op == QLatin1String("pick"))
+            dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.0.0.5"),
+                                                  QStringLiteral("0A000005"), deviceName);
+        else if (op == QLatin1String("pick2"))
+            dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.0.0.6"),
+                                                  QStringLiteral("0A000006"),
+                                                  QStringLiteral("Board Room"));
+        else if (op == QLatin1String("cast"))
+            outlet<QAbstractButton>("castButton")->click();
+        else if (op == QLatin1String("switch"))
+            outlet<ToggleSwitch>("wirelessTouchSwitch")->click();
+        else if (op == QLatin1String("disconnect"))
+            dashboard->deviceDisconnecetd();
+        else if (op == QLatin1String("cleanup"))
+            dashboard->cleanUIAfterCastingOff();
+        else
+            qFatal("unknown step %s", qPrintable(op));
+    }
+
+    void run(const QStringList& ops)
+    {
+        for (const QString& op : ops)
+            run(op);
+    }
+
+    bool shown(const char* panel) const { return !outlet(panel)->isHidden(); }
+};

@@ -1,0 +1,105 @@
+// Takes PNG screenshots of the splash, the dashboard in each pairing state and both popovers,
+// grabbed from the screen so that popup windows show as they would for a user.
+#include "DashboardViewController.h"
+#include "Doubles.h"
+#include "DragDropView.h"
+#include "MainWindow.h"
+#include "NamedFonts.h"
+#include "NamedImages.h"
+#include "Popover.h"
+#include "SplashScreenViewController.h"
+#include "Storyboard.h"
+#include "ToggleSwitch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+QString g_outDir;
+
+// The window and any popover shown above it, with a margin.
+void shoot(const QString& name, MainWindow& window)
+{
+    QTest::qWait(250);
+    QRect area = window.frameGeometry();
+    bool popup = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible()) {
+            area |= top->frameGeometry();
+            popup = true;
+        }
+    }
+    if (popup)
+        area.adjust(-16, -16, 16, 16);
+    QScreen* screen = window.screen();
+    area &= screen->geometry();
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString file = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
+    shot.save(file);
+    QTextStream(stdout) << file << '\n';
+}
+
+template <typename T> T* outlet(QWidget* root, const char* name)
+{
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(g_outDir);
+    NamedFonts::registerAll();
+    QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+
+    AppDoubles doubles;
+    Storyboard storyboard(doubles.services());
+    MainWindow window;
+    // Room above the window, so the popovers can take the edge they prefer.
+    window.move(160, 360);
+    window.setContentViewController(
+        new SplashScreenViewController(storyboard, std::chrono::hours(1)));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    shoot(QStringLiteral("splash"), window);
+
+    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
+    window.setContentViewController(dashboard);
+    shoot(QStringLiteral("dashboard-unpaired"), window);
+
+    dashboard->didPickCastingDeviceWithIP(QStringLiteral("192.0.2.10"), QStringLiteral("C000020A"),
+                                          QStringLiteral("Meeting Room Panel"));
+    shoot(QStringLiteral("dashboard-paired"), window);
+
+    auto* upload = dashboard->fileUploadView();
+    upload->setContents(QStringLiteral("fileUploadGridActive"));
+    NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrowActive"));
+    shoot(QStringLiteral("dashboard-drag-over"), window);
+    upload->setContents(QStringLiteral("fileUploadGrid"));
+    NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrow"));
+
+    outlet<QAbstractButton>(dashboard, "castButton")->click();
+    shoot(QStringLiteral("dashboard-casting"), window);
+    outlet<QAbstractButton>(dashboard, "castButton")->click();
+
+    outlet<ToggleSwitch>(dashboard, "wirelessTouchSwitch")->click();
+    shoot(QStringLiteral("dashboard-switch-on"), window);
+    outlet<ToggleSwitch>(dashboard, "wirelessTouchSwitch")->click();
+
+    outlet<QAbstractButton>(dashboard, "settingsIcon")->click();
+    shoot(QStringLiteral("popover-settings"), window);
+    Popover::of(dashboard->settingsController())->close();
+
+    outlet<QAbstractButton>(dashboard, "devicesListIcon")->click();
+    shoot(QStringLiteral("popover-devices"), window);
+    Popover::of(dashboard->devicesListController())->close();
+
+    dashboard->deviceDisconnecetd();
+    shoot(QStringLiteral("dashboard-disconnected"), window);
+    return 0;
+}
