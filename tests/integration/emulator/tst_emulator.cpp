@@ -769,7 +769,13 @@ void TestEmulator::uploadBrokenOffLeavesNothing()
 
 void TestEmulator::uploadLargeBodyStreamsToDisk()
 {
-    QVERIFY(startEmulator({"--quiet"}));
+    // Under AddressSanitizer freed memory waits in a quarantine (256 MiB by default) before reuse,
+    // which would count as peak memory here; a small one keeps the bound meaningful.
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=8");
+    const bool started = startEmulator({"--quiet"});
+    qputenv("ASAN_OPTIONS", asan);
+    QVERIFY(started);
     constexpr qint64 kSize = 256LL << 20;
     const QByteArray b = newBoundary();
     const QByteArray head =
