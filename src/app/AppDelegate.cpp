@@ -4,9 +4,11 @@
 #include "AppServices.h"
 #include "MainWindow.h"
 #include "NamedFonts.h"
+#include "NamedImages.h"
 #include "Storyboard.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 AppDelegate::AppDelegate(QApplication& app) : QObject(&app)
@@ -15,14 +17,20 @@ AppDelegate::AppDelegate(QApplication& app) : QObject(&app)
     connect(&app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
-int applicationMain(int argc, char* argv[])
+void applyApplicationLook()
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellora Companion"));
     QApplication::setDesktopFileName(QStringLiteral("pellora-companion"));
     NamedFonts::registerAll();
-    // Text the layout does not style itself (buttons, pop-ups) uses the app's face too.
+    // Text the layout does not style itself (buttons, pop-ups, alerts) uses the app's face too.
     QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+    QApplication::setWindowIcon(NamedImages::icon(QStringLiteral("appLogo")));
+}
+
+int applicationMain(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    applyApplicationLook();
 
     AppDelegate delegate(app);
     ModalAlertPresenter alerts;
@@ -31,6 +39,13 @@ int applicationMain(int argc, char* argv[])
     Storyboard storyboard(defaultAppServices());
     MainWindow window;
     window.setContentViewController(storyboard.instantiateInitialController());
+    window.adjustSize();
+    // Centred on the main screen; a window manager may still place it as it likes.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
     window.show();
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 

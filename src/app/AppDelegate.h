@@ -16,6 +16,9 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
 };
 
+// The app's fonts, default face and window icon; call once the QApplication exists.
+void applyApplicationLook();
+
 // Starts the application: fonts, the window with the initial controller of the storyboard
 // "Main", then the event loop. Returns the loop's exit code.
 int applicationMain(int argc, char* argv[]);

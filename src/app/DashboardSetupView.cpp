@@ -2,7 +2,6 @@
 // rounding, initial pictures, fonts, the drop area's hookup and the first hiding of four state
 // panels. Everything that changes later belongs to the transitions.
 #include "DashboardViewController.h"
-
 #include "NamedFonts.h"
 #include "ui_DashboardViewController.h"
 

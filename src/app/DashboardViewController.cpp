@@ -77,8 +77,8 @@ void DashboardViewController::connectActions()
 void DashboardViewController::showDevicesList()
 {
     if (!m_devicesListController) {
-        m_devicesListController = m_storyboard.instantiate<DevicesListViewController>(
-            Storyboard::kDevicesList, this);
+        m_devicesListController =
+            m_storyboard.instantiate<DevicesListViewController>(Storyboard::kDevicesList, this);
         if (!m_devicesListController)
             return;
     }
@@ -91,18 +91,20 @@ void DashboardViewController::showDevicesList()
 void DashboardViewController::settingsIconClicked()
 {
     if (!m_settingsController) {
-        m_settingsController = m_storyboard.instantiate<PelloraSettingsViewController>(
-            Storyboard::kSettings, this);
+        m_settingsController =
+            m_storyboard.instantiate<PelloraSettingsViewController>(Storyboard::kSettings, this);
         if (!m_settingsController)
             return;
     }
-    Popover::present(m_settingsController, ui->settingsIcon->rect(), ui->settingsIcon,
-                     Qt::TopEdge);
+    Popover::present(m_settingsController, ui->settingsIcon->rect(), ui->settingsIcon, Qt::TopEdge);
 }
 
 // --- Casting and the touch switch ------------------------------------------------------------
 
-void DashboardViewController::castButtonClicked() { beginScreenCast(); }
+void DashboardViewController::castButtonClicked()
+{
+    beginScreenCast();
+}
 
 void DashboardViewController::beginScreenCast()
 {
@@ -150,9 +152,15 @@ void DashboardViewController::initiateTouchBack()
     m_touchReceiver->start();
 }
 
-void DashboardViewController::startServerPing() { m_heartbeat->startServerPing(); }
+void DashboardViewController::startServerPing()
+{
+    m_heartbeat->startServerPing();
+}
 
-void DashboardViewController::stopServerPing() { m_heartbeat->stopServerPing(); }
+void DashboardViewController::stopServerPing()
+{
+    m_heartbeat->stopServerPing();
+}
 
 void DashboardViewController::wirelessTouchSwitchToggled()
 {
@@ -183,7 +191,7 @@ void DashboardViewController::applyModelNameRule()
 }
 
 void DashboardViewController::didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
-                                                          const QString& name)
+                                                         const QString& name)
 {
     m_selectedDeviceIPAddress = ip;
     m_selectedDeviceName = name;
@@ -247,11 +255,32 @@ void DashboardViewController::showUnpairedPanels()
 
 // --- Upload side ----------------------------------------------------------------------------
 
-void DashboardViewController::uploadFileAction() { m_fileIntake->uploadFileAction(); }
-void DashboardViewController::uploadFileURL(const QUrl& url) { m_fileIntake->uploadFileURL(url); }
-void DashboardViewController::draggingInprogress() { m_fileIntake->draggingInprogress(); }
-void DashboardViewController::draggingBegin() { m_fileIntake->draggingBegin(); }
-void DashboardViewController::draggingFinished() { m_fileIntake->draggingFinished(); }
+void DashboardViewController::uploadFileAction()
+{
+    m_fileIntake->uploadFileAction();
+}
+void DashboardViewController::uploadFileURL(const QUrl& url)
+{
+    m_fileIntake->uploadFileURL(url);
+}
+void DashboardViewController::draggingInprogress()
+{
+    m_fileIntake->draggingInprogress();
+}
+void DashboardViewController::draggingBegin()
+{
+    m_fileIntake->draggingBegin();
+}
+void DashboardViewController::draggingFinished()
+{
+    m_fileIntake->draggingFinished();
+}
 
-DragDropView* DashboardViewController::fileUploadView() const { return ui->fileUploadView; }
-QLabel* DashboardViewController::uploadArrowImage() const { return ui->uploadArrowImage; }
+DragDropView* DashboardViewController::fileUploadView() const
+{
+    return ui->fileUploadView;
+}
+QLabel* DashboardViewController::uploadArrowImage() const
+{
+    return ui->uploadArrowImage;
+}

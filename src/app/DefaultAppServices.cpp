@@ -3,6 +3,7 @@
 // named stand-in that does nothing the user could mistake for the real thing.
 #include "AppServices.h"
 
+#include "AvahiServiceBrowser.h"
 #include "Diagnostics.h"
 #include "FileIntakeController.h"
 
@@ -45,6 +46,6 @@ AppServices defaultAppServices()
     services.makeFileIntake = [](FileIntakeHost& host) {
         return std::make_unique<FileIntakeController>(host);
     };
-    services.makeServiceBrowser = [] { return std::make_unique<ServiceBrowser>(); };
+    services.makeServiceBrowser = [] { return std::make_unique<AvahiServiceBrowser>(); };
     return services;
 }

@@ -11,7 +11,10 @@ PelloraSettingsViewController::PelloraSettingsViewController(QWidget* parent)
 
 PelloraSettingsViewController::~PelloraSettingsViewController() = default;
 
-QComboBox* PelloraSettingsViewController::fpsButton() const { return ui->fpsButton; }
+QComboBox* PelloraSettingsViewController::fpsButton() const
+{
+    return ui->fpsButton;
+}
 
 QComboBox* PelloraSettingsViewController::sessionPresentButton() const
 {
@@ -24,8 +27,8 @@ void PelloraSettingsViewController::initUI()
     ui->settingsView->setBackgroundColor(Qt::white);
 
     ui->fpsButton->clear();
-    ui->fpsButton->addItems({QStringLiteral("15"), QStringLiteral("25"), QStringLiteral("30"),
-                             QStringLiteral("60")});
+    ui->fpsButton->addItems(
+        {QStringLiteral("15"), QStringLiteral("25"), QStringLiteral("30"), QStringLiteral("60")});
 
     ui->sessionPresentButton->clear();
     ui->sessionPresentButton->addItems({QStringLiteral("1080P"), QStringLiteral("720P")});

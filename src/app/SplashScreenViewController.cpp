@@ -24,7 +24,9 @@ void SplashScreenViewController::viewDidLoad()
     ui->mainTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 20));
     ui->subTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-ExtraLight"), 20));
     // Counted from now, the moment the view is loaded; the timer lives as long as the splash.
-    QTimer::singleShot(m_handOverDelay, this, &SplashScreenViewController::handOver);
+    // Precise: a coarse timer may fire up to 5% early, and the splash must show its full time.
+    QTimer::singleShot(m_handOverDelay, Qt::PreciseTimer, this,
+                       &SplashScreenViewController::handOver);
 }
 
 void SplashScreenViewController::handOver()
@@ -34,8 +36,7 @@ void SplashScreenViewController::handOver()
         qCWarning(lcApp) << "The splash screen is not in the main window; nothing to hand over";
         return;
     }
-    QWidget* dashboard =
-        m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
+    QWidget* dashboard = m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
     if (!dashboard)
         return;
     window->setContentViewController(dashboard);

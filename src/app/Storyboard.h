@@ -26,8 +26,7 @@ public:
     QWidget* instantiateControllerWithIdentifier(const QString& identifier,
                                                  QWidget* parent = nullptr) const;
 
-    template <typename T>
-    T* instantiate(const QString& identifier, QWidget* parent = nullptr) const
+    template <typename T> T* instantiate(const QString& identifier, QWidget* parent = nullptr) const
     {
         return qobject_cast<T*>(instantiateControllerWithIdentifier(identifier, parent));
     }

@@ -1,3 +1,6 @@
 #include "AppDelegate.h"
 
-int main(int argc, char* argv[]) { return applicationMain(argc, argv); }
+int main(int argc, char* argv[])
+{
+    return applicationMain(argc, argv);
+}

@@ -1,9 +1,211 @@
 #include "DevicesListViewController.h"
 
+#include "DeviceTableCellView.h"
+#include "Diagnostics.h"
+#include "LayerView.h"
+#include "NamedFonts.h"
+#include "ui_DevicesListViewController.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("deviceCellID");
+const QString kConnectedChain = QStringLiteral("connectedChain");
+const QString kRadioIcon = QStringLiteral("radioIcon");
+} // namespace
+
 DevicesListViewController::DevicesListViewController(std::unique_ptr<ServiceBrowser> browser,
                                                      QWidget* parent)
-    : QWidget(parent), m_browser(std::move(browser))
+    : QWidget(parent), m_ui(std::make_unique<Ui::DevicesListViewController>()),
+      m_browser(std::move(browser))
 {
+    m_ui->setupUi(this);
+    viewDidLoad();
 }
 
-DevicesListViewController::~DevicesListViewController() = default;
+DevicesListViewController::~DevicesListViewController()
+{
+    if (m_browser)
+        m_browser->setDelegate(nullptr);
+}
+
+CellTableView* DevicesListViewController::devicesTableView() const
+{
+    return m_ui->devicesTableView;
+}
+LayerView* DevicesListViewController::listHeaderView() const
+{
+    return m_ui->listHeaderView;
+}
+QLabel* DevicesListViewController::headerMainLabel() const
+{
+    return m_ui->headerMainLabel;
+}
+QLabel* DevicesListViewController::headerSubLabel() const
+{
+    return m_ui->headerSubLabel;
+}
+QPushButton* DevicesListViewController::disconnectButton() const
+{
+    return m_ui->disconnectButton;
+}
+
+QString DevicesListViewController::availableSubHeaderText()
+{
+    return tr("Select a device to pair with");
+}
+
+QString DevicesListViewController::unavailableSubHeaderText()
+{
+    return tr("Network discovery is unavailable: avahi-daemon must be running.");
+}
+
+void DevicesListViewController::viewDidLoad()
+{
+    setWindowTitle(QStringLiteral("Homepage"));
+    m_selectedColumn = -1;
+    m_selectedRow = -1;
+
+    CellTableView* table = m_ui->devicesTableView;
+    table->setDataSource(this);
+    connect(table, &CellTableView::action, this, &DevicesListViewController::deviceClicked);
+    table->setUniformRowHeight(kRowHeight);
+    // Cells for "deviceCellID" come from the form "DeviceTableCellView" (compiled into the cell
+    // class).
+    table->registerCellForm(kCellIdentifier, [] { return new DeviceTableCellView; });
+    table->reloadData();
+    // Rows are marked only by their connection image; NoSelection is set by the table itself.
+
+    connect(m_ui->disconnectButton, &QPushButton::clicked, this,
+            &DevicesListViewController::disconnectDevice);
+
+    setupUI();
+    startDiscovery();
+}
+
+void DevicesListViewController::setupUI()
+{
+    m_ui->listHeaderView->setWantsLayer(true);
+    m_ui->listHeaderView->setBackgroundColor(Qt::white);
+
+    QPushButton* button = m_ui->disconnectButton;
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, QColor::fromRgbF(0.8f, 0.4509804f, 0.3019608f, 1.0f));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+    button->setFlat(true);
+    button->setAutoFillBackground(true);
+    button->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 16));
+    setDisconnectButtonHeight(0);
+
+    m_ui->headerMainLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-ExtraLight"), 20));
+    m_ui->headerSubLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 12));
+}
+
+void DevicesListViewController::startDiscovery()
+{
+    if (!m_browser) {
+        netServiceBrowserAvailabilityChanged(false);
+        return;
+    }
+    m_browser->setDelegate(this);
+    m_browser->searchForServicesOfType(QStringLiteral("_airplay._tcp"), QStringLiteral("local."));
+}
+
+void DevicesListViewController::setDisconnectButtonHeight(int height)
+{
+    m_disconnectButtonHeight = height;
+    m_ui->disconnectButton->setFixedHeight(height);
+    // Collapsed, it must not be reachable by keyboard or assistive tools either.
+    m_ui->disconnectButton->setVisible(height > 0);
+}
+
+DeviceTableCellView* DevicesListViewController::cellAtRow(int row) const
+{
+    return qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(0, row));
+}
+
+void DevicesListViewController::setConnectionImage(int column, int row, const QString& imageName)
+{
+    if (auto* cell =
+            qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(column, row)))
+        cell->setConnectionImage(imageName);
+}
+
+int DevicesListViewController::numberOfRowsInTableView(CellTableView*)
+{
+    return int(pelloraDeviceIPs().size());
+}
+
+QWidget* DevicesListViewController::tableViewViewForTableColumnRow(CellTableView* tableView, int,
+                                                                   int row)
+{
+    auto* cell =
+        qobject_cast<DeviceTableCellView*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
+    if (!cell)
+        return nullptr;
+    cell->deviceNameLabel()->setText(pelloraDeviceNames().at(row));
+    cell->deviceIPLabel()->setText(pelloraDeviceHex().at(row));
+    return cell;
+}
+
+void DevicesListViewController::deviceClicked()
+{
+    const CellTableView* table = m_ui->devicesTableView;
+    const int clicked = table->clickedRow();
+    if (m_selectedRow == clicked)
+        return;
+    // A click beside the rows picks nothing and leaves the pick as it is.
+    if (clicked < 0 || clicked >= pelloraDeviceIPs().size())
+        return;
+
+    if (m_selectedRow != -1)
+        setConnectionImage(0, int(m_selectedRow), kRadioIcon);
+    m_selectedRow = clicked;
+    m_selectedColumn = table->clickedColumn();
+    m_selectedPelloraDeviceIP = pelloraDeviceIPs().at(clicked);
+    qCInfo(lcDiscovery).noquote() << *m_selectedPelloraDeviceIP;
+    setConnectionImage(int(m_selectedColumn), int(m_selectedRow), kConnectedChain);
+    if (m_delegate)
+        m_delegate->didPickCastingDeviceWithIP(*m_selectedPelloraDeviceIP,
+                                               pelloraDeviceHex().at(clicked),
+                                               pelloraDeviceNames().at(clicked));
+    setDisconnectButtonHeight(kDisconnectButtonShown);
+}
+
+void DevicesListViewController::disconnectDevice()
+{
+    m_selectedPelloraDeviceIP.reset();
+    setDisconnectButtonHeight(0);
+    setConnectionImage(0, int(m_selectedRow), kRadioIcon);
+    m_selectedColumn = -1;
+    m_selectedRow = -1;
+    if (m_delegate)
+        m_delegate->deviceDisconnecetd();
+}
+
+void DevicesListViewController::netServiceBrowserDidFindService(const NetService& service, bool)
+{
+    m_services.append(service);
+    m_browser->resolveWithTimeout(service, kResolveTimeout);
+}
+
+void DevicesListViewController::netServiceBrowserDidRemoveService(const NetService& service, bool)
+{
+    m_services.removeAll(service);
+    if (m_catalogue.serviceWasRemoved(service.name))
+        m_ui->devicesTableView->reloadData();
+}
+
+void DevicesListViewController::netServiceDidResolveAddress(const NetService& service)
+{
+    if (m_catalogue.serviceDidResolve(service.name))
+        m_ui->devicesTableView->reloadData();
+}
+
+void DevicesListViewController::netServiceBrowserAvailabilityChanged(bool available)
+{
+    m_ui->headerSubLabel->setText(available ? availableSubHeaderText()
+                                            : unavailableSubHeaderText());
+}

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "CellTableView.h"
+#include "DeviceCatalogue.h"
 #include "DevicesListViewControllerDelegate.h"
 #include "ServiceBrowser.h"
 
-#include <QPointer>
+#include <QList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
-// The device list panel: runs discovery and reports the user's pick and disconnect.
-class DevicesListViewController : public QWidget {
+class DeviceTableCellView;
+class LayerView;
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class DevicesListViewController;
+}
+
+// The device list panel. It runs discovery from its first load for the rest of the run (the
+// dashboard makes it once and keeps it), lists the devices found, and reports the user's pick
+// and disconnect to its delegate.
+class DevicesListViewController : public QWidget,
+                                  public ServiceBrowserDelegate,
+                                  public CellTableViewDataSource {
     Q_OBJECT
 public:
+    static constexpr std::chrono::seconds kResolveTimeout{20};
+    static constexpr int kRowHeight = 60;
+    static constexpr int kDisconnectButtonShown = 48;
+
     explicit DevicesListViewController(std::unique_ptr<ServiceBrowser> browser,
                                        QWidget* parent = nullptr);
     ~DevicesListViewController() override;
@@ -18,7 +38,63 @@ public:
     void setDelegate(DevicesListViewControllerDelegate* delegate) { m_delegate = delegate; }
     DevicesListViewControllerDelegate* delegate() const { return m_delegate; }
 
+    // Discovery's lists (parallel: position i of each is the same device).
+    const QList<NetService>& services() const { return m_services; }
+    const QStringList& pelloraDeviceNames() const { return m_catalogue.pelloraDeviceNames(); }
+    const QStringList& pelloraDeviceIPs() const { return m_catalogue.pelloraDeviceIPs(); }
+    const QStringList& pelloraDeviceHex() const { return m_catalogue.pelloraDeviceHex(); }
+
+    // The pick.
+    qint64 selectedRow() const { return m_selectedRow; }
+    qint64 selectedColumn() const { return m_selectedColumn; }
+    std::optional<QString> selectedPelloraDeviceIP() const { return m_selectedPelloraDeviceIP; }
+
+    // Outlets.
+    CellTableView* devicesTableView() const;
+    LayerView* listHeaderView() const;
+    QLabel* headerMainLabel() const;
+    QLabel* headerSubLabel() const;
+    QPushButton* disconnectButton() const;
+    // The disconnect button's height: 0 hides it, 48 shows it.
+    int disconnectButtonHeightConstraint() const { return m_disconnectButtonHeight; }
+
+    // The displayed cell of a row, or nullptr.
+    DeviceTableCellView* cellAtRow(int row) const;
+
+    // Actions: a click in the table, and the disconnect button.
+    void deviceClicked();
+    void disconnectDevice();
+
+    // CellTableViewDataSource
+    int numberOfRowsInTableView(CellTableView* tableView) override;
+    QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column, int row) override;
+
+    // ServiceBrowserDelegate
+    void netServiceBrowserDidFindService(const NetService& service, bool moreComing) override;
+    void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) override;
+    void netServiceDidResolveAddress(const NetService& service) override;
+    void netServiceBrowserAvailabilityChanged(bool available) override;
+
+    // The sub-header while discovery works, and while it cannot.
+    static QString availableSubHeaderText();
+    static QString unavailableSubHeaderText();
+
 private:
+    void viewDidLoad();
+    void setupUI();
+    void startDiscovery();
+    void setDisconnectButtonHeight(int height);
+    void setConnectionImage(int column, int row, const QString& imageName);
+
+    std::unique_ptr<Ui::DevicesListViewController> m_ui;
     std::unique_ptr<ServiceBrowser> m_browser;
     DevicesListViewControllerDelegate* m_delegate = nullptr;
+
+    QList<NetService> m_services;
+    DeviceCatalogue m_catalogue;
+
+    qint64 m_selectedRow = -1;
+    qint64 m_selectedColumn = -1;
+    std::optional<QString> m_selectedPelloraDeviceIP;
+    int m_disconnectButtonHeight = 0;
 };

@@ -28,7 +28,10 @@ QString NamedImages::path(const QString& name)
     return QStringLiteral(":/images/%1.svg").arg(name);
 }
 
-bool NamedImages::exists(const QString& name) { return QFile::exists(path(name)); }
+bool NamedImages::exists(const QString& name)
+{
+    return QFile::exists(path(name));
+}
 
 QSize NamedImages::naturalSize(const QString& name)
 {
@@ -54,7 +57,10 @@ QPixmap NamedImages::pixmap(const QString& name, const QSize& logicalSize, qreal
     return pm;
 }
 
-QIcon NamedImages::icon(const QString& name) { return QIcon(path(name)); }
+QIcon NamedImages::icon(const QString& name)
+{
+    return QIcon(path(name));
+}
 
 void NamedImages::setImage(QLabel* label, const QString& name)
 {
@@ -64,7 +70,9 @@ void NamedImages::setImage(QLabel* label, const QString& name)
         return;
     }
     QSize size = naturalSize(name);
-    size.scale(label->contentsRect().size(), Qt::KeepAspectRatio);
+    // A label not laid out yet shows the picture at its own size.
+    if (!label->contentsRect().isEmpty())
+        size.scale(label->contentsRect().size(), Qt::KeepAspectRatio);
     label->setPixmap(pixmap(name, size, label->devicePixelRatioF()));
 }
 

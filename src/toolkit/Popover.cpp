@@ -27,16 +27,18 @@ Qt::Edge opposite(Qt::Edge edge)
 
 QRect besideEdge(const QSize& size, const QRect& anchor, Qt::Edge edge)
 {
-    const QPoint c = anchor.center();
+    // Centred on the anchor along the edge it sits on.
+    const int x = anchor.x() + (anchor.width() - size.width()) / 2;
+    const int y = anchor.y() + (anchor.height() - size.height()) / 2;
     switch (edge) {
     case Qt::TopEdge:
-        return QRect(QPoint(c.x() - size.width() / 2, anchor.top() - kGap - size.height()), size);
+        return QRect(QPoint(x, anchor.top() - kGap - size.height()), size);
     case Qt::BottomEdge:
-        return QRect(QPoint(c.x() - size.width() / 2, anchor.bottom() + 1 + kGap), size);
+        return QRect(QPoint(x, anchor.bottom() + 1 + kGap), size);
     case Qt::LeftEdge:
-        return QRect(QPoint(anchor.left() - kGap - size.width(), c.y() - size.height() / 2), size);
+        return QRect(QPoint(anchor.left() - kGap - size.width(), y), size);
     case Qt::RightEdge:
-        return QRect(QPoint(anchor.right() + 1 + kGap, c.y() - size.height() / 2), size);
+        return QRect(QPoint(anchor.right() + 1 + kGap, y), size);
     }
     return QRect(anchor.topLeft(), size);
 }

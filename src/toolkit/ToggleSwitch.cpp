@@ -10,7 +10,7 @@ constexpr int kWidth = 46;
 constexpr int kHeight = 26;
 constexpr int kKnobInset = 3;
 constexpr int kDragThreshold = 4;
-const QColor kTrackOff(0xC5, 0xCB, 0xD3);
+const QColor kTrackOff(0xA9, 0xB3, 0xBE);
 
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {
@@ -37,7 +37,10 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::toggled, this, [this](bool on) { slideKnobTo(on ? 1 : 0); });
 }
 
-QSize ToggleSwitch::sizeHint() const { return {kWidth, kHeight}; }
+QSize ToggleSwitch::sizeHint() const
+{
+    return {kWidth, kHeight};
+}
 
 void ToggleSwitch::setOnColor(const QColor& color)
 {
@@ -51,7 +54,10 @@ QRectF ToggleSwitch::trackRect() const
     return QRectF(QPointF((width() - track.width()) / 2, (height() - track.height()) / 2), track);
 }
 
-qreal ToggleSwitch::knobTravel() const { return trackRect().width() - trackRect().height(); }
+qreal ToggleSwitch::knobTravel() const
+{
+    return trackRect().width() - trackRect().height();
+}
 
 void ToggleSwitch::slideKnobTo(qreal target)
 {

@@ -1,5 +1,8 @@
 // Takes PNG screenshots of the splash, the dashboard in each pairing state and both popovers,
 // grabbed from the screen so that popup windows show as they would for a user.
+//   pellora-screenshots <dir>                 drives the screens itself
+//   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
+#include "AppDelegate.h"
 #include "DashboardViewController.h"
 #include "Doubles.h"
 #include "DragDropView.h"
@@ -16,9 +19,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 QString g_outDir;
+bool g_allSaved = true;
 
 // The window and any popover shown above it, with a margin.
 void shoot(const QString& name, MainWindow& window)
@@ -38,7 +43,11 @@ void shoot(const QString& name, MainWindow& window)
     area &= screen->geometry();
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const QString file = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
-    shot.save(file);
+    if (!shot.save(file)) {
+        g_allSaved = false;
+        QTextStream(stderr) << "Could not save " << file << '\n';
+        return;
+    }
     QTextStream(stdout) << file << '\n';
 }
 
@@ -51,10 +60,13 @@ template <typename T> T* outlet(QWidget* root, const char* name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--grab-screen")
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]))
+                   ? 0
+                   : 1;
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
-    NamedFonts::registerAll();
-    QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
+    applyApplicationLook();
 
     AppDoubles doubles;
     Storyboard storyboard(doubles.services());
@@ -83,7 +95,16 @@ int main(int argc, char* argv[])
     upload->setContents(QStringLiteral("fileUploadGrid"));
     NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrow"));
 
+    // The cast start's alert, as the real modal presenter shows it.
+    ModalAlertPresenter modal;
+    AlertPresenter::install(&modal);
+    QTimer::singleShot(300, &window, [&window] {
+        shoot(QStringLiteral("alert-touchback-enabled"), window);
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
     outlet<QAbstractButton>(dashboard, "castButton")->click();
+    AlertPresenter::install(&doubles.alerts);
     shoot(QStringLiteral("dashboard-casting"), window);
     outlet<QAbstractButton>(dashboard, "castButton")->click();
 
@@ -101,5 +122,5 @@ int main(int argc, char* argv[])
 
     dashboard->deviceDisconnecetd();
     shoot(QStringLiteral("dashboard-disconnected"), window);
-    return 0;
+    return g_allSaved ? 0 : 1;
 }

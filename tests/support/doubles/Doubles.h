@@ -88,7 +88,11 @@ private:
 };
 
 // Browses nothing.
-class NullServiceBrowser final : public ServiceBrowser {};
+class NullServiceBrowser final : public ServiceBrowser {
+public:
+    void searchForServicesOfType(const QString&, const QString&) override {}
+    void resolveWithTimeout(const NetService&, std::chrono::milliseconds) override {}
+};
 
 // The dashboard's collaborators as doubles on one shared log, with the alerts in it too
 // ("alert:<message>"). Keep it alive longer than anything made from services(); the pointers
@@ -135,7 +139,9 @@ struct AppDoubles {
             fileIntake = f.get();
             return f;
         };
-        s.makeServiceBrowser = [] { return std::make_unique<NullServiceBrowser>(); };
+        s.makeServiceBrowser = [] {
+            return std::make_unique<NullServiceBrowser>();
+        };
         return s;
     }
 };

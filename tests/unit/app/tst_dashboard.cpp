@@ -47,6 +47,7 @@ void TestDashboard::stateAfterTransitions_data()
         QTest::newRow(name) << steps << toggle << upload << cast << empty << message << status
                             << picture << heartbeat << switchOn << receiver;
     };
+    // clang-format off
     //   name                               steps                                   tog upl cst emp msg status picture    hb     sw     rcv
     row("unpaired at load",                 {},                                     0,  0,  0,  1,  0,  kNone, kInactive, false, false, false);
     row("paired",                           {"pick"},                               1,  1,  1,  0,  0,  kA,    kInactive, false, false, false);
@@ -70,6 +71,7 @@ void TestDashboard::stateAfterTransitions_data()
     // panels stay.
     row("late clean-up after a disconnect", {"pick", "cast", "disconnect", "cleanup"},   0, 0, 0, 1, 0, kNone, kInactive, false, false, false);
     row("late clean-up after switch and disconnect", {"pick", "switch", "disconnect", "cleanup"}, 0, 0, 0, 1, 0, kNone, kInactive, false, false, false);
+    // clang-format on
 }
 
 void TestDashboard::stateAfterTransitions()
@@ -112,9 +114,9 @@ void TestDashboard::orderOfEffects_data()
     QTest::newRow("cast stop: request, stop, then alert")
         << QStringList{"pick", "cast"} << u"cast"_s
         << QStringList{"enable(false,false,10.0.0.5)", "stopServerPing", "closeSocket", disabled};
-    QTest::newRow("switch on")
-        << QStringList{"pick"} << u"switch"_s
-        << QStringList{"startReceiver", "enable(true,true,10.0.0.5)", "startServerPing"};
+    QTest::newRow("switch on") << QStringList{"pick"} << u"switch"_s
+                               << QStringList{"startReceiver", "enable(true,true,10.0.0.5)",
+                                              "startServerPing"};
     QTest::newRow("switch off leaves the receiver open")
         << QStringList{"pick", "switch"} << u"switch"_s
         << QStringList{"enable(false,true,10.0.0.5)", "stopServerPing"};
@@ -128,9 +130,8 @@ void TestDashboard::orderOfEffects_data()
     QTest::newRow("disconnect while paired")
         << QStringList{"pick"} << u"disconnect"_s
         << QStringList{"stopServerPing", "enable(false,false,10.0.0.5)"};
-    QTest::newRow("clean-up: no request, no alert")
-        << QStringList{"pick", "cast"} << u"cleanup"_s
-        << QStringList{"stopServerPing", "closeSocket"};
+    QTest::newRow("clean-up: no request, no alert") << QStringList{"pick", "cast"} << u"cleanup"_s
+                                                    << QStringList{"stopServerPing", "closeSocket"};
     QTest::newRow("pick while switch on touches nothing")
         << QStringList{"pick", "switch"} << u"pick2"_s << QStringList{};
     QTest::newRow("after a re-pick, requests go to the new device")
@@ -217,7 +218,8 @@ void TestDashboard::setupViewGivesTheLookWhateverTheLayoutSays()
 {
     DashboardFixture f;
     // The layout leaves every panel visible; the set-up hides four of them.
-    for (const char* panel : {"hdmiToggleView", "fileUploadView", "castButtonView", "hdmiMessageView"})
+    for (const char* panel :
+         {"hdmiToggleView", "fileUploadView", "castButtonView", "hdmiMessageView"})
         QVERIFY2(!f.shown(panel), panel);
     QVERIFY(f.shown("emptyStateImageView"));
     QVERIFY(!f.outlet<ToggleSwitch>("wirelessTouchSwitch")->isChecked());
@@ -245,9 +247,9 @@ void TestDashboard::dropAreaReportsToTheUploadSideFromTheStart()
     dropArea->delegate()->uploadFileURL(QUrl(u"file:///tmp/photo.png"_s));
     dropArea->delegate()->draggingFinished();
     f.outlet<QAbstractButton>("fileUploadButton")->click();
-    QCOMPARE(f.doubles.log.events,
-             (QStringList{"draggingBegin", "draggingInprogress", "uploadFileURL:file:///tmp/photo.png",
-                          "draggingFinished", "uploadFileAction"}));
+    QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInprogress",
+                                                "uploadFileURL:file:///tmp/photo.png",
+                                                "draggingFinished", "uploadFileAction"}));
 }
 
 QTEST_MAIN(TestDashboard)

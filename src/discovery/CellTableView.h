@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QTableWidget>
+#include <functional>
+
+class CellTableView;
+
+// Supplies a CellTableView's rows.
+class CellTableViewDataSource {
+public:
+    virtual ~CellTableViewDataSource() = default;
+    virtual int numberOfRowsInTableView(CellTableView* tableView) = 0;
+    // The cell for a row, usually from makeViewWithIdentifier.
+    virtual QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column,
+                                                    int row) = 0;
+};
+
+// A table whose cells are views made from registered forms, reused row by row on reload (a
+// reused cell keeps whatever it showed, as with a platform table's recycled views). Every
+// left click in it, on a row or beside the rows, sends `action` with the clicked row and column
+// (-1 where there is none). Selection is never drawn.
+class CellTableView : public QTableWidget {
+    Q_OBJECT
+public:
+    using CellFactory = std::function<QWidget*()>;
+
+    explicit CellTableView(QWidget* parent = nullptr);
+
+    void setDataSource(CellTableViewDataSource* dataSource) { m_dataSource = dataSource; }
+    // Registers the form that cells for `identifier` are made from.
+    void registerCellForm(const QString& identifier, CellFactory factory);
+    // The cell displayed at the row if it was made for `identifier`, otherwise a new one from the
+    // registered form (nullptr for an unknown identifier).
+    QWidget* makeViewWithIdentifier(const QString& identifier, int row);
+    // The cell displayed at (column, row), or nullptr; never makes one.
+    QWidget* viewAtColumn(int column, int row) const;
+
+    void setUniformRowHeight(int height);
+    int uniformRowHeight() const;
+
+    // Rereads every row from the data source.
+    void reloadData();
+
+    int clickedRow() const { return m_clickedRow; }
+    int clickedColumn() const { return m_clickedColumn; }
+
+signals:
+    void action();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CellTableViewDataSource* m_dataSource = nullptr;
+    QHash<QString, CellFactory> m_forms;
+    int m_clickedRow = -1;
+    int m_clickedColumn = -1;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "DevicesListViewControllerDelegate.h"
+#include "ServiceBrowser.h"
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QtGlobal>
+#include <chrono>
+
+// Collects the lines written to the discovery system log ("pellora.discovery") while it lives.
+// Every message still goes on to the handler installed before it (make it after QTest has
+// installed its own, in init() or initTestCase()).
+class DiscoveryLog {
+public:
+    DiscoveryLog()
+    {
+        current() = this;
+        m_previous = qInstallMessageHandler(&DiscoveryLog::handle);
+    }
+    ~DiscoveryLog()
+    {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    DiscoveryLog(const DiscoveryLog&) = delete;
+    DiscoveryLog& operator=(const DiscoveryLog&) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    bool contains(const QString& line) const { return lines().contains(line); }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static DiscoveryLog*& current()
+    {
+        static DiscoveryLog* log = nullptr;
+        return log;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        DiscoveryLog* log = current();
+        if (log && context.category && qstrcmp(context.category, "pellora.discovery") == 0) {
+            QMutexLocker lock(&log->m_mutex);
+            log->m_lines.append(message);
+        }
+        if (log && log->m_previous)
+            log->m_previous(type, context, message);
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A ServiceBrowser that the test drives: it records what it is asked and reports what the test
+// tells it to.
+class ScriptedServiceBrowser : public ServiceBrowser {
+public:
+    struct Search {
+        QString type;
+        QString domain;
+    };
+    struct Resolution {
+        NetService service;
+        std::chrono::milliseconds timeout;
+    };
+
+    QList<Search> searches;
+    QList<Resolution> resolutions;
+
+    void searchForServicesOfType(const QString& type, const QString& domain) override
+    {
+        searches.append({type, domain});
+    }
+    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds timeout) override
+    {
+        resolutions.append({service, timeout});
+    }
+
+    static NetService service(const QString& name)
+    {
+        return {name, QStringLiteral("_airplay._tcp"), QStringLiteral("local")};
+    }
+    NetService find(const QString& name)
+    {
+        const NetService s = service(name);
+        delegate()->netServiceBrowserDidFindService(s, false);
+        return s;
+    }
+    void resolve(const QString& name) { delegate()->netServiceDidResolveAddress(service(name)); }
+    void remove(const QString& name)
+    {
+        delegate()->netServiceBrowserDidRemoveService(service(name), false);
+    }
+    // Found and then resolved, as a device that answers.
+    void announce(const QString& name)
+    {
+        find(name);
+        resolve(name);
+    }
+    void setAvailable(bool available)
+    {
+        delegate()->netServiceBrowserAvailabilityChanged(available);
+    }
+};
+
+// Records the device list's reports to the dashboard.
+class RecordingListDelegate : public DevicesListViewControllerDelegate {
+public:
+    QList<QStringList> picks; // address, identifier, name
+    int disconnects = 0;
+
+    void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
+                                    const QString& name) override
+    {
+        picks.append({ip, hex, name});
+    }
+    void deviceDisconnecetd() override { ++disconnects; }
+};

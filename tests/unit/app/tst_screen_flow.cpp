@@ -1,0 +1,247 @@
+#include "AppDelegate.h"
+#include "DashboardFixture.h"
+#include "MainWindow.h"
+#include "PelloraSettingsViewController.h"
+#include "Popover.h"
+#include "SplashScreenViewController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestScreenFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void splashHandsOverAfterItsViewLoads_data();
+    void splashHandsOverAfterItsViewLoads();
+    void theAppStartsOnTheSplashWithTheShippedDelay();
+    void popoversAreMadeOnceAndAnchoredAtTheirIcon_data();
+    void popoversAreMadeOnceAndAnchoredAtTheirIcon();
+    void popoverClosesWhenTheUserWorksElsewhere();
+    void pressingTheIconOfAnOpenPopoverClosesIt();
+    void settingsItemsAreReplacedAndTheChoiceSurvivesReopening();
+    void closingTheWindowQuits();
+};
+
+void TestScreenFlow::splashHandsOverAfterItsViewLoads_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("idleBeforeLoadMs");
+    QTest::newRow("loaded at once") << 300 << 0;
+    // Time before the view loads does not count towards the delay.
+    QTest::newRow("loaded later") << 300 << 400;
+}
+
+void TestScreenFlow::splashHandsOverAfterItsViewLoads()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, idleBeforeLoadMs);
+    AppDoubles doubles;
+    Storyboard storyboard(doubles.services());
+    MainWindow window;
+    window.show();
+    QTest::qWait(idleBeforeLoadMs);
+
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
+    auto* splash = new SplashScreenViewController(storyboard, std::chrono::milliseconds(delayMs));
+    window.setContentViewController(splash);
+    QPointer<SplashScreenViewController> splashAlive(splash);
+    qint64 handedOverAfter = -1;
+    connect(splash, &SplashScreenViewController::handedOver, this,
+            [&] { handedOverAfter = sinceLoad.elapsed(); });
+
+    QCoreApplication::processEvents();
+    QCOMPARE(window.contentViewController(), splash);
+    QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
+                             5000);
+    QVERIFY2(handedOverAfter >= delayMs, qPrintable(QString::number(handedOverAfter)));
+    QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
+    QTRY_VERIFY(!splashAlive); // replaced and released
+}
+
+void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
+{
+    AppDoubles doubles;
+    Storyboard storyboard(doubles.services());
+    MainWindow window;
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
+    window.setContentViewController(storyboard.instantiateInitialController());
+    window.show();
+    QVERIFY(qobject_cast<SplashScreenViewController*>(window.contentViewController()));
+    qint64 handedOverAfter = -1;
+    connect(qobject_cast<SplashScreenViewController*>(window.contentViewController()),
+            &SplashScreenViewController::handedOver, this,
+            [&] { handedOverAfter = sinceLoad.elapsed(); });
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
+                             6000);
+    QVERIFY(handedOverAfter >= 2000);
+}
+
+void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("anchor");
+    QTest::newRow("device list icon")
+        << u"devicesListIcon"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
+    QTest::newRow("connect button")
+        << u"connectButton"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
+    QTest::newRow("settings icon")
+        << u"settingsIcon"_s << Storyboard::kSettings << u"settingsIcon"_s;
+}
+
+void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, identifier);
+    QFETCH(QString, anchor);
+    DashboardFixture f;
+    f.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
+    auto* button = f.outlet<QAbstractButton>(qPrintable(opener));
+    auto* anchorButton = f.outlet<QAbstractButton>(qPrintable(anchor));
+    auto controller = [&]() -> QWidget* {
+        if (identifier == Storyboard::kSettings)
+            return f.dashboard->settingsController();
+        return f.dashboard->devicesListController();
+    };
+    QVERIFY(!controller());
+
+    QWidget* first = nullptr;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(controller());
+        if (!first)
+            first = controller();
+        QCOMPARE(controller(), first);
+        Popover* popover = Popover::of(controller());
+        QVERIFY(popover);
+        QVERIFY(popover->isVisible());
+        QCOMPARE(popover->anchorView(), anchorButton);
+        QCOMPARE(popover->anchorRect(), anchorButton->rect());
+        QCOMPARE(popover->preferredEdge(), Qt::TopEdge);
+
+        // Next to the anchor, on the edge it reports, and centred on it.
+        const QRect anchorGlobal(anchorButton->mapToGlobal(QPoint(0, 0)), anchorButton->size());
+        const QRect placed = popover->frameGeometry();
+        if (popover->shownEdge() == Qt::TopEdge)
+            QVERIFY(placed.bottom() < anchorGlobal.top());
+        else
+            QVERIFY(placed.top() > anchorGlobal.bottom());
+        QVERIFY(qAbs(placed.center().x() - anchorGlobal.center().x()) <= 1 ||
+                !popover->screen()->availableGeometry().contains(
+                    placed.translated(anchorGlobal.center().x() - placed.center().x(), 0)));
+        popover->close();
+    }
+    QCOMPARE(f.storyboard.instantiationCount(identifier), 1);
+    if (identifier == Storyboard::kDevicesList)
+        QCOMPARE(f.dashboard->devicesListController()->delegate(),
+                 static_cast<DevicesListViewControllerDelegate*>(f.dashboard.get()));
+}
+
+void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()
+{
+    DashboardFixture f;
+    f.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
+    f.dashboard->settingsIconClicked();
+    Popover* popover = Popover::of(f.dashboard->settingsController());
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+
+    // A press in the dashboard, outside the popover, in the popover's own coordinates.
+    const QPoint elsewhere = popover->mapFromGlobal(
+        f.dashboard->mapToGlobal(f.dashboard->rect().bottomLeft() + QPoint(20, -20)));
+    QVERIFY(!popover->rect().contains(elsewhere));
+    QTest::mouseClick(popover->windowHandle(), Qt::LeftButton, {}, elsewhere);
+    QTRY_VERIFY(!popover->isVisible());
+    QVERIFY(f.dashboard->settingsController()); // kept for the next opening
+}
+
+void TestScreenFlow::pressingTheIconOfAnOpenPopoverClosesIt()
+{
+    DashboardFixture f;
+    f.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
+    auto* icon = f.outlet<QAbstractButton>("settingsIcon");
+    QTest::mouseClick(icon, Qt::LeftButton);
+    Popover* popover = Popover::of(f.dashboard->settingsController());
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+
+    // The press lands on the popup (it has the mouse), outside it, over the icon.
+    const QPoint onIcon = popover->mapFromGlobal(icon->mapToGlobal(icon->rect().center()));
+    QTest::mouseClick(popover->windowHandle(), Qt::LeftButton, {}, onIcon);
+    QTRY_VERIFY(!popover->isVisible());
+    QTest::qWait(50);
+    QVERIFY(!popover->isVisible());
+}
+
+void TestScreenFlow::settingsItemsAreReplacedAndTheChoiceSurvivesReopening()
+{
+    DashboardFixture f;
+    f.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
+    f.dashboard->settingsIconClicked();
+    PelloraSettingsViewController* settings = f.dashboard->settingsController();
+
+    auto items = [](QComboBox* box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    const QStringList fps{"15", "25", "30", "60"};
+    const QStringList resolutions{"1080P", "720P"};
+    QCOMPARE(items(settings->fpsButton()), fps);
+    QCOMPARE(items(settings->sessionPresentButton()), resolutions);
+
+    settings->fpsButton()->addItem(u"120"_s);
+    settings->sessionPresentButton()->addItem(u"4K"_s);
+    settings->initUI();
+    QCOMPARE(items(settings->fpsButton()), fps);
+    QCOMPARE(items(settings->sessionPresentButton()), resolutions);
+
+    settings->fpsButton()->setCurrentText(u"30"_s);
+    settings->sessionPresentButton()->setCurrentText(u"720P"_s);
+    const QStringList eventsBefore = f.doubles.log.events;
+    Popover::of(settings)->close();
+    f.dashboard->settingsIconClicked();
+
+    QCOMPARE(f.dashboard->settingsController(), settings);
+    QCOMPARE(items(settings->fpsButton()), fps);
+    QCOMPARE(settings->fpsButton()->currentText(), u"30"_s);
+    QCOMPARE(settings->sessionPresentButton()->currentText(), u"720P"_s);
+    // A choice reaches nothing else.
+    QCOMPARE(f.doubles.log.events, eventsBefore);
+}
+
+void TestScreenFlow::closingTheWindowQuits()
+{
+    AppDelegate delegate(*qApp);
+    QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    QVERIFY(qApp->quitOnLastWindowClosed());
+
+    // Runs the application's loop the way the app does; closing the window must end it.
+    MainWindow window;
+    window.resize(320, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool gaveUp = false;
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QTimer::singleShot(10000, qApp, [&] {
+        gaveUp = true;
+        qApp->exit(1);
+    });
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(!gaveUp);
+}
+
+QTEST_MAIN(TestScreenFlow)
+#include "tst_screen_flow.moc"

@@ -1,0 +1,505 @@
+#include "DeviceTableCellView.h"
+#include "DevicesListViewController.h"
+#include "DiscoveryTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// The device list: discovery's lists fed by a scripted browser, and the panel driven by real
+// clicks through the window.
+class DevicesListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void discoveryStartsOnLoad();
+    void discoveryLists_data();
+    void discoveryLists();
+    void unavailableDiscoveryIsExplained();
+
+    void emptyListIgnoresClicks();
+    void pickFirstRow();
+    void pickSameRowAgain();
+    void pickAnotherRow();
+    void disconnect();
+    void clickBesideRowsKeepsPick();
+    void reopenKeepsState();
+    void pickSurvivesNewDevices();
+    void removedPickedDeviceSendsNothing();
+    void secondLabelShowsIdentifier();
+    void deviceTextIsPlain_data();
+    void deviceTextIsPlain();
+    void rowsAreSixtyHighAndNeverHighlighted();
+
+private:
+    void show();
+    void clickRow(int row);
+    void clickBesideRows();
+    void clickAt(QWidget* widget, QPoint point);
+    QString imageAt(int row) const;
+    void announceTwo();
+
+    ScriptedServiceBrowser* m_browser = nullptr;
+    std::unique_ptr<DevicesListViewController> m_controller;
+    RecordingListDelegate m_delegate;
+    std::unique_ptr<DiscoveryLog> m_log;
+};
+
+static const QString kRoom12 = QStringLiteral("Quillet|Room 12|C0A8010A");
+static const QString kLobby = QStringLiteral("Orvanta-Pro|Lobby|0A000005");
+
+void DevicesListTest::init()
+{
+    m_log = std::make_unique<DiscoveryLog>();
+    auto browser = std::make_unique<ScriptedServiceBrowser>();
+    m_browser = browser.get();
+    m_controller = std::make_unique<DevicesListViewController>(std::move(browser));
+    m_delegate = {};
+    m_controller->setDelegate(&m_delegate);
+}
+
+void DevicesListTest::cleanup()
+{
+    m_controller.reset();
+    m_log.reset();
+}
+
+void DevicesListTest::show()
+{
+    m_controller->resize(320, 420);
+    m_controller->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller.get()));
+}
+
+void DevicesListTest::clickAt(QWidget* widget, QPoint point)
+{
+    // Through the window, so the click lands on whatever child is there, as a user's would.
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, point));
+    QCoreApplication::processEvents();
+}
+
+void DevicesListTest::clickRow(int row)
+{
+    CellTableView* table = m_controller->devicesTableView();
+    const QRect rect = table->visualRect(table->model()->index(row, 0));
+    QVERIFY(rect.isValid());
+    clickAt(table->viewport(), rect.center());
+}
+
+void DevicesListTest::clickBesideRows()
+{
+    CellTableView* table = m_controller->devicesTableView();
+    const int belowRows = table->rowCount() * table->uniformRowHeight() + 10;
+    QVERIFY(belowRows < table->viewport()->height());
+    clickAt(table->viewport(), QPoint(table->viewport()->width() / 2, belowRows));
+}
+
+QString DevicesListTest::imageAt(int row) const
+{
+    DeviceTableCellView* cell = m_controller->cellAtRow(row);
+    return cell ? cell->connectionImage() : QStringLiteral("<no cell>");
+}
+
+void DevicesListTest::announceTwo()
+{
+    m_browser->announce(kRoom12);
+    m_browser->announce(kLobby);
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 2);
+}
+
+void DevicesListTest::discoveryStartsOnLoad()
+{
+    QCOMPARE(m_browser->searches.size(), 1);
+    QCOMPARE(m_browser->searches[0].type, QStringLiteral("_airplay._tcp"));
+    QCOMPARE(m_browser->searches[0].domain, QStringLiteral("local."));
+    QCOMPARE(m_browser->delegate(), m_controller.get());
+
+    // A found service is kept and resolved with a 20 s limit; nothing is listed before that.
+    const NetService service = m_browser->find(kRoom12);
+    QCOMPARE(m_controller->services(), QList<NetService>{service});
+    QCOMPARE(m_browser->resolutions.size(), 1);
+    QCOMPARE(m_browser->resolutions[0].service, service);
+    QCOMPARE(m_browser->resolutions[0].timeout, std::chrono::milliseconds(20000));
+    QCOMPARE(m_controller->pelloraDeviceIPs().size(), 0);
+}
+
+// Steps: "+name" found and resolved, "?name" found only, "=name" resolved only, "-name" removed.
+// Devices: "name;identifier;address", in list order.
+void DevicesListTest::discoveryLists_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("services");
+
+    const auto resolvedLine = [](const QString& name) {
+        return QStringLiteral("Resolved address for service ") + name;
+    };
+    const auto deviceLine = [](const QString& name, const QString& hex) {
+        return QStringLiteral("Resolved address for service %1 : %2").arg(name, hex);
+    };
+    const QString room12Line1 = resolvedLine(kRoom12);
+    const QString room12Line2 = deviceLine("Room 12", "C0A8010A");
+
+    QTest::newRow("listed") << QStringList{"+" + kRoom12}
+                            << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+                            << QStringList{room12Line1, room12Line2} << QStringList{kRoom12};
+    QTest::newRow("resolved again")
+        << QStringList{"+" + kRoom12, "=" + kRoom12} << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, room12Line1, room12Line2} << QStringList{kRoom12};
+    QTest::newRow("same device, second service")
+        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|Room 12 (2)|C0A8010A"),
+                       deviceLine("Room 12 (2)", "C0A8010A")}
+        << QStringList{kRoom12, "Quillet|Room 12 (2)|C0A8010A"};
+    QTest::newRow("lower-case duplicate keeps the first")
+        << QStringList{"+Quillet|B|C0A8010A", "+quillet|A|c0a8010a"}
+        << QStringList{"B;C0A8010A;192.168.1.10"}
+        << QStringList{resolvedLine("Quillet|B|C0A8010A"), deviceLine("B", "C0A8010A"),
+                       resolvedLine("quillet|A|c0a8010a"), deviceLine("A", "c0a8010a")}
+        << QStringList{"Quillet|B|C0A8010A", "quillet|A|c0a8010a"};
+    QTest::newRow("Orvanta listed")
+        << QStringList{"+" + kLobby} << QStringList{"Lobby;0A000005;10.0.0.5"}
+        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
+        << QStringList{kLobby};
+    QTest::newRow("Orvanta removed")
+        << QStringList{"+" + kLobby, "-" + kLobby} << QStringList{}
+        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")} << QStringList{};
+    QTest::newRow("upper-case family listed")
+        << QStringList{"+QUILLET|Hall|0A000006"} << QStringList{"Hall;0A000006;10.0.0.6"}
+        << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
+        << QStringList{"QUILLET|Hall|0A000006"};
+    QTest::newRow("upper-case family removed")
+        << QStringList{"+QUILLET|Hall|0A000006", "-QUILLET|Hall|0A000006"} << QStringList{}
+        << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
+        << QStringList{};
+    QTest::newRow("two fields ignored")
+        << QStringList{"+" + kRoom12, "+Quillet|Hall", "-Quillet|Hall"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|Hall")}
+        << QStringList{kRoom12};
+    QTest::newRow("one field ignored")
+        << QStringList{"+" + kRoom12, "+Quillet", "-Quillet"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet")} << QStringList{kRoom12};
+    QTest::newRow("foreign family ignored")
+        << QStringList{"+Other|Name|C0A80101"} << QStringList{}
+        << QStringList{resolvedLine("Other|Name|C0A80101")} << QStringList{"Other|Name|C0A80101"};
+    QTest::newRow("family as a substring")
+        << QStringList{"+quillet-4k|A|0A000001", "+MyORVANTA|B|0A000002"}
+        << QStringList{"A;0A000001;10.0.0.1", "B;0A000002;10.0.0.2"}
+        << QStringList{resolvedLine("quillet-4k|A|0A000001"), deviceLine("A", "0A000001"),
+                       resolvedLine("MyORVANTA|B|0A000002"), deviceLine("B", "0A000002")}
+        << QStringList{"quillet-4k|A|0A000001", "MyORVANTA|B|0A000002"};
+    QTest::newRow("longer identifier stored whole")
+        << QStringList{"+Quillet|Room 12|C0A8010A99"}
+        << QStringList{"Room 12;C0A8010A99;192.168.1.10"}
+        << QStringList{resolvedLine("Quillet|Room 12|C0A8010A99"),
+                       deviceLine("Room 12", "C0A8010A99")}
+        << QStringList{"Quillet|Room 12|C0A8010A99"};
+    QTest::newRow("fields past the third ignored")
+        << QStringList{"+Quillet|Room|0A000001|extra|more"} << QStringList{"Room;0A000001;10.0.0.1"}
+        << QStringList{resolvedLine("Quillet|Room|0A000001|extra|more"),
+                       deviceLine("Room", "0A000001")}
+        << QStringList{"Quillet|Room|0A000001|extra|more"};
+    QTest::newRow("same display name twice, one removed")
+        << QStringList{"+Quillet|Room|C0A8010A", "+Quillet|Room|C0A8010B", "-Quillet|Room|C0A8010A"}
+        << QStringList{"Room;C0A8010B;192.168.1.11"}
+        << QStringList{resolvedLine("Quillet|Room|C0A8010A"), deviceLine("Room", "C0A8010A"),
+                       resolvedLine("Quillet|Room|C0A8010B"), deviceLine("Room", "C0A8010B")}
+        << QStringList{"Quillet|Room|C0A8010B"};
+    QTest::newRow("removal keeps the lists in step")
+        << QStringList{"+Quillet|A|0A000001", "+Quillet|B|0A000002", "+Quillet|C|0A000003",
+                       "-Quillet|B|0A000002"}
+        << QStringList{"A;0A000001;10.0.0.1", "C;0A000003;10.0.0.3"}
+        << QStringList{resolvedLine("Quillet|A|0A000001"), deviceLine("A", "0A000001"),
+                       resolvedLine("Quillet|B|0A000002"), deviceLine("B", "0A000002"),
+                       resolvedLine("Quillet|C|0A000003"), deviceLine("C", "0A000003")}
+        << QStringList{"Quillet|A|0A000001", "Quillet|C|0A000003"};
+    QTest::newRow("removal of a service never resolved")
+        << QStringList{"+" + kRoom12, "?Quillet|B|0A000007", "-Quillet|B|0A000007"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
+        << QStringList{kRoom12};
+    QTest::newRow("removal of an address not listed")
+        << QStringList{"+" + kRoom12, "-Quillet|Z|0A000009"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
+        << QStringList{kRoom12};
+    QTest::newRow("removal compares the identifier exactly")
+        << QStringList{"+" + kRoom12, "-Quillet|Room 12|c0a8010a"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"} << QStringList{room12Line1, room12Line2}
+        << QStringList{kRoom12};
+    QTest::newRow("identifier shorter than 8 not listed")
+        << QStringList{"+Quillet|Short|C0A801", "-Quillet|Short|C0A801"} << QStringList{}
+        << QStringList{resolvedLine("Quillet|Short|C0A801"), deviceLine("Short", "C0A801")}
+        << QStringList{};
+    QTest::newRow("empty identifier not listed")
+        << QStringList{"+Quillet|Empty|"} << QStringList{}
+        << QStringList{resolvedLine("Quillet|Empty|"), deviceLine("Empty", "")}
+        << QStringList{"Quillet|Empty|"};
+    QTest::newRow("signed piece is no address")
+        << QStringList{"+Quillet|Neg|C0A8-10A"} << QStringList{}
+        << QStringList{resolvedLine("Quillet|Neg|C0A8-10A"), deviceLine("Neg", "C0A8-10A")}
+        << QStringList{"Quillet|Neg|C0A8-10A"};
+}
+
+void DevicesListTest::discoveryLists()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, services);
+
+    for (const QString& step : steps) {
+        const QString name = step.mid(1);
+        switch (step.at(0).unicode()) {
+        case '+':
+            m_browser->announce(name);
+            break;
+        case '?':
+            m_browser->find(name);
+            break;
+        case '=':
+            m_browser->resolve(name);
+            break;
+        case '-':
+            m_browser->remove(name);
+            break;
+        default:
+            QFAIL(qPrintable("bad step " + step));
+        }
+    }
+
+    QStringList listed;
+    const qsizetype count = m_controller->pelloraDeviceIPs().size();
+    QCOMPARE(m_controller->pelloraDeviceNames().size(), count);
+    QCOMPARE(m_controller->pelloraDeviceHex().size(), count);
+    for (qsizetype i = 0; i < count; ++i)
+        listed.append(QStringList{m_controller->pelloraDeviceNames()[i],
+                                  m_controller->pelloraDeviceHex()[i],
+                                  m_controller->pelloraDeviceIPs()[i]}
+                          .join(';'));
+    QCOMPARE(listed, devices);
+    QCOMPARE(m_log->lines(), log);
+
+    QStringList serviceNames;
+    for (const NetService& service : m_controller->services())
+        serviceNames.append(service.name);
+    QCOMPARE(serviceNames, services);
+
+    // The table shows exactly the lists.
+    CellTableView* table = m_controller->devicesTableView();
+    QCOMPARE(table->rowCount(), int(count));
+    for (int row = 0; row < int(count); ++row) {
+        DeviceTableCellView* cell = m_controller->cellAtRow(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->deviceNameLabel()->text(), m_controller->pelloraDeviceNames()[row]);
+        QCOMPARE(cell->deviceIPLabel()->text(), m_controller->pelloraDeviceHex()[row]);
+    }
+}
+
+void DevicesListTest::unavailableDiscoveryIsExplained()
+{
+    QLabel* sub = m_controller->headerSubLabel();
+    const QString normal = sub->text();
+    QVERIFY(!normal.isEmpty());
+    m_browser->setAvailable(false);
+    QVERIFY2(sub->text().contains("unavailable") && sub->text().contains("avahi-daemon"),
+             qPrintable(sub->text()));
+    m_browser->setAvailable(true);
+    QCOMPARE(sub->text(), normal);
+}
+
+void DevicesListTest::emptyListIgnoresClicks()
+{
+    show();
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 0);
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 0);
+    QVERIFY(!m_controller->disconnectButton()->isVisibleTo(m_controller.get()));
+    clickBesideRows();
+    QCOMPARE(m_delegate.picks.size(), 0);
+    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_controller->selectedRow(), -1);
+    QCOMPARE(m_controller->selectedColumn(), -1);
+    QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::nullopt);
+}
+
+void DevicesListTest::pickFirstRow()
+{
+    announceTwo();
+    show();
+    m_log->clear();
+    clickRow(0);
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
+    QCOMPARE(m_controller->disconnectButton()->height(), 48);
+    QVERIFY(m_controller->disconnectButton()->isVisible());
+    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"}}));
+    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_log->lines(), QStringList{"192.168.1.10"});
+    QCOMPARE(m_controller->selectedRow(), 0);
+    QCOMPARE(m_controller->selectedColumn(), 0);
+    QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("192.168.1.10"));
+}
+
+void DevicesListTest::pickSameRowAgain()
+{
+    announceTwo();
+    show();
+    clickRow(0);
+    m_log->clear();
+    clickRow(0);
+    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_log->lines(), QStringList{});
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+}
+
+void DevicesListTest::pickAnotherRow()
+{
+    announceTwo();
+    show();
+    clickRow(0);
+    clickRow(1);
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
+    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"},
+                                                   {"10.0.0.5", "0A000005", "Lobby"}}));
+    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_controller->selectedRow(), 1);
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
+}
+
+void DevicesListTest::disconnect()
+{
+    announceTwo();
+    show();
+    clickRow(1);
+    QPushButton* button = m_controller->disconnectButton();
+    clickAt(button, button->rect().center());
+    QCOMPARE(m_delegate.disconnects, 1);
+    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 0);
+    QVERIFY(!button->isVisible());
+    QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->selectedRow(), -1);
+    QCOMPARE(m_controller->selectedColumn(), -1);
+    QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::nullopt);
+
+    // The same row can be picked again afterwards.
+    clickRow(1);
+    QCOMPARE(m_delegate.picks.size(), 2);
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
+}
+
+void DevicesListTest::clickBesideRowsKeepsPick()
+{
+    announceTwo();
+    show();
+    clickRow(0);
+    clickBesideRows();
+    QCOMPARE(m_controller->devicesTableView()->clickedRow(), -1);
+    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_controller->selectedRow(), 0);
+    QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("192.168.1.10"));
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
+}
+
+void DevicesListTest::reopenKeepsState()
+{
+    announceTwo();
+    show();
+    clickRow(1);
+    m_controller->hide();
+    QCoreApplication::processEvents();
+    show();
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 2);
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
+    QCOMPARE(m_controller->selectedRow(), 1);
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
+    QVERIFY(m_controller->disconnectButton()->isVisible());
+    QCOMPARE(m_browser->searches.size(), 1); // discovery was not started again
+}
+
+void DevicesListTest::pickSurvivesNewDevices()
+{
+    announceTwo();
+    show();
+    clickRow(0);
+    m_browser->announce("Quillet|Hall|0A000006");
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 3);
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(imageAt(2), QStringLiteral("radioIcon"));
+}
+
+void DevicesListTest::removedPickedDeviceSendsNothing()
+{
+    announceTwo();
+    show();
+    clickRow(1);
+    m_browser->remove(kLobby);
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
+    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_controller->selectedRow(), 1); // not adjusted
+    QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("10.0.0.5"));
+
+    // Picking what is left still works; the vanished row has no cell to un-mark.
+    clickRow(0);
+    QCOMPARE(m_delegate.picks.size(), 2);
+    QCOMPARE(m_delegate.picks.last(), (QStringList{"192.168.1.10", "C0A8010A", "Room 12"}));
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+}
+
+void DevicesListTest::secondLabelShowsIdentifier()
+{
+    m_browser->announce(kRoom12);
+    DeviceTableCellView* cell = m_controller->cellAtRow(0);
+    QVERIFY(cell);
+    QCOMPARE(cell->deviceNameLabel()->text(), QStringLiteral("Room 12"));
+    QCOMPARE(cell->deviceIPLabel()->text(), QStringLiteral("C0A8010A"));
+}
+
+void DevicesListTest::deviceTextIsPlain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("image") << "<img src=x>";
+    QTest::newRow("bold") << "<b>bold</b>";
+    QTest::newRow("entity") << "&lt;&amp;";
+}
+
+void DevicesListTest::deviceTextIsPlain()
+{
+    QFETCH(QString, name);
+    m_browser->announce("Quillet|" + name + "|0A000001");
+    m_browser->announce("Quillet|Hall|" + QStringLiteral("0A000002<b>x</b>"));
+    for (int row = 0; row < 2; ++row) {
+        DeviceTableCellView* cell = m_controller->cellAtRow(row);
+        QVERIFY(cell);
+        for (QLabel* label : {cell->deviceNameLabel(), cell->deviceIPLabel()})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), name);
+    QCOMPARE(m_controller->cellAtRow(1)->deviceIPLabel()->text(),
+             QStringLiteral("0A000002<b>x</b>"));
+}
+
+void DevicesListTest::rowsAreSixtyHighAndNeverHighlighted()
+{
+    announceTwo();
+    show();
+    CellTableView* table = m_controller->devicesTableView();
+    QCOMPARE(table->rowHeight(0), 60);
+    QCOMPARE(table->rowHeight(1), 60);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+    clickRow(0);
+    QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
+}
+
+QTEST_MAIN(DevicesListTest)
+#include "tst_deviceslist.moc"
