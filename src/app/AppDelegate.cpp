@@ -2,6 +2,7 @@
 
 #include "AlertPresenter.h"
 #include "AppServices.h"
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "NamedFonts.h"
 #include "NamedImages.h"
@@ -30,6 +31,7 @@ void applyApplicationLook()
 int applicationMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    parseCommandLine(app);
     applyApplicationLook();
 
     AppDelegate delegate(app);

@@ -24,15 +24,28 @@ class NetworkWorker : public QObject {
 public:
     std::atomic<int> outstanding{0};
 
+    // On the client's thread, when the program shuts the client down.
+    void stop()
+    {
+        m_stopped = true;
+        qDeleteAll(children()); // the manager and, with it, every reply still under way
+        m_manager = nullptr;
+    }
+
     void start(HttpRequest request, HttpCompletion completion)
     {
+        if (m_stopped) {
+            --outstanding; // the program is going; nothing more goes out
+            return;
+        }
         if (!m_manager) {
             m_manager = new QNetworkAccessManager(this);
-            // NSURLSession follows redirects and speaks HTTP/1.1 to a plain-http device.
+            // Follow redirects that keep or raise security, as a browser-grade client does.
             m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         }
         QNetworkRequest qrequest(request.url);
         qrequest.setTransferTimeout(request.timeoutMs);
+        // The device speaks plain HTTP/1.1.
         qrequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         for (const auto& [name, value] : request.headers)
             qrequest.setRawHeader(name, value);
@@ -45,6 +58,12 @@ public:
             if (request.bodyLength >= 0 && !qrequest.hasRawHeader("Content-Length"))
                 qrequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyLength);
             std::unique_ptr<QIODevice> device = request.bodyDevice();
+            if (!device || !device->isReadable()) {
+                --outstanding;
+                completion(std::nullopt, std::nullopt,
+                           QStringLiteral("The request body could not be opened"));
+                return;
+            }
             QIODevice* raw = device.release();
             reply = m_manager->sendCustomRequest(qrequest, request.method, raw);
             raw->setParent(reply);
@@ -53,7 +72,6 @@ public:
         } else {
             reply = m_manager->get(qrequest);
         }
-        ++outstanding;
 
         if (request.uploadProgress) {
             QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
@@ -63,25 +81,43 @@ public:
         }
         QObject::connect(reply, &QNetworkReply::finished, reply,
                          [this, reply, completion = std::move(completion)]() {
-                             --outstanding;
                              finish(reply, completion);
+                             --outstanding; // only once the completion has run
                              reply->deleteLater();
                          });
     }
 
 private:
+    // Qt turns an HTTP status of 400 or more into an error code too. Those codes only restate
+    // the answer (400 maps to a protocol code, 407 to a proxy code); every other error means the
+    // exchange itself failed: refused, closed early, cut off mid-body, or timed out.
+    // Note that Qt restarts its inactivity timer on body data only, not on header bytes.
+    static bool restatesStatus(const QNetworkReply* reply, QNetworkReply::NetworkError error,
+                               int status)
+    {
+        // A redirect without a target cannot be followed, so it is the answer itself.
+        if (status >= 300 && status < 400)
+            return error == QNetworkReply::ProtocolUnknownError && !reply->hasRawHeader("Location");
+        if (status < 400)
+            return false;
+        switch (error) {
+        case QNetworkReply::ProtocolInvalidOperationError:    // 400
+        case QNetworkReply::ProxyAuthenticationRequiredError: // 407
+            return true;
+        default:
+            return (error >= QNetworkReply::ContentAccessDenied &&
+                    error <= QNetworkReply::UnknownContentError) ||
+                   (error >= QNetworkReply::InternalServerError &&
+                    error <= QNetworkReply::UnknownServerError);
+        }
+    }
+
     static void finish(QNetworkReply* reply, const HttpCompletion& completion)
     {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            completion(std::nullopt, std::nullopt, reply->errorString());
-            return;
-        }
-        // A reply cut off after its status line (closed, timed out, malformed) is a transport
-        // failure too. Error codes 201-299 and 401-499 only restate the HTTP status.
-        const int error = reply->error();
-        const bool transportFailure = (error >= 1 && error <= 199) || (error >= 301 && error <= 399);
-        if (transportFailure) {
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!status.isValid() ||
+            (error != QNetworkReply::NoError && !restatesStatus(reply, error, status.toInt()))) {
             completion(std::nullopt, std::nullopt, reply->errorString());
             return;
         }
@@ -93,6 +129,7 @@ private:
     }
 
     QNetworkAccessManager* m_manager = nullptr;
+    bool m_stopped = false;
 };
 
 class ThreadedHttpClient final : public HttpClient {
@@ -112,9 +149,9 @@ public:
             return;
         // Replies and the manager must die on their own thread.
         QMetaObject::invokeMethod(
-            &m_worker, [this] {
-                const auto children = m_worker.children();
-                qDeleteAll(children);
+            &m_worker,
+            [this] {
+                m_worker.stop();
                 m_worker.moveToThread(QCoreApplication::instance()
                                           ? QCoreApplication::instance()->thread()
                                           : nullptr);
@@ -126,6 +163,8 @@ public:
 
     void send(HttpRequest request, HttpCompletion completion) override
     {
+        // Counted from the hand-over, so a request waiting for the thread counts too.
+        ++m_worker.outstanding;
         QMetaObject::invokeMethod(
             &m_worker,
             [this, request = std::move(request), completion = std::move(completion)]() mutable {

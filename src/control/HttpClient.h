@@ -37,9 +37,9 @@ struct HttpRequest {
 // The completion: body, response and error, each absent or present. As with the platform's
 // session API, any HTTP reply (whatever its status) comes with a body and no error; a transport
 // failure comes with an error only.
-using HttpCompletion = std::function<void(std::optional<QByteArray> body,
-                                          std::optional<HttpResponse> response,
-                                          std::optional<QString> error)>;
+using HttpCompletion =
+    std::function<void(std::optional<QByteArray> body, std::optional<HttpResponse> response,
+                       std::optional<QString> error)>;
 
 // The one HTTP client of the program. Requests start at once and are never cancelled; the
 // completion runs once, on the client's own thread.

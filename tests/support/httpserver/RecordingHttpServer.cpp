@@ -180,7 +180,9 @@ void RecordingHttpServer::onReadyRead(Connection* connection)
     connection->buffer += connection->socket->readAll();
     RecordedRequest request;
     while (takeRequest(connection->buffer, request)) {
-        m_requests.append(request);
+        ++m_requestCount;
+        if (m_keepRequests)
+            m_requests.append(request);
         emit requestReceived(request);
         // The signal's receiver may have dropped every connection.
         if (!m_connections.contains(connection))
@@ -210,7 +212,18 @@ void RecordingHttpServer::answer(Connection* connection, const ScriptedReply& re
     case ScriptedReply::Behaviour::Answer:
         break;
     }
-    const QByteArray bytes = responseBytes(reply);
+    QByteArray bytes = responseBytes(reply);
+    if (reply.trickleBodyOnly && reply.trickleBytes > 0) {
+        const qsizetype head = bytes.size() - reply.body.size();
+        const QByteArray headBytes = bytes.left(head);
+        bytes.remove(0, head);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, headBytes, bytes, reply] {
+            socket->write(headBytes);
+            sendPieces(socket, bytes, reply.trickleBytes, reply.trickleIntervalMs,
+                       reply.closeAfter);
+        });
+        return;
+    }
     if (reply.delayMs <= 0) {
         sendPieces(socket, bytes, reply.trickleBytes, reply.trickleIntervalMs, reply.closeAfter);
         return;

@@ -37,10 +37,11 @@ struct ScriptedReply {
     QByteArray reason;                            // empty: a standard phrase for the status
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers; Content-Length is added
     QByteArray body;
-    int delayMs = 0;           // wait this long before the first byte
-    int trickleBytes = 0;      // > 0: send the response this many bytes at a time ...
-    int trickleIntervalMs = 0; // ... with this pause between pieces
-    bool closeAfter = false;   // close the connection once the response is out
+    int delayMs = 0;              // wait this long before the first byte
+    int trickleBytes = 0;         // > 0: send the response this many bytes at a time ...
+    int trickleIntervalMs = 0;    // ... with this pause between pieces
+    bool trickleBodyOnly = false; // send the status line and headers at once, then trickle
+    bool closeAfter = false;      // close the connection once the response is out
 
     static ScriptedReply ok(QByteArray body) { return withStatus(200, std::move(body)); }
     static ScriptedReply withStatus(int status, QByteArray body = {})
@@ -83,7 +84,9 @@ public:
     void setResponder(Responder responder);
 
     QList<RecordedRequest> requests() const { return m_requests; }
-    int requestCount() const { return int(m_requests.size()); }
+    int requestCount() const { return m_requestCount; }
+    // Long runs (soaks) count requests without keeping them, so the fixture does not grow.
+    void setKeepRequests(bool keep) { m_keepRequests = keep; }
     // Spins the event loop until `count` requests have arrived, or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
     // Connections accepted over the server's life, and those still open.
@@ -110,4 +113,6 @@ private:
     ScriptedReply m_reply;
     Responder m_responder;
     int m_accepted = 0;
+    int m_requestCount = 0;
+    bool m_keepRequests = true;
 };

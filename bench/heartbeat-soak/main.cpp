@@ -1,0 +1,156 @@
+// Heartbeat soak: a device that accepts connections and never answers, and a heartbeat that
+// pings it for the equivalent of one hour of ticks, at a shortened interval and with the
+// request timeout shortened by the same factor (so the shipped 60 s : 4 s ratio holds). Not
+// much below 50 ms: Qt's coarse timers may fire 5% late, and the scaled run must keep that slack
+// under one interval, as it is at the shipped 4 s.
+// Prints the most requests outstanding when a tick sends (at most 15 at that ratio) and the
+// growth of the resident set after warm-up (at most 1 MiB). Run it in a private network namespace,
+// as the run-heartbeat-soak target does, since it binds the device's port 5000 on 127.0.0.2.
+
+#include "Diagnostics.h"
+#include "HeartbeatMonitor.h"
+#include "RecordingHttpServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Forwards to the shared client with the timeout scaled down.
+class ScaledTimeoutClient final : public HttpClient {
+public:
+    explicit ScaledTimeoutClient(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+    void send(HttpRequest request, HttpCompletion completion) override
+    {
+        request.timeoutMs = m_timeoutMs;
+        HttpClient::shared().send(std::move(request), std::move(completion));
+    }
+    int outstandingRequests() const override { return HttpClient::shared().outstandingRequests(); }
+
+private:
+    int m_timeoutMs;
+};
+
+class SoakHost final : public HeartbeatHost {
+public:
+    int cleanups = 0;
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
+    void cleanUIAfterCastingOff() override { ++cleanups; }
+};
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    QCommandLineOption ticksOption(QStringLiteral("ticks"),
+                                   QStringLiteral("Ticks (900 = one hour)."), QStringLiteral("n"),
+                                   QStringLiteral("900"));
+    QCommandLineOption intervalOption(QStringLiteral("interval-ms"),
+                                      QStringLiteral("Shortened tick interval."),
+                                      QStringLiteral("ms"), QStringLiteral("50"));
+    cli.addOption(ticksOption);
+    cli.addOption(intervalOption);
+    cli.process(app);
+    const int ticks = cli.value(ticksOption).toInt();
+    const int intervalMs = cli.value(intervalOption).toInt();
+    constexpr int kShippedIntervalMs = 4000;
+    const int timeoutMs = intervalMs * kControlRequestTimeoutMs / kShippedIntervalMs;
+    const int allowedOutstanding = kControlRequestTimeoutMs / kShippedIntervalMs; // 15
+    constexpr long kAllowedGrowthKiB = 1024;
+
+    setPrintLineSink([](const QString&) {}); // the unanswered pings print nothing anyway
+    QLoggingCategory::setFilterRules(QStringLiteral("pellora.*=false"));
+
+    RecordingHttpServer device;
+    device.setReply(ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer));
+    device.setKeepRequests(false);
+    if (!device.listen(QHostAddress(QStringLiteral("127.0.0.2")), 5000)) {
+        std::fprintf(stderr,
+                     "cannot listen on 127.0.0.2:5000 (%s); run inside a private network "
+                     "namespace: tests/harness/in-netns %s\n",
+                     qPrintable(device.errorString()), argv[0]);
+        return 2;
+    }
+
+    ScaledTimeoutClient client(timeoutMs);
+    const ControlEnvironment environment{{}, &client};
+    int pings = 0;
+    int maxBeforeTick = 0; // requests still under way from earlier ticks when a tick sends
+    SoakHost host;
+    RecordingAlertPresenter alerts;
+    HeartbeatMonitor monitor(
+        host, HeartbeatOptions{std::chrono::milliseconds(intervalMs),
+                               [&] {
+                                   ++pings;
+                                   maxBeforeTick =
+                                       std::max(maxBeforeTick, client.outstandingRequests());
+                                   return std::make_unique<PingServer>(environment);
+                               },
+                               &alerts});
+
+    int maxOutstanding = 0;
+    long warmKiB = -1;
+    const int warmUpTicks = 2 * allowedOutstanding + 30; // past the first timeouts
+    QTimer sampler;
+    sampler.setInterval(std::max(1, intervalMs / 4));
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        maxOutstanding = std::max(maxOutstanding, client.outstandingRequests());
+        if (warmKiB < 0 && pings >= warmUpTicks)
+            warmKiB = residentKiB();
+        if (pings >= ticks) {
+            sampler.stop();
+            monitor.stopServerPing();
+            app.quit();
+        }
+    });
+    monitor.startServerPing();
+    sampler.start();
+    app.exec();
+
+    const long endKiB = residentKiB();
+    const long growthKiB = endKiB - warmKiB;
+    const bool outstandingOk = maxBeforeTick <= allowedOutstanding;
+    const bool peakOk = maxOutstanding <= allowedOutstanding + 1;
+    const bool memoryOk = warmKiB >= 0 && growthKiB <= kAllowedGrowthKiB;
+    std::printf("heartbeat soak: %d ticks at %d ms, request timeout %d ms (shipped 4 s : 60 s)\n",
+                pings, intervalMs, timeoutMs);
+    std::printf("  connections the device accepted: %d, requests it saw: %d\n",
+                device.connectionsAccepted(), device.requestCount());
+    std::printf("  requests still under way when a tick sends its own, most: %d (limit %d, "
+                "ratio %.2f) %s\n",
+                maxBeforeTick, allowedOutstanding, double(maxBeforeTick) / allowedOutstanding,
+                outstandingOk ? "ok" : "TOO MANY");
+    // The request of 15 ticks ago expires just as the new one goes out, so for that instant
+    // one more is counted: the peak may read limit + 1, never more.
+    std::printf(
+        "  outstanding requests at any instant, most: %d (limit %d + the one going out) %s\n",
+        maxOutstanding, allowedOutstanding, peakOk ? "ok" : "TOO MANY");
+    std::printf("  resident set after warm-up: %ld KiB, at the end: %ld KiB, growth %ld KiB "
+                "(limit %ld KiB, ratio %.2f) %s\n",
+                warmKiB, endKiB, growthKiB, kAllowedGrowthKiB,
+                double(growthKiB) / double(kAllowedGrowthKiB), memoryOk ? "ok" : "TOO MUCH");
+    std::printf("  heartbeat reactions (expected none): %d, alerts: %zu\n", host.cleanups,
+                alerts.alerts.size());
+    return outstandingOk && peakOk && memoryOk && host.cleanups == 0 ? 0 : 1;
+}

@@ -1,0 +1,374 @@
+// Touch path latency: from a datagram sent by the "device" (127.0.0.2) to its button event seen
+// at the X server (an XInput2 raw event read by this program's own X connection), for the app's
+// path and for a minimal reference program, measured the same way in the same run.
+//
+// Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
+// which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
+//
+// Run it bare: it restarts itself in a private network namespace with a private Xvfb.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int originX = 20, originY = 20, columns = 1000, columnStep = 61;
+
+int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Datagram i goes to pixel (originX + (i*61 mod 1000), originY + i/1000): 61 is prime to 1000,
+// so 1000 datagrams in a row never share a column, and releases two apart are >= 122 px apart
+// (no double clicks).
+struct Pixel {
+    int x, y;
+};
+Pixel pixelOf(int i)
+{
+    return {originX + (i * columnStep) % columns, originY + i / columns};
+}
+int indexOf(int x, int y)
+{
+    static const int inverse = [] {
+        for (int k = 1; k < columns; ++k)
+            if ((columnStep * k) % columns == 1)
+                return k;
+        return 1;
+    }();
+    const int column = x - originX, row = y - originY;
+    if (column < 0 || column >= columns || row < 0)
+        return -1;
+    return row * columns + (column * inverse) % columns;
+}
+
+// The smallest device coordinate that lands in a pixel of a screen `size` wide.
+int deviceCoordinate(int pixel, double size)
+{
+    int d = int(std::ceil(pixel * 32767.0 / size));
+    while (d > 0 && std::floor((d - 1) / 32767.0 * size) >= pixel)
+        --d;
+    while (std::floor(d / 32767.0 * size) < pixel)
+        ++d;
+    return d;
+}
+
+struct Listener {
+    Display* display = nullptr;
+    int xiOpcode = 0;
+    int width = 0, height = 0;
+
+    bool open()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        int event = 0, error = 0, major = 2, minor = 0;
+        if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
+            XIQueryVersion(display, &major, &minor) != Success)
+            return false;
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawMotion);
+        XISetMask(mask, XI_RawButtonPress);
+        XISetMask(mask, XI_RawButtonRelease);
+        XIEventMask eventMask{XIAllMasterDevices, int(sizeof mask), mask};
+        XISelectEvents(display, DefaultRootWindow(display), &eventMask, 1);
+        XSync(display, False);
+        return true;
+    }
+
+    void discardPending()
+    {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+        }
+    }
+
+    // Until `stop`: the time each datagram's button event arrived (0: never).
+    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop)
+    {
+        int current = -1;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        while (!stop.load()) {
+            if (!XPending(display)) {
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(display, &e);
+            const int64_t at = nowNs();
+            XGenericEventCookie* cookie = &e.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != xiOpcode ||
+                !XGetEventData(display, cookie))
+                continue;
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            if (raw->evtype == XI_RawMotion) {
+                double axes[2] = {-1, -1};
+                const double* value = raw->raw_values;
+                for (int axis = 0; axis < raw->valuators.mask_len * 8; ++axis)
+                    if (XIMaskIsSet(raw->valuators.mask, axis)) {
+                        if (axis < 2)
+                            axes[axis] = *value;
+                        ++value;
+                    }
+                current = indexOf(int(axes[0]), int(axes[1]));
+            } else if (current >= 0 && current < int(seen.size()) && seen[current] == 0) {
+                seen[current] = at;
+            }
+            XFreeEventData(display, cookie);
+        }
+    }
+};
+
+struct Subject {
+    std::string name;
+    std::string path;
+    pid_t pid = -1;
+    std::thread drain;
+
+    bool start()
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        char* argv[] = {path.data(), nullptr};
+        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (rc != 0)
+            return false;
+
+        // Ready once it says "Socket Ready"; then keep draining its log so it never blocks.
+        std::string log;
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        bool ready = false;
+        while (!ready && Clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
+            char chunk[512];
+            if (!(fd.revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            log.append(chunk, size_t(n));
+            ready = log.find("Socket Ready") != std::string::npos;
+        }
+        const int readFd = pipeFds[0];
+        drain = std::thread([readFd] {
+            char chunk[512];
+            while (read(readFd, chunk, sizeof chunk) > 0) {
+            }
+            close(readFd);
+        });
+        if (!ready)
+            std::fprintf(stderr, "%s did not get ready: %s\n", name.c_str(), log.c_str());
+        return ready;
+    }
+
+    void stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (drain.joinable())
+            drain.join();
+    }
+};
+
+struct Result {
+    int sent = 0;
+    int seen = 0;
+    std::vector<double> latenciesUs;
+};
+
+// Sends `count` datagrams at `rate` per second, DOWN and UP in turn, each to its own pixel.
+Result runPhase(Listener& listener, Subject& subject, double rate, int count, int warmup)
+{
+    Result result;
+    if (!subject.start()) {
+        subject.stop();
+        return result;
+    }
+    listener.discardPending();
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(41863);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        std::perror("sender");
+        std::exit(1);
+    }
+
+    std::vector<std::string> datagrams(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Pixel p = pixelOf(i);
+        datagrams[size_t(i)] = std::string(i % 2 == 0 ? "DOWN," : "UP,") +
+                               std::to_string(deviceCoordinate(p.x, listener.width)) + "," +
+                               std::to_string(deviceCoordinate(p.y, listener.height)) + "," +
+                               std::to_string(i);
+    }
+
+    std::vector<int64_t> sentAt(size_t(count), 0), seenAt(size_t(count), 0);
+    std::atomic<bool> stop{false};
+    std::thread collector([&] { listener.collect(seenAt, stop); });
+
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const int64_t periodNs = int64_t(1e9 / rate);
+    for (int i = 0; i < count; ++i) {
+        next.tv_nsec += periodNs;
+        while (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        sentAt[size_t(i)] = nowNs();
+        send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    collector.join();
+    close(fd);
+    subject.stop();
+
+    result.sent = count;
+    for (int i = 0; i < count; ++i) {
+        if (seenAt[size_t(i)] == 0)
+            continue;
+        ++result.seen;
+        if (i >= warmup)
+            result.latenciesUs.push_back(double(seenAt[size_t(i)] - sentAt[size_t(i)]) / 1000.0);
+    }
+    return result;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(p / 100.0 * double(values.size()))) - 1;
+    return values[std::min(rank, values.size() - 1)];
+}
+
+std::string directoryOf(const char* path)
+{
+    std::string p(path);
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private Xvfb.
+    if (!std::getenv("PELLORA_TOUCHPATH_INSIDE")) {
+        setenv("PELLORA_TOUCHPATH_INSIDE", "1", 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const std::string harness = PELLORA_HARNESS;
+        const std::string inNetns = harness + "/in-netns", withXvfb = harness + "/with-xvfb";
+        std::vector<char*> args{const_cast<char*>(inNetns.c_str()),
+                                const_cast<char*>(withXvfb.c_str())};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        std::perror("bench_touchpath: cannot start the harness");
+        return 1;
+    }
+
+    XInitThreads();
+    Listener listener;
+    if (!listener.open()) {
+        std::fprintf(stderr, "bench_touchpath: no X server with XInput 2\n");
+        return 1;
+    }
+    const std::string dir = directoryOf(argv[0]);
+    Subject app;
+    app.name = "app";
+    app.path = dir + "/touchpath_app";
+    Subject reference;
+    reference.name = "reference";
+    reference.path = dir + "/touchpath_reference";
+
+    // 240 datagrams/s in short rounds, alternating, so changes in machine load hit both alike.
+    constexpr int latencyCount = 300, warmup = 30, rounds = 8;
+    Result appLatency, referenceLatency;
+    for (int round = 0; round < rounds; ++round) {
+        for (Subject* subject : {&reference, &app}) {
+            Result r = runPhase(listener, *subject, 240, latencyCount, warmup);
+            Result& total = subject == &app ? appLatency : referenceLatency;
+            total.sent += r.sent;
+            total.seen += r.seen;
+            total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
+                                     r.latenciesUs.end());
+        }
+    }
+    // 1000 datagrams/s for 10 s.
+    const Result referenceFlood = runPhase(listener, reference, 1000, 10'000, 0);
+    const Result appFlood = runPhase(listener, app, 1000, 10'000, 0);
+
+    const double appP50 = percentile(appLatency.latenciesUs, 50),
+                 appP99 = percentile(appLatency.latenciesUs, 99);
+    const double refP50 = percentile(referenceLatency.latenciesUs, 50),
+                 refP99 = percentile(referenceLatency.latenciesUs, 99);
+    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 "
+                "datagrams/s, %d each\n",
+                int(appLatency.latenciesUs.size()));
+    // p90 as well: on a busy machine p99 is mostly the scheduler's.
+    std::printf("  reference  p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
+                refP50, percentile(referenceLatency.latenciesUs, 90), refP99,
+                referenceLatency.seen, referenceLatency.sent);
+    std::printf("  app        p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
+                appP50, percentile(appLatency.latenciesUs, 90), appP99, appLatency.seen,
+                appLatency.sent);
+    std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n",
+                appP50 / refP50, appP99 / refP99);
+    std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
+                referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
+                appFlood.sent - appFlood.seen, appFlood.sent);
+    const bool ok = appLatency.seen > 0 && appP99 / refP99 <= 1.2 && appFlood.seen == appFlood.sent;
+    return ok ? 0 : 2;
+}

@@ -1,0 +1,43 @@
+#include "HDMITouchBack.h"
+
+#include "Diagnostics.h"
+
+namespace {
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
+
+HDMITouchBack::HDMITouchBack(ControlEnvironment environment) : m_environment(std::move(environment))
+{
+}
+
+void HDMITouchBack::enableHDMITouchbackWithEnable(bool enable, bool fromHDMI,
+                                                  const std::optional<QString>& selectedDeviceIP)
+{
+    m_obtainedDeviceIP = selectedDeviceIP;
+    const QString localAddress = m_environment.lookUpLocalAddress(selectedDeviceIP);
+    if (localAddress.isEmpty())
+        return; // the device could not send touches anywhere; the flags keep their values
+    m_enableHDMITouchback = flagText(enable);
+    m_hideMenu = flagText(!enable);
+    m_isHDMI = flagText(fromHDMI);
+    if (!selectedDeviceIP)
+        return;
+
+    // The values are read back from the properties, which a caller may have rewritten.
+    const QString urlText = QStringLiteral("http://") + *selectedDeviceIP +
+                            QStringLiteral(":5000/enableWifiTouchback?ip=") + localAddress +
+                            QStringLiteral("&enable=") + m_enableHDMITouchback.value_or(QString()) +
+                            QStringLiteral("&hidemenu=") + m_hideMenu.value_or(QString()) +
+                            QStringLiteral("&isHDMI=") + m_isHDMI.value_or(QString());
+    sendControlRequest(m_environment.client(), urlText, ControlMethod::Get, std::nullopt,
+                       [](std::optional<QByteArray> body, std::optional<HttpResponse> response,
+                          std::optional<QString> error) {
+                           if (!isUsableCompletion(body, error))
+                               return;
+                           // Whatever the status, the answer is only worth a diagnostic line.
+                           printLine(describeResponse(response));
+                       });
+}

@@ -1,0 +1,68 @@
+#include "PingServer.h"
+
+#include "Diagnostics.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// The whole body as UTF-8, or nothing when it holds an invalid sequence: such a body counts as
+// text that carries neither state word.
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void completePing(const PingHandler& handler, const std::optional<QByteArray>& body,
+                  const std::optional<HttpResponse>& response, const std::optional<QString>& error)
+{
+    if (!isUsableCompletion(body, error))
+        return; // a device that does not answer is not reported at all
+    bool ok = false;
+    QString message = QLatin1String("");
+    printLine(describeResponse(response));
+    if (response) {
+        printLine(QStringLiteral("statusCode: ") + QString::number(response->statusCode));
+        if (response->statusCode == 200) {
+            ok = true;
+            const std::optional<QString> text = strictUtf8(*body);
+            printLine(QStringLiteral("Ping succeeded..") + text.value_or(QString()));
+            if (text && text->contains(QLatin1String("CAST_OFF")))
+                message = QStringLiteral("CAST_OFF");
+            else if (text && text->contains(QLatin1String("Device is busy")))
+                message = QStringLiteral("DEVICE_BUSY");
+        } else {
+            printLine(QStringLiteral("Ping failed2.."));
+        }
+    }
+    handler(ok, message);
+}
+
+} // namespace
+
+PingServer::PingServer(ControlEnvironment environment) : m_environment(std::move(environment)) {}
+
+void PingServer::pingServerHeartbeatWithSelectedDeviceIP(
+    const std::optional<QString>& selectedDeviceIP, PingHandler handler)
+{
+    const QString localAddress = m_environment.lookUpLocalAddress(selectedDeviceIP);
+    if (localAddress.isEmpty()) {
+        handler(false, QLatin1String(""));
+        return;
+    }
+    if (!selectedDeviceIP)
+        return;
+    const QString urlText = QStringLiteral("http://") + *selectedDeviceIP +
+                            QStringLiteral(":5000/pingServerWithIP?ip=") + localAddress +
+                            QStringLiteral("&msg=ping");
+    sendControlRequest(m_environment.client(), urlText, ControlMethod::Get, std::nullopt,
+                       [handler = std::move(handler)](std::optional<QByteArray> body,
+                                                      std::optional<HttpResponse> response,
+                                                      std::optional<QString> error) {
+                           completePing(handler, body, response, error);
+                       });
+}

@@ -1,0 +1,154 @@
+#include "MouseSimulate.h"
+
+#include "Diagnostics.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <thread>
+
+MouseSimulate::MouseSimulate(std::shared_ptr<MouseEventSink> sink, ScreenSize mainScreenSize,
+                             Clock now, Sleep sleep)
+    : m_sink(std::move(sink)), m_mainScreenSize(std::move(mainScreenSize)), m_now(std::move(now)),
+      m_sleep(std::move(sleep))
+{
+}
+
+void MouseSimulate::initiateMouseEvent(const QString& event, const QString& xCoordinate,
+                                       const QString& yCoordinate, qint64 timeStamp)
+{
+    const std::optional<double> x = readTouchCoordinate(xCoordinate);
+    if (!x)
+        return;
+    const std::optional<double> y = readTouchCoordinate(yCoordinate);
+    if (!y)
+        return;
+
+    const std::optional<QSizeF> screen = m_mainScreenSize();
+    if (!screen) {
+        // Said once per outage: at 240 touches a second the log would otherwise fill up.
+        if (!m_reportedNoScreen)
+            qCInfo(lcTouchback) << "No screen to place touches on; touch events are dropped";
+        m_reportedNoScreen = true;
+        return;
+    }
+    m_reportedNoScreen = false;
+
+    // Unrounded and unclamped; the main screen's own origin is deliberately not added.
+    const QPointF position((*x / deviceFullScale) * screen->width(),
+                           screen->height() * (*y / deviceFullScale));
+
+    if (event == u"UP")
+        simulateMouseUp(position, timeStamp);
+    else if (event == u"DOWN")
+        simulateMouseDown(position);
+    else if (event == u"MOVE")
+        simulateMouseDrag(position);
+}
+
+void MouseSimulate::simulateMouseDown(QPointF position)
+{
+    post(MouseEventType::LeftMouseDown, position);
+    printLine(QStringLiteral("::: Mouse Down"));
+}
+
+void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
+{
+    const qint64 now = m_now();
+    if (m_singleClickCount == 0) {
+        m_mouseUpTime = now;
+        m_singleClickCount = 1;
+        m_mouseUpPoint = position;
+        post(MouseEventType::LeftMouseUp, position);
+        printLine(QStringLiteral("::: Mouse Up"));
+        return;
+    }
+
+    m_singleClickCount = 0;
+    if (now - m_mouseUpTime > doubleClickWindowMs) {
+        post(MouseEventType::LeftMouseUp, position);
+        printLine(QStringLiteral("::: Mouse Up 1"));
+        return;
+    }
+
+    // Differences in double, the hypotenuse in single precision: the limit is tested on the
+    // float, so 30/40 apart is exactly 50.0 and still counts.
+    const float dx = float(m_mouseUpPoint.x() - position.x());
+    const float dy = float(m_mouseUpPoint.y() - position.y());
+    const float distance = std::hypotf(dx, dy);
+    printLine(QStringLiteral("::: Double Click distance ") + shortestFloatText(distance));
+    if (distance <= doubleClickDistance) {
+        simulateDoubleClick(position);
+        printLine(QStringLiteral("::: Double Click"));
+    } else {
+        post(MouseEventType::LeftMouseUp, position);
+    }
+}
+
+void MouseSimulate::simulateMouseDrag(QPointF position)
+{
+    post(MouseEventType::LeftMouseDragged, position);
+}
+
+void MouseSimulate::simulateDoubleClick(QPointF position)
+{
+    post(MouseEventType::LeftMouseDown, position, 1);
+    post(MouseEventType::LeftMouseUp, position, 1);
+    m_sleep(doubleClickPause);
+    post(MouseEventType::LeftMouseDown, position, 2);
+    post(MouseEventType::LeftMouseUp, position, 2);
+}
+
+void MouseSimulate::post(MouseEventType type, QPointF position, std::optional<int> clickState)
+{
+    if (m_sink)
+        m_sink->post(MouseEvent{type, position, MouseButton::Left, clickState});
+}
+
+qint64 MouseSimulate::wallClockMilliseconds()
+{
+    return roundedMillisecondsSince1970(std::chrono::system_clock::now());
+}
+
+void MouseSimulate::sleepFor(std::chrono::microseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+std::optional<double> readTouchCoordinate(const QString& text)
+{
+    static const QLocale c = [] {
+        QLocale locale = QLocale::c();
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        return locale;
+    }();
+    bool ok = false;
+    const double value = c.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time)
+{
+    const qint64 ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    const qint64 whole = ns / 1'000'000;
+    const qint64 rest = ns % 1'000'000; // same sign as ns
+    if (rest >= 500'000)
+        return whole + 1;
+    if (rest <= -500'000)
+        return whole - 1;
+    return whole;
+}
+
+QString shortestFloatText(float value)
+{
+    char buffer[128];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (std::isfinite(value) && !text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}

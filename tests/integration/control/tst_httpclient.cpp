@@ -1,0 +1,251 @@
+#include "HttpClient.h"
+#include "RecordingHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// What one completion delivered, and on which thread.
+struct Completion {
+    std::optional<QByteArray> body;
+    std::optional<HttpResponse> response;
+    std::optional<QString> error;
+    QThread* thread = nullptr;
+};
+
+class CompletionRecorder {
+public:
+    HttpCompletion handler()
+    {
+        return [this](std::optional<QByteArray> body, std::optional<HttpResponse> response,
+                      std::optional<QString> error) {
+            QMutexLocker lock(&m_mutex);
+            m_done.push_back(
+                {std::move(body), std::move(response), std::move(error), QThread::currentThread()});
+        };
+    }
+    int count() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(m_done.size());
+    }
+    Completion at(int i) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_done.at(size_t(i));
+    }
+    bool waitFor(int n, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<Completion> m_done;
+};
+
+HttpRequest get(const RecordingHttpServer& server, const QByteArray& path = "/x")
+{
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://") + server.authority() + QString::fromLatin1(path));
+    return request;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+private slots:
+    // Any HTTP answer is a usable completion: body, status, no error, on the client's thread.
+    // Qt reports 4xx and 5xx as errors too, and 400 and 407 as protocol and proxy errors.
+    void everyStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {200, 201, 204, 301, 304, 400, 401, 403, 404, 407, 409, 500, 503, 599})
+            QTest::addRow("%d", status) << status;
+    }
+
+    void everyStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        // 204 and 304 carry no body; Qt drops the body of a redirect it cannot follow.
+        const bool bodiless = status == 204 || status == 301 || status == 304;
+        const QByteArray body = bodiless ? QByteArray() : "answer " + QByteArray::number(status);
+        server.setReply(ScriptedReply::withStatus(status, body));
+        CompletionRecorder done;
+        HttpClient::shared().send(get(server), done.handler());
+        QVERIFY(done.waitFor(1));
+
+        const Completion c = done.at(0);
+        QVERIFY2(!c.error, qPrintable(c.error.value_or(QString())));
+        QVERIFY(c.body.has_value());
+        QCOMPARE(*c.body, body);
+        QVERIFY(c.response.has_value());
+        QCOMPARE(c.response->statusCode, status);
+        QVERIFY(c.thread != QThread::currentThread());
+        QCOMPARE(server.requestCount(), 1); // and no second try of any kind
+    }
+
+    void followsARedirectToItsAnswer()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponder([&](const RecordedRequest& r) {
+            if (r.target == "/final")
+                return ScriptedReply::ok("landed");
+            ScriptedReply moved = ScriptedReply::withStatus(302, "moved");
+            moved.headers = {{"Location", "/final"}};
+            return moved;
+        });
+        CompletionRecorder done;
+        HttpClient::shared().send(get(server, "/first"), done.handler());
+        QVERIFY(done.waitFor(1));
+        QVERIFY(!done.at(0).error);
+        QCOMPARE(done.at(0).response->statusCode, 200);
+        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("landed"));
+    }
+
+    // A failed exchange: an error, and neither body nor response.
+    void transportFailures_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::newRow("closed at once") << ScriptedReply::of(ScriptedReply::Behaviour::CloseAtOnce);
+        ScriptedReply cut = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+        cut.body = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc";
+        QTest::newRow("cut off in the body") << cut;
+        ScriptedReply cut404 = cut;
+        cut404.body = "HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\nabc";
+        QTest::newRow("a 404 cut off in the body") << cut404;
+        ScriptedReply junk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+        junk.body = "hello there\r\n\r\n";
+        QTest::newRow("not HTTP") << junk;
+    }
+
+    void transportFailures()
+    {
+        QFETCH(ScriptedReply, reply);
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        server.setReply(reply);
+        CompletionRecorder done;
+        HttpClient::shared().send(get(server), done.handler());
+        QVERIFY(done.waitFor(1));
+        const Completion c = done.at(0);
+        QVERIFY(c.error.has_value());
+        QVERIFY(!c.body.has_value());
+        QVERIFY(!c.response.has_value());
+    }
+
+    void connectionRefused()
+    {
+        quint16 port = 0;
+        {
+            RecordingHttpServer probe;
+            QVERIFY(probe.listen());
+            port = probe.port(); // free again once the probe goes
+        }
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
+        CompletionRecorder done;
+        HttpClient::shared().send(request, done.handler());
+        QVERIFY(done.waitFor(1));
+        QVERIFY(done.at(0).error.has_value());
+        QVERIFY(!done.at(0).body.has_value());
+    }
+
+    // The timeout counts silence, not the whole exchange: a slow trickle gets through, a device
+    // that says nothing is given up on.
+    void timeoutIsInactivity()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        ScriptedReply slow = ScriptedReply::ok(QByteArray(12, 'x'));
+        slow.trickleBytes = 1;
+        slow.trickleIntervalMs = 100; // about 1.2 s in all, never 400 ms quiet
+        slow.trickleBodyOnly = true;  // Qt's timer restarts on body data
+        server.setResponder([&](const RecordedRequest& r) {
+            return r.target == "/slow" ? slow
+                                       : ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer);
+        });
+        CompletionRecorder slowDone, silentDone;
+        HttpRequest slowRequest = get(server, "/slow");
+        slowRequest.timeoutMs = 400;
+        HttpRequest silentRequest = get(server, "/silent");
+        silentRequest.timeoutMs = 400;
+        QElapsedTimer clock;
+        clock.start();
+        HttpClient::shared().send(slowRequest, slowDone.handler());
+        HttpClient::shared().send(silentRequest, silentDone.handler());
+
+        QVERIFY(silentDone.waitFor(1));
+        const qint64 silentAfter = clock.elapsed();
+        QVERIFY(silentDone.at(0).error.has_value());
+        QVERIFY2(silentAfter >= 350 && silentAfter < 3000,
+                 qPrintable(QString::number(silentAfter)));
+
+        QVERIFY(slowDone.waitFor(1));
+        QVERIFY2(!slowDone.at(0).error, qPrintable(slowDone.at(0).error.value_or(QString())));
+        QCOMPARE(slowDone.at(0).body.value_or(QByteArray()), QByteArray(12, 'x'));
+        QVERIFY(clock.elapsed() >= 1000);
+    }
+
+    void countsOutstandingRequestsFromTheHandOver()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        server.setReply(ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer));
+        const int before = HttpClient::shared().outstandingRequests();
+        CompletionRecorder done;
+        HttpRequest request = get(server);
+        request.timeoutMs = 300;
+        HttpClient::shared().send(request, done.handler());
+        HttpClient::shared().send(request, done.handler());
+        QCOMPARE(HttpClient::shared().outstandingRequests(), before + 2);
+        QVERIFY(done.waitFor(2));
+        QTRY_COMPARE(HttpClient::shared().outstandingRequests(), before);
+    }
+
+    void sendsMethodHeadersInOrderAndBody()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        HttpRequest request = get(server, "/p?a=1&b=two");
+        request.method = "POST";
+        request.headers = {{"X-Second", "2"}, {"X-First", "1"}};
+        request.body = "{\"k\":1}";
+        CompletionRecorder done;
+        HttpClient::shared().send(request, done.handler());
+        QVERIFY(done.waitFor(1));
+        const RecordedRequest r = server.requests().at(0);
+        QCOMPARE(r.requestLine, QByteArray("POST /p?a=1&b=two HTTP/1.1"));
+        const QList<QByteArray> names = r.headerNames();
+        QVERIFY(names.indexOf("X-Second") >= 0);
+        QVERIFY(names.indexOf("X-Second") < names.indexOf("X-First"));
+        QCOMPARE(r.body, QByteArray("{\"k\":1}"));
+        QCOMPARE(r.header("Content-Length"), QByteArray("7"));
+    }
+
+    void describesAResponseOnOneLine()
+    {
+        HttpResponse response;
+        response.statusCode = 404;
+        response.url = QUrl(QStringLiteral("http://10.0.0.5:5000/ws"));
+        response.headers = {{"Content-Length", "3"}, {"Server", "device"}};
+        const QString line = response.description();
+        QVERIFY(!line.contains(QLatin1Char('\n')));
+        QVERIFY(line.contains(QLatin1String("http://10.0.0.5:5000/ws")));
+        QVERIFY(line.contains(QLatin1String("404")));
+        QVERIFY(line.contains(QLatin1String("Content-Length: 3")));
+        QVERIFY(line.contains(QLatin1String("Server: device")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"

@@ -1,0 +1,81 @@
+#include "HeartbeatMonitor.h"
+#include "RecordingHttpServer.h"
+
+#include <QTest>
+
+// The heartbeat end to end: the real PingServer, the real HTTP client and the real local address
+// lookup, against a device on 127.0.0.2:5000 in a private network namespace.
+namespace {
+
+class Host final : public HeartbeatHost {
+public:
+    QStringList events;
+    HeartbeatMonitor* monitor = nullptr;
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
+    void cleanUIAfterCastingOff() override
+    {
+        events << QStringLiteral("cleanup");
+        monitor->stopServerPing();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+class TestHeartbeatDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceAnswers_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("casting is off") << ScriptedReply::ok("CAST_OFF") << QStringList{"cleanup"};
+        QTest::newRow("busy") << ScriptedReply::ok("Device is busy")
+                              << QStringList{"cleanup", "alert:Device busy"};
+        QTest::newRow("two failures") << ScriptedReply::withStatus(500, "oops")
+                                      << QStringList{"cleanup", "alert:Network error"};
+        QTest::newRow("alive") << ScriptedReply::ok("OK") << QStringList{};
+        QTest::newRow("never answers")
+            << ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer) << QStringList{};
+    }
+
+    void deviceAnswers()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QStringList, expected);
+        RecordingHttpServer device;
+        QVERIFY2(device.listen(QHostAddress(QStringLiteral("127.0.0.2")), 5000),
+                 qPrintable(device.errorString()));
+        device.setReply(reply);
+        Host host;
+        RecordingAlertPresenter alerts;
+        alerts.onPresent = [&](const Alert& a) {
+            host.events << QStringLiteral("alert:") + a.message;
+        };
+        HeartbeatMonitor monitor(host,
+                                 HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
+        host.monitor = &monitor;
+        monitor.startServerPing();
+
+        if (expected.isEmpty()) {
+            QVERIFY(device.waitForRequests(4));
+            QVERIFY(monitor.isRunning());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(host.events, expected, 5000);
+            QVERIFY(!monitor.isRunning());
+        }
+        QTest::qWait(150);
+        QCOMPARE(host.events, expected);
+        const RecordedRequest first = device.requests().at(0);
+        QCOMPARE(first.requestLine,
+                 QByteArray("GET /pingServerWithIP?ip=127.0.0.1&msg=ping HTTP/1.1"));
+        monitor.stopServerPing();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeartbeatDevice)
+#include "tst_heartbeat_device.moc"

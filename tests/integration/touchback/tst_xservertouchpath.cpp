@@ -1,0 +1,223 @@
+// Datagrams from the paired device, through the receiver, MouseSimulate and the XTEST backend,
+// to a real X server (Xvfb), seen there by a second X client.
+#include "DesktopScreen.h"
+#include "Diagnostics.h"
+#include "UdpTouchReceiver.h"
+#include "XRawEventListener.h"
+#include "XTestMouseEventSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+const QHostAddress device(QStringLiteral("127.0.0.2"));
+QStringList* g_log = nullptr;
+
+void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (g_log && context.category && QByteArrayView(context.category) == "pellora.touchback")
+        g_log->append(message);
+}
+
+const QHostAddress stranger(QStringLiteral("127.0.0.3"));
+
+class PairedHost final : public TouchReceiverHost {
+public:
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return QStringLiteral("127.0.0.2");
+    }
+    void touchBackDidStart() override { started = true; }
+    bool started = false;
+};
+
+} // namespace
+
+class TestXServerTouchPath : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        setPrintLineSink([](const QString&) {});
+        const QString error = m_listener.open();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(m_listener.xtestPointerId() >= 0);
+        m_screen = m_listener.screenSize();
+
+        // The second run scales Qt by 2: points must become device pixels on the way to X.
+        const double expectedRatio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                         ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                         : 1.0;
+        QCOMPARE(desktopXScreenMapping().devicePixelRatio, expectedRatio);
+        QCOMPARE(mainScreenSizeInPoints()->toSize(), m_screen / expectedRatio);
+    }
+    void init()
+    {
+        // Wired as the app wires it: the desktop backend and the real main screen.
+        std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
+        m_receiver = std::make_unique<UdpTouchReceiver>(m_host, [sink] {
+            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
+        });
+        m_receiver->start();
+        QVERIFY(m_host.started);
+        m_listener.take();
+    }
+    void cleanup()
+    {
+        // A last move from the device marks the end: nothing else may follow the test's events.
+        QCOMPARE(buttons(deliver(device, "MOVE,1000,1000,0", 0, pixelAt(1000, 1000))), QString());
+        m_receiver.reset();
+    }
+    void cleanupTestCase() { setPrintLineSink(nullptr); }
+
+    void pressAndReleaseAtTheScaledPosition_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QPointF>("fractionOfScreen");
+        QTest::newRow("half across, a quarter down") << 16384 << 8192 << QPointF(0.5, 0.25);
+        QTest::newRow("three quarters") << 24576 << 24576 << QPointF(0.75, 0.75);
+        QTest::newRow("top-left corner") << 0 << 0 << QPointF(0, 0);
+        QTest::newRow("bottom-right corner, kept on screen by X")
+            << 32767 << 32767 << QPointF(1, 1);
+    }
+    void pressAndReleaseAtTheScaledPosition()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QPointF, fractionOfScreen);
+        const QPoint expected(
+            qMin(int(m_screen.width() * fractionOfScreen.x()), m_screen.width() - 1),
+            qMin(int(m_screen.height() * fractionOfScreen.y()), m_screen.height() - 1));
+
+        QCOMPARE(buttons(deliver(device, QStringLiteral("DOWN,%1,%2,0").arg(x).arg(y).toUtf8(), 1,
+                                 expected)),
+                 "press1");
+        QCOMPARE(m_listener.pointer(), expected);
+        QCOMPARE(buttons(deliver(device, QStringLiteral("UP,%1,%2,0").arg(x).arg(y).toUtf8(), 1,
+                                 expected)),
+                 "release1");
+        QCOMPARE(m_listener.pointer(), expected);
+    }
+
+    void drag()
+    {
+        QCOMPARE(buttons(deliver(device, "DOWN,8192,8192,0", 1, pixelAt(8192, 8192))), "press1");
+        QCOMPARE(buttons(deliver(device, "MOVE,12288,10240,0", 0, pixelAt(12288, 10240))), "");
+        QCOMPARE(buttons(deliver(device, "MOVE,16384,12288,0", 0, pixelAt(16384, 12288))), "");
+        QCOMPARE(buttons(deliver(device, "UP,20480,14336,0", 1, pixelAt(20480, 14336))),
+                 "release1");
+        QCOMPARE(m_listener.pointer(), pixelAt(20480, 14336));
+    }
+
+    void doubleTapIsADoubleClick()
+    {
+        const QPoint there = pixelAt(16384, 16384);
+        QCOMPARE(buttons(deliver(device, "DOWN,16384,16384,0", 1, there)), "press1");
+        QCOMPARE(buttons(deliver(device, "UP,16384,16384,0", 1, there)), "release1");
+        QCOMPARE(buttons(deliver(device, "DOWN,16390,16390,0", 1, pixelAt(16390, 16390))),
+                 "press1");
+        // The double click itself: two press/release pairs at the second release's position.
+        QCOMPARE(buttons(deliver(device, "UP,16390,16390,0", 4, pixelAt(16390, 16390))),
+                 "press1 release1 press1 release1");
+        QCOMPARE(m_listener.pointer(), pixelAt(16390, 16390));
+    }
+
+    void unpostablePositionIsDroppedWithOneLogLine()
+    {
+        QStringList log;
+        g_log = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(recordTouchbackLog);
+        // Far past the X coordinate range, where a conversion to int would be undefined.
+        const QList<RawPointerEvent> events =
+            deliver(device, "DOWN,1e308,100,0", 0, m_listener.pointer());
+        QTest::qWait(50);
+        const QList<RawPointerEvent> late = m_listener.take();
+        qInstallMessageHandler(previous);
+        g_log = nullptr;
+
+        QVERIFY(events.isEmpty());
+        QVERIFY(late.isEmpty());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith("Dropped a mouse event at ("), qPrintable(log[0]));
+    }
+
+    void nothingFromAForeignSender()
+    {
+        const QPoint foreignPixel = pixelAt(4096, 28672);
+        send(stranger, "DOWN,4096,28672,0");
+        send(stranger, "UP,4096,28672,0");
+        const QList<RawPointerEvent> events =
+            deliver(device, "MOVE,28672,4096,0", 0, pixelAt(28672, 4096));
+        QCOMPARE(buttons(events), QString());
+        for (const RawPointerEvent& e : events)
+            QVERIFY(e.motionTo != foreignPixel);
+    }
+
+private:
+    // Presses and releases in order, as "press1 release1"; one not made by XTEST is marked.
+    QString buttons(const QList<RawPointerEvent>& events) const
+    {
+        QStringList out;
+        for (const RawPointerEvent& e : events) {
+            QString text = e.kind == RawPointerEvent::Motion
+                               ? QString()
+                               : QStringLiteral("%1%2")
+                                     .arg(e.kind == RawPointerEvent::Press ? "press" : "release")
+                                     .arg(e.button);
+            if (e.sourceId != m_listener.xtestPointerId())
+                text += QStringLiteral("(not XTEST: device %1)").arg(e.sourceId);
+            if (!text.isEmpty())
+                out.append(text);
+        }
+        return out.join(u' ');
+    }
+
+    // The X pixel the app should reach for a device position: the pixel holding the point.
+    QPoint pixelAt(int x, int y) const
+    {
+        return QPoint(int(x / 32767.0 * m_screen.width()), int(y / 32767.0 * m_screen.height()));
+    }
+
+    void send(const QHostAddress& from, const QByteArray& datagram)
+    {
+        QUdpSocket socket;
+        QVERIFY(socket.bind(from, 0));
+        QCOMPARE(
+            socket.writeDatagram(datagram, QHostAddress::LocalHost, UdpTouchReceiver::touchPort),
+            qint64(datagram.size()));
+    }
+
+    // Sends one datagram from `from` and collects what reaches the X server until `buttonEvents`
+    // presses and releases have arrived and the pointer stands at `pointerAt`.
+    QList<RawPointerEvent> deliver(const QHostAddress& from, const QByteArray& datagram,
+                                   int buttonEvents, QPoint pointerAt)
+    {
+        send(from, datagram);
+        QList<RawPointerEvent> events;
+        const auto buttonCount = [&] {
+            return std::count_if(events.begin(), events.end(), [](const RawPointerEvent& e) {
+                return e.kind != RawPointerEvent::Motion;
+            });
+        };
+        QDeadlineTimer deadline(3000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            events += m_listener.take();
+            if (buttonCount() >= buttonEvents && m_listener.pointer() == pointerAt)
+                break;
+        }
+        return events;
+    }
+
+    XRawEventListener m_listener;
+    QSize m_screen;
+    PairedHost m_host;
+    std::unique_ptr<UdpTouchReceiver> m_receiver;
+};
+
+QTEST_MAIN(TestXServerTouchPath)
+#include "tst_xservertouchpath.moc"

@@ -1,0 +1,246 @@
+#include "HDMITouchBack.h"
+#include "PingServer.h"
+#include "PrintedLines.h"
+#include "RecordingHttpClient.h"
+#include "TriggerCastingApp.h"
+
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QString kDevice = QStringLiteral("192.168.1.50");
+const QString kLocal = QStringLiteral("192.168.1.23");
+
+// A local address lookup that answers `address` and remembers what it was asked.
+struct FakeLocalAddress {
+    explicit FakeLocalAddress(QString a) : address(std::move(a)) {}
+    QString address;
+    int calls = 0;
+    std::optional<QString> askedFor;
+};
+
+ControlEnvironment environment(FakeLocalAddress& local, RecordingHttpClient& client)
+{
+    return {[&local](const std::optional<QString>& device) {
+                ++local.calls;
+                local.askedFor = device;
+                return local.address;
+            },
+            &client};
+}
+
+struct PingResult {
+    bool ok = false;
+    QString message;
+    QThread* thread = nullptr;
+};
+
+} // namespace
+
+// The clients' own rules, with the HTTP client replaced by a double: what they send or refuse
+// to send, and what they do with completions that the network could hardly produce on demand.
+class TestControlClients : public QObject {
+    Q_OBJECT
+private slots:
+    void touchbackFreshProperties()
+    {
+        HDMITouchBack touchback;
+        QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(QString()));
+        QVERIFY(touchback.obtainedDeviceIP().has_value());
+        QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(touchback.hideMenu(), std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(touchback.isHDMI(), std::optional<QString>(QStringLiteral("true")));
+    }
+
+    void touchbackWithoutLocalAddressKeepsTheFlags()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        HDMITouchBack touchback(environment(local, client));
+        touchback.enableHDMITouchbackWithEnable(true, false, kDevice);
+        QCOMPARE(client.sentCount(), 1);
+
+        local.address.clear();
+        touchback.enableHDMITouchbackWithEnable(false, true, QStringLiteral("10.0.0.9"));
+        QCOMPARE(client.sentCount(), 1);
+        QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(QStringLiteral("10.0.0.9")));
+        QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(touchback.hideMenu(), std::optional<QString>(QStringLiteral("false")));
+        QCOMPARE(touchback.isHDMI(), std::optional<QString>(QStringLiteral("false")));
+    }
+
+    void touchbackWithAbsentDeviceWritesFlagsAndSendsNothing()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        HDMITouchBack touchback(environment(local, client));
+        touchback.enableHDMITouchbackWithEnable(false, false, std::nullopt);
+        QCOMPARE(client.sentCount(), 0);
+        QVERIFY(!touchback.obtainedDeviceIP().has_value());
+        QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("false")));
+        QCOMPARE(touchback.hideMenu(), std::optional<QString>(QStringLiteral("true")));
+        QCOMPARE(touchback.isHDMI(), std::optional<QString>(QStringLiteral("false")));
+        QCOMPARE(local.calls, 1); // looked up all the same, before anything else is decided
+    }
+
+    void touchbackAsksForTheAddressTowardsTheDevice()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        HDMITouchBack(environment(local, client))
+            .enableHDMITouchbackWithEnable(true, true, kDevice);
+        QCOMPARE(local.askedFor, std::optional<QString>(kDevice));
+    }
+
+    // An invalid URL text sends nothing, from any client, and logs nothing.
+    void invalidUrlSendsNothing()
+    {
+        PrintedLines lines;
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        const QString bad = QStringLiteral("192.168.1 .50");
+        HDMITouchBack touchback(environment(local, client));
+        touchback.enableHDMITouchbackWithEnable(true, true, bad);
+        QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(bad));
+        bool called = false;
+        PingServer(environment(local, client))
+            .pingServerHeartbeatWithSelectedDeviceIP(bad,
+                                                     [&](bool, const QString&) { called = true; });
+        TriggerCastingApp cast(environment(local, client));
+        cast.triggerCastServiceWithSelectedDeviceIP(bad);
+        QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(bad));
+        QCOMPARE(client.sentCount(), 0);
+        QVERIFY(!called);
+        QVERIFY(lines.lines().isEmpty());
+    }
+
+    void pingWithoutLocalAddressFailsBeforeReturning()
+    {
+        FakeLocalAddress local{QString()};
+        RecordingHttpClient client;
+        std::vector<PingResult> results;
+        PingServer(environment(local, client))
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& m) {
+                results.push_back({ok, m, QThread::currentThread()});
+            });
+        QCOMPARE(results.size(), size_t(1));
+        QCOMPARE(results[0].ok, false);
+        QVERIFY(results[0].message.isEmpty());
+        QCOMPARE(results[0].thread, QThread::currentThread());
+        QCOMPARE(client.sentCount(), 0);
+    }
+
+    void pingWithAbsentDeviceSendsNothingAndReportsNothing()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        bool called = false;
+        PingServer(environment(local, client))
+            .pingServerHeartbeatWithSelectedDeviceIP(std::nullopt,
+                                                     [&](bool, const QString&) { called = true; });
+        QVERIFY(!called);
+        QCOMPARE(client.sentCount(), 0);
+    }
+
+    void pingAnswerThatIsNotHttpIsAFailure()
+    {
+        PrintedLines lines;
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        std::vector<PingResult> results;
+        PingServer(environment(local, client))
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& m) {
+                results.push_back({ok, m, nullptr});
+            });
+        QCOMPARE(client.sentCount(), 1);
+        client.complete(0, QByteArray("CAST_OFF"), std::nullopt, std::nullopt);
+        QCOMPARE(results.size(), size_t(1));
+        QCOMPARE(results[0].ok, false);
+        QVERIFY(results[0].message.isEmpty());
+        QCOMPARE(lines.lines(), QStringList{QStringLiteral("<no HTTP response>")});
+    }
+
+    // A completion is usable only with a body and without an error; otherwise nothing at all.
+    void unusableCompletionsDoNothing_data()
+    {
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<bool>("withError");
+        QTest::newRow("error and body") << true << true;
+        QTest::newRow("error only") << false << true;
+        QTest::newRow("no body, no error") << false << false;
+    }
+
+    void unusableCompletionsDoNothing()
+    {
+        QFETCH(bool, withBody);
+        QFETCH(bool, withError);
+        PrintedLines lines;
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        bool pinged = false;
+        HDMITouchBack(environment(local, client))
+            .enableHDMITouchbackWithEnable(true, true, kDevice);
+        PingServer(environment(local, client))
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+                                                     [&](bool, const QString&) { pinged = true; });
+        TriggerCastingApp cast(environment(local, client));
+        cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
+        QCOMPARE(client.sentCount(), 3);
+        lines.clear();
+        for (int i = 0; i < 3; ++i)
+            client.complete(i, withBody ? std::optional<QByteArray>("CAST_OFF") : std::nullopt,
+                            RecordingHttpClient::responseWithStatus(200),
+                            withError ? std::optional<QString>("refused") : std::nullopt);
+        QVERIFY(!pinged);
+        QVERIFY(lines.lines().isEmpty());
+        QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(kDevice));
+    }
+
+    void castTriggerNeedsNoLocalAddress()
+    {
+        FakeLocalAddress local{QString()};
+        RecordingHttpClient client;
+        TriggerCastingApp cast(environment(local, client));
+        cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
+        QCOMPARE(client.sentCount(), 1);
+        QCOMPARE(local.calls, 0);
+        const HttpRequest request = client.request(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.body, QByteArray(R"({"key":"ACTION_CAST"})"));
+        QCOMPARE(request.body.size(), 21);
+    }
+
+    void castTriggerWithAbsentDevice()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        TriggerCastingApp cast(environment(local, client));
+        QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(QString()));
+        QVERIFY(cast.obtainedDeviceIP().has_value());
+        cast.triggerCastServiceWithSelectedDeviceIP(std::nullopt);
+        QVERIFY(!cast.obtainedDeviceIP().has_value());
+        QCOMPARE(client.sentCount(), 0);
+    }
+
+    // The answer lands on the HTTP client's thread, after the caller may have let go.
+    void castTriggerAnswerOutlivesTheInstance()
+    {
+        FakeLocalAddress local(kLocal);
+        RecordingHttpClient client;
+        {
+            TriggerCastingApp cast(environment(local, client));
+            cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
+        }
+        QThread* worker = QThread::create([&] {
+            client.complete(0, QByteArray("OK"), RecordingHttpClient::responseWithStatus(200),
+                            std::nullopt);
+        });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControlClients)
+#include "tst_controlclients.moc"

@@ -1,0 +1,367 @@
+// Datagram parsing and MouseSimulate, driven by whole event streams with a recording sink, an
+// injected clock and an injected sleep; plus the X backend's point-to-pixel conversion.
+#include "Diagnostics.h"
+#include "MouseSimulate.h"
+#include "TouchDatagram.h"
+#include "XTestMouseEventSink.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Step {
+    qint64 atMs; // after the start of the stream
+    QByteArray datagram;
+};
+using Steps = QList<Step>;
+
+constexpr qint64 streamStart = 1'700'000'000'000;
+
+// One ordered trace of everything the synthesizer does: posted events, sleeps, printed lines and
+// touchback log lines.
+QStringList* g_trace = nullptr;
+
+QString number(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+class RecordingSink final : public MouseEventSink {
+public:
+    void post(const MouseEvent& event) override
+    {
+        static const char* const names[] = {"down", "up", "drag"};
+        QString line = QStringLiteral("%1 %2,%3")
+                           .arg(QLatin1String(names[int(event.type)]), number(event.position.x()),
+                                number(event.position.y()));
+        if (event.clickState)
+            line += QStringLiteral(" cs%1").arg(*event.clickState);
+        QVERIFY(event.button == MouseButton::Left);
+        g_trace->append(line);
+    }
+};
+
+void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (g_trace && context.category && QByteArrayView(context.category) == "pellora.touchback")
+        g_trace->append(QStringLiteral("log: ") + message);
+}
+
+const QSizeF noScreen; // invalid: no main screen
+// Points equal device units on this screen, so state-machine rows read in plain numbers.
+const QSizeF unitScreen(32767, 32767);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestTouchSynthesis : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_trace.clear();
+        g_trace = &m_trace;
+        setPrintLineSink([this](const QString& line) { m_trace.append(line); });
+        m_previousHandler = qInstallMessageHandler(recordTouchbackLog);
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(m_previousHandler);
+        setPrintLineSink(nullptr);
+        g_trace = nullptr;
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<qint64>("timeStamp");
+
+        const auto ok = [](const char* name, QByteArray bytes, QStringList fields, qint64 ts) {
+            QTest::newRow(name) << bytes << true << fields << ts;
+        };
+        const auto dropped = [](const char* name, QByteArray bytes) {
+            QTest::newRow(name) << bytes << false << QStringList() << qint64(0);
+        };
+        ok("first event of two", "DOWN,500,250,17;MOVE,510,255,33", {"DOWN", "500", "250"}, 17);
+        ok("no separator", "UP,1,2,3", {"UP", "1", "2"}, 3);
+        ok("fields past the fourth ignored", "DOWN,1,2,3,4", {"DOWN", "1", "2"}, 3);
+        ok("fields kept as text", "TAP, 7,x,9", {"TAP", " 7", "x"}, 9);
+        ok("non-ASCII text is valid", "D\xC3\x96WN,1,2,3", {QStringLiteral("DÖWN"), "1", "2"}, 3);
+        ok("negative timestamp", "DOWN,1,2,-5", {"DOWN", "1", "2"}, -5);
+        ok("largest timestamp", "DOWN,1,2,9223372036854775807", {"DOWN", "1", "2"},
+           std::numeric_limits<qint64>::max());
+        ok("word timestamp reads 0", "DOWN,1,2,soon", {"DOWN", "1", "2"}, 0);
+        ok("hex timestamp reads 0", "DOWN,1,2,0x10", {"DOWN", "1", "2"}, 0);
+        ok("fractional timestamp reads 0", "DOWN,1,2,1.5", {"DOWN", "1", "2"}, 0);
+        ok("overflowing timestamp reads 0", "DOWN,1,2,99999999999999999999", {"DOWN", "1", "2"}, 0);
+        dropped("three fields", "DOWN,1,2");
+        dropped("three fields before the separator", "DOWN,1,2;3");
+        dropped("empty datagram", "");
+        dropped("empty first event", ";DOWN,1,2,3");
+        dropped("invalid byte", "DOWN,1,2,3\xFF");
+        dropped("lone continuation byte", "\x80UP,1,2,3");
+        dropped("overlong encoding", "DOWN,\xC0\xB1,2,3");
+        dropped("encoded surrogate", "DOWN,1,2,3\xED\xA0\x80");
+        dropped("truncated sequence", "DOWN,1,2,3\xE2\x82");
+        dropped("invalid bytes after the separator", "DOWN,1,2,3;\xFF");
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, fields);
+        QFETCH(qint64, timeStamp);
+
+        const std::optional<TouchEvent> event = parseTouchDatagram(datagram);
+        QCOMPARE(event.has_value(), accepted);
+        if (!event)
+            return;
+        QCOMPARE((QStringList{event->event, event->xCoordinate, event->yCoordinate}), fields);
+        QCOMPARE(event->timeStamp, timeStamp);
+    }
+
+    void eventStreams_data()
+    {
+        QTest::addColumn<QSizeF>("screen");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QStringList>("trace");
+        QTest::addColumn<int>("singleClickCount");
+        QTest::addColumn<qint64>("mouseUpTime"); // after streamStart; -1: never set
+
+        const QStringList doubleClickAt130x140{
+            "down 130,140 cs1", "up 130,140 cs1", "sleep 1000us",
+            "down 130,140 cs2", "up 130,140 cs2",
+        };
+
+        QTest::newRow("scaled to a 1440x900 screen, unrounded")
+            << QSizeF(1440, 900) << Steps{{0, "DOWN,100,50,0"}}
+            << QStringList{"down 4.394665364543596,1.3733329264198737", "::: Mouse Down"} << 0
+            << qint64(-1);
+        QTest::newRow("corners of a 1440x900 screen")
+            << QSizeF(1440, 900) << Steps{{0, "DOWN,32767,32767,0"}, {0, "DOWN,0,0,0"}}
+            << QStringList{"down 1440,900", "::: Mouse Down", "down 0,0", "::: Mouse Down"} << 0
+            << qint64(-1);
+        QTest::newRow("coordinates unclamped, fractions and signs read")
+            << unitScreen << Steps{{0, "MOVE,40000,-2,0"}, {0, "MOVE,1.5,+3,0"}}
+            << QStringList{"drag 40000,-2", "drag 1.5,3"} << 0 << qint64(-1);
+
+        QTest::newRow("tap: press, release, armed")
+            << unitScreen << Steps{{0, "DOWN,100,200,0"}, {40, "UP,100,200,0"}}
+            << QStringList{"down 100,200", "::: Mouse Down", "up 100,200", "::: Mouse Up"} << 1
+            << qint64(40);
+        QTest::newRow("second release 801 ms later is a plain release")
+            << unitScreen << Steps{{0, "UP,100,100,0"}, {801, "UP,100,100,0"}}
+            << QStringList{"up 100,100", "::: Mouse Up", "up 100,100", "::: Mouse Up 1"} << 0
+            << qint64(0);
+        QTest::newRow("800 ms and 50.0 apart: double click at the second release")
+            << unitScreen << Steps{{0, "UP,100,100,0"}, {800, "UP,130,140,0"}}
+            << QStringList{"up 100,100", "::: Mouse Up", "::: Double Click distance 50.0"} +
+                   doubleClickAt130x140 + QStringList{"::: Double Click"}
+            << 0 << qint64(0);
+        QTest::newRow("200 ms and 60 apart: distance line, plain release")
+            << unitScreen << Steps{{0, "UP,100,100,0"}, {200, "UP,160,100,0"}}
+            << QStringList{"up 100,100", "::: Mouse Up", "::: Double Click distance 60.0",
+                           "up 160,100"}
+            << 0 << qint64(0);
+        QTest::newRow("double tap: the window runs from release to release")
+            << unitScreen
+            << Steps{{0, "DOWN,128,137,0"},
+                     {60, "UP,128,137,0"},
+                     {700, "DOWN,130,140,0"},
+                     {860, "UP,130,140,0"}}
+            << QStringList{"down 128,137",
+                           "::: Mouse Down",
+                           "up 128,137",
+                           "::: Mouse Up",
+                           "down 130,140",
+                           "::: Mouse Down",
+                           "::: Double Click distance 3.6055512"} +
+                   doubleClickAt130x140 + QStringList{"::: Double Click"}
+            << 0 << qint64(60);
+        QTest::newRow("three quick taps: click, double click, click")
+            << unitScreen << Steps{{0, "DOWN,5,5,0"}, {10, "UP,5,5,0"},    {100, "DOWN,5,5,0"},
+                                   {110, "UP,5,5,0"}, {200, "DOWN,5,5,0"}, {210, "UP,5,5,0"}}
+            << QStringList{"down 5,5",
+                           "::: Mouse Down",
+                           "up 5,5",
+                           "::: Mouse Up",
+                           "down 5,5",
+                           "::: Mouse Down",
+                           "::: Double Click distance 0.0",
+                           "down 5,5 cs1",
+                           "up 5,5 cs1",
+                           "sleep 1000us",
+                           "down 5,5 cs2",
+                           "up 5,5 cs2",
+                           "::: Double Click",
+                           "down 5,5",
+                           "::: Mouse Down",
+                           "up 5,5",
+                           "::: Mouse Up"}
+            << 1 << qint64(210);
+        QTest::newRow("touch, move, lift")
+            << unitScreen
+            << Steps{{0, "DOWN,10,10,0"},
+                     {5, "MOVE,20,15,0"},
+                     {10, "MOVE,30,20,0"},
+                     {15, "UP,40,25,0"}}
+            << QStringList{"down 10,10", "::: Mouse Down", "drag 20,15",
+                           "drag 30,20", "up 40,25",       "::: Mouse Up"}
+            << 1 << qint64(15);
+        QTest::newRow("MOVE with no DOWN still drags")
+            << unitScreen << Steps{{0, "MOVE,10,20,0"}} << QStringList{"drag 10,20"} << 0
+            << qint64(-1);
+        QTest::newRow("only the first event of a datagram")
+            << unitScreen << Steps{{0, "UP,100,200,5;DOWN,1,1,0"}}
+            << QStringList{"up 100,200", "::: Mouse Up"} << 1 << qint64(0);
+
+        QTest::newRow("other words do nothing: up, Up, TAP, down, move")
+            << unitScreen << Steps{{0, "up,1,1,0"},   {1, "Up,1,1,0"},   {2, "TAP,1,1,0"},
+                                   {3, "down,1,1,0"}, {4, "move,1,1,0"}, {5, " UP,1,1,0"}}
+            << QStringList{} << 0 << qint64(-1);
+        QTest::newRow("coordinates that are not numbers: nothing printed, state kept")
+            << unitScreen << Steps{{0, "UP,abc,1,0"},   {1, "UP,1,abc,0"},   {2, "DOWN,,1,0"},
+                                   {3, "DOWN,nan,1,0"}, {4, "DOWN,1,inf,0"}, {5, "DOWN,1e999,1,0"},
+                                   {6, "DOWN,0x10,1,0"}}
+            << QStringList{} << 0 << qint64(-1);
+        QTest::newRow("armed state ignores bad events in between")
+            << unitScreen
+            << Steps{{0, "UP,10,10,0"},
+                     {100, "UP,abc,10,0"},
+                     {200, "TAP,10,10,0"},
+                     {300, "UP,10,10,0"}}
+            << QStringList{"up 10,10",       "::: Mouse Up", "::: Double Click distance 0.0",
+                           "down 10,10 cs1", "up 10,10 cs1", "sleep 1000us",
+                           "down 10,10 cs2", "up 10,10 cs2", "::: Double Click"}
+            << 0 << qint64(0);
+        QTest::newRow("malformed datagrams give no event")
+            << unitScreen << Steps{{0, "DOWN,1,2"}, {1, "\xFF\xFE"}, {2, ""}, {3, ";UP,1,1,0"}}
+            << QStringList{} << 0 << qint64(-1);
+        QTest::newRow("no screen: dropped, said once")
+            << noScreen << Steps{{0, "DOWN,1,1,0"}, {1, "UP,1,1,0"}}
+            << QStringList{"log: No screen to place touches on; touch events are dropped"} << 0
+            << qint64(-1);
+    }
+    void eventStreams()
+    {
+        QFETCH(QSizeF, screen);
+        QFETCH(Steps, steps);
+        QFETCH(QStringList, trace);
+        QFETCH(int, singleClickCount);
+        QFETCH(qint64, mouseUpTime);
+
+        qint64 now = 0;
+        MouseSimulate simulator(
+            std::make_shared<RecordingSink>(),
+            [screen]() -> std::optional<QSizeF> {
+                if (!screen.isValid())
+                    return std::nullopt;
+                return screen;
+            },
+            [&now] { return now; },
+            [](std::chrono::microseconds us) {
+                g_trace->append(QStringLiteral("sleep %1us").arg(us.count()));
+            });
+
+        for (const Step& step : steps) {
+            now = streamStart + step.atMs;
+            if (const std::optional<TouchEvent> touch = parseTouchDatagram(step.datagram))
+                simulator.initiateMouseEvent(touch->event, touch->xCoordinate, touch->yCoordinate,
+                                             touch->timeStamp);
+        }
+
+        QCOMPARE(m_trace, trace);
+        QCOMPARE(simulator.singleClickCount(), singleClickCount);
+        QCOMPARE(simulator.mouseUpTime(), mouseUpTime < 0 ? 0 : streamStart + mouseUpTime);
+    }
+
+    void roundedMilliseconds_data()
+    {
+        QTest::addColumn<qint64>("nanoseconds");
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::newRow("just below half") << qint64(1'499'999) << qint64(1);
+        QTest::newRow("half rounds up") << qint64(1'500'000) << qint64(2);
+        QTest::newRow("negative half rounds away from zero") << qint64(-1'500'000) << qint64(-2);
+        QTest::newRow("negative below half") << qint64(-1'499'999) << qint64(-1);
+        QTest::newRow("a present-day instant")
+            << qint64(1'700'000'000'123'500'000) << qint64(1'700'000'000'124);
+    }
+    void roundedMilliseconds()
+    {
+        QFETCH(qint64, nanoseconds);
+        QFETCH(qint64, milliseconds);
+        const std::chrono::system_clock::time_point time(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::nanoseconds(nanoseconds)));
+        QCOMPARE(roundedMillisecondsSince1970(time), milliseconds);
+    }
+
+    void xScreenPixel_data()
+    {
+        QTest::addColumn<QPointF>("points");
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("postable");
+        QTest::addColumn<QPoint>("pixel");
+
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("the pixel holding the point")
+            << QPointF(4.39, 1.37) << QPoint() << 1.0 << true << QPoint(4, 1);
+        QTest::newRow("negative points floor downwards")
+            << QPointF(-0.5, -2.0) << QPoint() << 1.0 << true << QPoint(-1, -2);
+        QTest::newRow("device pixels at ratio 2")
+            << QPointF(720.01, 225.5) << QPoint() << 2.0 << true << QPoint(1440, 451);
+        QTest::newRow("from the primary screen's origin")
+            << QPointF(10, 20) << QPoint(1920, 0) << 1.0 << true << QPoint(1930, 20);
+        QTest::newRow("largest X coordinate")
+            << QPointF(32767.9, -32768) << QPoint() << 1.0 << true << QPoint(32767, -32768);
+        QTest::newRow("past the X coordinate range")
+            << QPointF(32768, 0) << QPoint() << 1.0 << false << QPoint();
+        QTest::newRow("below the X coordinate range")
+            << QPointF(0, -32768.5) << QPoint() << 1.0 << false << QPoint();
+        QTest::newRow("huge") << QPointF(1e308, 0) << QPoint() << 1.0 << false << QPoint();
+        QTest::newRow("infinite") << QPointF(0, -inf) << QPoint() << 1.0 << false << QPoint();
+        QTest::newRow("not a number") << QPointF(nan, 0) << QPoint() << 1.0 << false << QPoint();
+        QTest::newRow("origin pushes it out")
+            << QPointF(32000, 0) << QPoint(1000, 0) << 1.0 << false << QPoint();
+    }
+    void xScreenPixel()
+    {
+        QFETCH(QPointF, points);
+        QFETCH(QPoint, origin);
+        QFETCH(double, ratio);
+        QFETCH(bool, postable);
+        QFETCH(QPoint, pixel);
+        const std::optional<QPoint> result = ::xScreenPixel(points, XScreenMapping{origin, ratio});
+        QCOMPARE(result.has_value(), postable);
+        if (result)
+            QCOMPARE(*result, pixel);
+    }
+
+    void withoutAnXDisplayEventsAreDroppedAfterOneLogLine()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        std::unique_ptr<MouseEventSink> sink = makeMouseEventSink({});
+        qputenv("DISPLAY", display);
+        QVERIFY(sink);
+        sink->post({MouseEventType::LeftMouseDown, QPointF(1, 1)});
+        sink->post({MouseEventType::LeftMouseUp, QPointF(1, 1)});
+        QCOMPARE(m_trace.size(), 1);
+        QVERIFY2(m_trace[0].startsWith("log: No X display for touch input"),
+                 qPrintable(m_trace[0]));
+    }
+
+private:
+    QStringList m_trace;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestTouchSynthesis)
+#include "tst_touchsynthesis.moc"
