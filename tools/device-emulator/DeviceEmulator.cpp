@@ -22,7 +22,10 @@ DeviceEmulator::DeviceEmulator(EmulatorOptions options, QObject* parent)
 DeviceEmulator::~DeviceEmulator()
 {
     // The announcement goes first, so nobody finds a device whose servers are already gone.
+    const bool announced = m_announcer != nullptr;
     m_announcer.reset();
+    if (m_controlServer)
+        logLine(QStringLiteral("device"), announced ? QStringLiteral("stopped; announcement withdrawn") : QStringLiteral("stopped"));
     m_controlServer.reset();
     m_uploadServer.reset();
 }
