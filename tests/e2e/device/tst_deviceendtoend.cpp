@@ -309,9 +309,10 @@ void TestDeviceEndToEnd::touchSwitchOnSendsTouchesThatReachTheXServer()
     // A double tap first, while the app's double-click detection is idle.
     const QPoint p = scaled(24576, 8192);
     QVERIFY(m_device->command(QStringLiteral("touch doubletap:24576,8192")));
-    QList<RawPointerEvent> events = waitForButtons(7);
-    QCOMPARE(buttons(events),
-             QStringLiteral("press1 release1 press1 press1 release1 press1 release1"));
+    // X counts clicks by their presses: a double tap is two clicks, and no button stays down.
+    QList<RawPointerEvent> events = waitForButtons(4);
+    QCOMPARE(buttons(events), QStringLiteral("press1 release1 press1 release1"));
+    QVERIFY(!m_x.leftButtonDown());
     QCOMPARE(m_x.pointer(), p);
     for (const RawPointerEvent& e : events)
         QVERIFY(e.kind == RawPointerEvent::Press || e.kind == RawPointerEvent::Release ||
@@ -343,6 +344,7 @@ void TestDeviceEndToEnd::touchSwitchOnSendsTouchesThatReachTheXServer()
     QCOMPARE(moves.last(), to);
     QVERIFY(moves.first().x() > from.x() && moves.first().x() < to.x());
     QCOMPARE(m_x.pointer(), to);
+    QVERIFY(!m_x.leftButtonDown());
 
     // Every touch came from the paired device's address to this side's.
     for (const QJsonObject& t : m_device->events(QStringLiteral("touch")))
