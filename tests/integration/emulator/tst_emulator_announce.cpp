@@ -162,8 +162,10 @@ void TestEmulatorAnnounce::announcesItsIdentity()
         if (s.name != name)
             continue;
         QCOMPARE(s.port, 5000);
-        if (s.protocol == QLatin1String("IPv4"))
-            QCOMPARE(s.address, QStringLiteral("10.77.0.2"));
+        // The resolver may answer with the host's IPv6 address on either transport; an IPv4
+        // address can only be the device's own.
+        QVERIFY2(s.address == QLatin1String("10.77.0.2") || s.address.contains(QLatin1Char(':')),
+                 qPrintable(s.address));
     }
 }
 
