@@ -30,6 +30,7 @@ void applyApplicationLook()
 
 int applicationMain(int argc, char* argv[])
 {
+    answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     parseCommandLine(app);
     applyApplicationLook();

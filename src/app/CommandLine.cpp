@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #ifndef PELLORA_VERSION
 #error "PELLORA_VERSION must be defined by the build"
@@ -50,4 +52,37 @@ void parseCommandLine(QApplication& app)
 
     // --help, --help-all and --version print and exit here, as every Qt program does.
     parser.process(app);
+}
+
+void answerTextOptionsWithoutDisplay(int argc, char* argv[])
+{
+    // Exact words only: before Qt has taken its own options out, "-reverse" or a compacted "-hv"
+    // cannot be told apart from our short options. Those still work where there is a display.
+    bool asksForText = false;
+    for (int i = 1; i < argc && !asksForText; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0)
+            break;
+        for (const char* word : {"-h", "--help", "--help-all", "-v", "--version"})
+            asksForText = asksForText || std::strcmp(arg, word) == 0;
+    }
+    if (!asksForText)
+        return;
+
+    // Given last, so it wins over any -platform the user gave.
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    arguments.push_back(platformOption);
+    arguments.push_back(offscreen);
+    arguments.push_back(nullptr);
+    int count = int(arguments.size()) - 1;
+    QApplication app(count, arguments.data());
+    parseCommandLine(app);
+
+    // Still here: the word was the value of one of Qt's options (as in "-qwindowtitle -v"), so
+    // nothing was asked after all. The offscreen application cannot show the window.
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    failUsage(program.isEmpty() ? QStringLiteral("pellora-companion") : program,
+              QStringLiteral("'--help' and '--version' cannot be the value of a Qt option."));
 }

@@ -7,8 +7,9 @@ enum class MouseEventType { LeftMouseDown, LeftMouseUp, LeftMouseDragged };
 
 enum class MouseButton { Left };
 
-// A synthesized mouse event, kept as the synthesizer made it: backends that cannot carry a field
-// (X11 has no click state) drop only that field, never the event or its order.
+// A synthesized mouse event, kept as the synthesizer made it. A backend keeps each event's type,
+// position and order; one whose system has no click state (X11) maps a double click onto its
+// own model instead.
 struct MouseEvent {
     MouseEventType type;
     // Desktop points from the top-left corner of the primary screen, y downwards, unrounded and

@@ -3,7 +3,9 @@
 //   pellora-screenshots <dir>                 drives the screens itself
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
 #include "AppDelegate.h"
+#include "CellTableView.h"
 #include "DashboardViewController.h"
+#include "DevicesListViewController.h"
 #include "Doubles.h"
 #include "DragDropView.h"
 #include "MainWindow.h"
@@ -55,6 +57,45 @@ template <typename T> T* outlet(QWidget* root, const char* name)
 {
     return root->findChild<T*>(QString::fromLatin1(name));
 }
+
+// A network with a few displays on it: each instance is found, then resolves, from the event
+// loop as a real browser reports. The addresses are from the documentation range, and nothing
+// is sent to them anyway.
+class ShowroomServiceBrowser final : public ServiceBrowser {
+public:
+    static QStringList instanceNames()
+    {
+        return {QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
+                QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")};
+    }
+
+    void searchForServicesOfType(const QString& type, const QString& domain) override
+    {
+        for (const QString& name : instanceNames())
+            QTimer::singleShot(0, &m_context, [this, service = NetService{name, type, domain}] {
+                delegate()->netServiceBrowserDidFindService(service, false);
+            });
+    }
+    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds) override
+    {
+        QTimer::singleShot(0, &m_context,
+                           [this, service] { delegate()->netServiceDidResolveAddress(service); });
+    }
+
+private:
+    // Ends the pending reports with the browser.
+    QObject m_context;
+};
+
+// A user's click on a row of the device list, through the popover's window.
+void clickDeviceRow(DevicesListViewController* list, int row)
+{
+    CellTableView* table = list->devicesTableView();
+    const QPoint centre = table->visualRect(table->model()->index(row, 0)).center();
+    QWidget* window = table->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      table->viewport()->mapTo(window, centre));
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -69,7 +110,11 @@ int main(int argc, char* argv[])
     applyApplicationLook();
 
     AppDoubles doubles;
-    Storyboard storyboard(doubles.services());
+    AppServices services = doubles.services();
+    services.makeServiceBrowser = [] {
+        return std::make_unique<ShowroomServiceBrowser>();
+    };
+    Storyboard storyboard(services);
     MainWindow window;
     // Room above the window, so the popovers can take the edge they prefer.
     window.move(160, 360);
@@ -117,6 +162,15 @@ int main(int argc, char* argv[])
     Popover::of(dashboard->settingsController())->close();
 
     outlet<QAbstractButton>(dashboard, "devicesListIcon")->click();
+    DevicesListViewController* list = dashboard->devicesListController();
+    const int devices = int(ShowroomServiceBrowser::instanceNames().size());
+    if (!QTest::qWaitFor(
+            [list, devices] { return list->devicesTableView()->rowCount() == devices; }, 5000)) {
+        QTextStream(stderr) << "The device list did not fill\n";
+        return 1;
+    }
+    // The paired device, picked as a user does.
+    clickDeviceRow(list, 0);
     shoot(QStringLiteral("popover-devices"), window);
     Popover::of(dashboard->devicesListController())->close();
 

@@ -1,6 +1,6 @@
 // The dashboard with the app's own touch receiver (from the composition root), a paired device
 // at 127.0.0.2 and a real X server: the touch switch opens the receiver, and the device's
-// datagrams press, release and double-click at the scaled position.
+// datagrams press, release and double-click at the scaled position, as X counts clicks.
 #include "DashboardViewController.h"
 #include "Diagnostics.h"
 #include "Doubles.h"
@@ -49,8 +49,12 @@ private slots:
         send("DOWN,16384,8192,0");
         QCOMPARE(buttons(waitFor(listener, 1)), "press1");
         send("UP,16384,8192,0");
-        QCOMPARE(buttons(waitFor(listener, 4)), "press1 release1 press1 release1");
+        // The double click: its second click is this touch's press and this release, so X
+        // counts two presses in all, not three.
+        QCOMPARE(buttons(waitFor(listener, 1)), "release1");
         QCOMPARE(listener.pointer(), tap);
+        QTest::qWait(50);
+        QCOMPARE(buttons(listener.take()), QString());
 
         setPrintLineSink(nullptr);
     }

@@ -103,27 +103,48 @@ private slots:
         QCOMPARE(m_listener.pointer(), expected);
     }
 
-    void drag()
+    // Each datagram's effect at the X server. X clients count presses by time, so a double tap
+    // must reach X as exactly two press/release pairs, or toolkits see a triple click.
+    void tapSequences_data()
     {
-        QCOMPARE(buttons(deliver(device, "DOWN,8192,8192,0", 1, pixelAt(8192, 8192))), "press1");
-        QCOMPARE(buttons(deliver(device, "MOVE,12288,10240,0", 0, pixelAt(12288, 10240))), "");
-        QCOMPARE(buttons(deliver(device, "MOVE,16384,12288,0", 0, pixelAt(16384, 12288))), "");
-        QCOMPARE(buttons(deliver(device, "UP,20480,14336,0", 1, pixelAt(20480, 14336))),
-                 "release1");
-        QCOMPARE(m_listener.pointer(), pixelAt(20480, 14336));
+        QTest::addColumn<QStringList>("datagrams");
+        QTest::addColumn<QStringList>("buttonsSeen");
+        QTest::newRow("tap") << QStringList{"DOWN,16384,16384", "UP,16384,16384"}
+                             << QStringList{"press1", "release1"};
+        QTest::newRow("drag") << QStringList{"DOWN,8192,8192", "MOVE,12288,10240",
+                                             "MOVE,16384,12288", "UP,20480,14336"}
+                              << QStringList{"press1", "", "", "release1"};
+        QTest::newRow("double tap") << QStringList{"DOWN,16384,16384", "UP,16384,16384",
+                                                   "DOWN,16390,16390", "UP,16390,16390"}
+                                    << QStringList{"press1", "release1", "press1", "release1"};
+        QTest::newRow("three quick taps: click, double click, click")
+            << QStringList{"DOWN,16384,16384", "UP,16384,16384",   "DOWN,16390,16390",
+                           "UP,16390,16390",   "DOWN,16384,16384", "UP,16384,16384"}
+            << QStringList{"press1", "release1", "press1", "release1", "press1", "release1"};
+        // The second touch's DOWN datagram lost: the double click alone makes the second click.
+        QTest::newRow("double tap without its second touch down")
+            << QStringList{"DOWN,16384,16384", "UP,16384,16384", "UP,16390,16390"}
+            << QStringList{"press1", "release1", "press1 release1"};
+        QTest::newRow("touch, drag and lift near the last tap: the drag ends there")
+            << QStringList{"DOWN,16384,16384", "UP,16384,16384", "DOWN,16000,16000",
+                           "MOVE,16200,16200", "UP,16390,16390"}
+            << QStringList{"press1", "release1", "press1", "", "release1"};
     }
-
-    void doubleTapIsADoubleClick()
+    void tapSequences()
     {
-        const QPoint there = pixelAt(16384, 16384);
-        QCOMPARE(buttons(deliver(device, "DOWN,16384,16384,0", 1, there)), "press1");
-        QCOMPARE(buttons(deliver(device, "UP,16384,16384,0", 1, there)), "release1");
-        QCOMPARE(buttons(deliver(device, "DOWN,16390,16390,0", 1, pixelAt(16390, 16390))),
-                 "press1");
-        // The double click itself: two press/release pairs at the second release's position.
-        QCOMPARE(buttons(deliver(device, "UP,16390,16390,0", 4, pixelAt(16390, 16390))),
-                 "press1 release1 press1 release1");
-        QCOMPARE(m_listener.pointer(), pixelAt(16390, 16390));
+        QFETCH(QStringList, datagrams);
+        QFETCH(QStringList, buttonsSeen);
+        QCOMPARE(datagrams.size(), buttonsSeen.size());
+        for (qsizetype i = 0; i < datagrams.size(); ++i) {
+            const QStringList fields = datagrams[i].split(u',');
+            const QPoint there = pixelAt(fields[1].toInt(), fields[2].toInt());
+            const int expectedCount =
+                buttonsSeen[i].isEmpty() ? 0 : int(buttonsSeen[i].count(u' ')) + 1;
+            QCOMPARE(buttons(deliver(device, (datagrams[i] + ",0").toUtf8(), expectedCount, there)),
+                     buttonsSeen[i]);
+            QCOMPARE(m_listener.pointer(), there);
+        }
+        QVERIFY2(!m_listener.leftButtonDown(), "the left button is still held down at X");
     }
 
     void unpostablePositionIsDroppedWithOneLogLine()

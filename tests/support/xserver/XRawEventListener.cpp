@@ -89,6 +89,16 @@ QPoint XRawEventListener::pointer() const
     return QPoint(rootX, rootY);
 }
 
+bool XRawEventListener::leftButtonDown() const
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX,
+                  &winY, &buttons);
+    return buttons & Button1Mask;
+}
+
 QSize XRawEventListener::screenSize() const
 {
     const int screen = DefaultScreen(m_display);

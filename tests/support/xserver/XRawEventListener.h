@@ -31,6 +31,8 @@ public:
     // Events that have arrived so far, oldest first; removes them.
     QList<RawPointerEvent> take();
     QPoint pointer() const;
+    // Whether the core pointer's left button is held, as the X server's clients see it.
+    bool leftButtonDown() const;
     QSize screenSize() const;
     // The "Virtual core XTEST pointer" slave device.
     int xtestPointerId() const { return m_xtestPointer; }
