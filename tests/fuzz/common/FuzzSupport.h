@@ -11,12 +11,12 @@
 #include <cstdlib>
 
 // A broken property is a crash, so libFuzzer keeps the input and the short run fails.
-#define FUZZ_CHECK(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond)) {                                                                            \
-            std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);   \
-            std::abort();                                                                         \
-        }                                                                                         \
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing past
@@ -52,8 +52,8 @@ inline bool isWellFormedUtf8(const QByteArray& bytes)
                 return false;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }
@@ -78,10 +78,7 @@ public:
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
 
-    uint8_t byte()
-    {
-        return atEnd() ? 0 : uint8_t(m_bytes[m_pos++]);
-    }
+    uint8_t byte() { return atEnd() ? 0 : uint8_t(m_bytes[m_pos++]); }
 
     // The bytes up to the next 0xFF (not included), or to the end.
     QByteArray field()

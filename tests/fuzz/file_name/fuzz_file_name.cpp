@@ -35,8 +35,8 @@ bool hasControlBytes(const QByteArray& value)
         const auto c = uchar(value[i]);
         if (c < 0x20 || c == 0x7F)
             return true;
-        if (c == 0xC2 && i + 1 < value.size() && uchar(value[i + 1]) >= 0x80
-            && uchar(value[i + 1]) <= 0x9F)
+        if (c == 0xC2 && i + 1 < value.size() && uchar(value[i + 1]) >= 0x80 &&
+            uchar(value[i + 1]) <= 0x9F)
             return true;
     }
     return false;
@@ -103,13 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (path.size() > 1 && path.endsWith(u'/'))
             path.chop(1);
         FUZZ_CHECK(path.endsWith(fileName));
-        FUZZ_CHECK(path.size() == fileName.size() || path[path.size() - fileName.size() - 1] == u'/');
+        FUZZ_CHECK(path.size() == fileName.size() ||
+                   path[path.size() - fileName.size() - 1] == u'/');
     }
     const QString extension = fileExtensionOf(fileName);
     FUZZ_CHECK(!extension.contains(u'.'));
     FUZZ_CHECK(fileName.endsWith(extension));
-    FUZZ_CHECK(fileName.size() == extension.size()
-               || fileName[fileName.size() - extension.size() - 1] == u'.');
+    FUZZ_CHECK(fileName.size() == extension.size() ||
+               fileName[fileName.size() - extension.size() - 1] == u'.');
 
     checkCleaned(fileName);
     checkCleaned(name);
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(srcfilename == headerSafeText(fileName));
     FUZZ_CHECK(filetype == headerSafeText(name));
     FUZZ_CHECK(length == QByteArray::number(client.request->body.size()));
-    FUZZ_CHECK(client.request->body.contains("; filename=\"" + quotedParameterSafeText(fileName)
-                                             + "\"\r\n"));
+    FUZZ_CHECK(client.request->body.contains("; filename=\"" + quotedParameterSafeText(fileName) +
+                                             "\"\r\n"));
     return 0;
 }

@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput in(data, size);
     const bool utf16 = in.byte() & 1;
     const QByteArray raw = in.rest();
-    const QString text = utf16 ? QString(reinterpret_cast<const QChar*>(raw.constData()), raw.size() / 2)
-                               : utf8Text(raw);
+    const QString text =
+        utf16 ? QString(reinterpret_cast<const QChar*>(raw.constData()), raw.size() / 2)
+              : utf8Text(raw);
 
     // The oracle reads bytes and stops at the first NUL, as a C string does; no character that
     // UTF-8 encodes with more than one byte is white space, a sign or a digit in the C locale.
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QHostAddress parsed;
         FUZZ_CHECK(parsed.setAddress(*address));
         FUZZ_CHECK(parsed.protocol() == QAbstractSocket::IPv4Protocol);
-        FUZZ_CHECK(parsed.toIPv4Address()
-                   == (quint32(hexValue(pieces[0])) << 24 | quint32(hexValue(pieces[1])) << 16
-                       | quint32(hexValue(pieces[2])) << 8 | quint32(hexValue(pieces[3]))));
+        FUZZ_CHECK(parsed.toIPv4Address() ==
+                   (quint32(hexValue(pieces[0])) << 24 | quint32(hexValue(pieces[1])) << 16 |
+                    quint32(hexValue(pieces[2])) << 8 | quint32(hexValue(pieces[3]))));
         FUZZ_CHECK(parsed.toString() == *address);
     }
     return 0;

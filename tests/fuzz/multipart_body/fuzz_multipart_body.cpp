@@ -38,8 +38,8 @@ bool breaksALine(const QByteArray& value)
         if (c < 0x20 || c == 0x7F)
             return true;
         // C1 controls in UTF-8: C2 80 to C2 9F (NEL among them).
-        if (c == 0xC2 && i + 1 < value.size() && uchar(value[i + 1]) >= 0x80
-            && uchar(value[i + 1]) <= 0x9F)
+        if (c == 0xC2 && i + 1 < value.size() && uchar(value[i + 1]) >= 0x80 &&
+            uchar(value[i + 1]) <= 0x9F)
             return true;
     }
     return false;
@@ -51,8 +51,8 @@ bool isClean(const QString& text, bool quoted)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
-            || (quoted && c == u'"'))
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) ||
+            (quoted && c == u'"'))
             return false;
         if (c.isHighSurrogate()) {
             if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray plan = in.field();
     const QByteArray contents = in.rest();
 
-    const QByteArray body = UploadDataToHost::makeMultipartBody(
-        contents, QStringLiteral("my-file"), fileName, kBoundary, fileType);
+    const QByteArray body = UploadDataToHost::makeMultipartBody(contents, QStringLiteral("my-file"),
+                                                                fileName, kBoundary, fileType);
 
     // Parse it back.
     const QByteArray boundary = kBoundary.toLatin1();
@@ -152,10 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray line;
     FUZZ_CHECK(take(rest, "--" + boundary + kCrlf));
     FUZZ_CHECK(takeLine(rest, line));
-    const QByteArray dispositionStart = "Content-Disposition: form-data; name=\"my-file\"; filename=\"";
+    const QByteArray dispositionStart =
+        "Content-Disposition: form-data; name=\"my-file\"; filename=\"";
     FUZZ_CHECK(line.startsWith(dispositionStart) && line.endsWith('"'));
-    const QByteArray sentName = line.mid(dispositionStart.size(),
-                                         line.size() - dispositionStart.size() - 1);
+    const QByteArray sentName =
+        line.mid(dispositionStart.size(), line.size() - dispositionStart.size() - 1);
     FUZZ_CHECK(!sentName.contains('"'));
     FUZZ_CHECK(!breaksALine(sentName));
     FUZZ_CHECK(isWellFormedUtf8(sentName));
@@ -181,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(sentType == fileType.toUtf8());
 
     // The same bytes when streamed.
-    const QByteArray prefix = multipartBodyPrefix(QStringLiteral("my-file"), fileName, kBoundary,
-                                                  fileType);
+    const QByteArray prefix =
+        multipartBodyPrefix(QStringLiteral("my-file"), fileName, kBoundary, fileType);
     const QByteArray suffix = multipartBodySuffix(kBoundary);
     FUZZ_CHECK(prefix + contents + suffix == body);
     FUZZ_CHECK(readStreamed(prefix, contents, suffix, plan) == body);

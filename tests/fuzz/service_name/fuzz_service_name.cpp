@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             name = seen[(again - 1) % seen.size()];
         seen << name;
 
-        const bool changed = (op & 1) ? catalogue.serviceWasRemoved(name)
-                                      : catalogue.serviceDidResolve(name);
+        const bool changed =
+            (op & 1) ? catalogue.serviceWasRemoved(name) : catalogue.serviceDidResolve(name);
         const size_t before = model.entries.size();
         (op & 1) ? model.removed(name) : model.resolved(name);
         FUZZ_CHECK(changed == (model.entries.size() != before));

@@ -10,11 +10,11 @@
 // Runs with -max_len=512 (see flags): longer inputs only repeat what shorter ones reach, at a
 // tenth of the speed.
 
+#include "Diagnostics.h"
 #include "FuzzSupport.h"
 #include "MouseSimulate.h"
 #include "TouchDatagram.h"
 #include "XTestMouseEventSink.h"
-#include "Diagnostics.h"
 
 #include <cmath>
 #include <vector>
@@ -68,7 +68,8 @@ struct Model {
                 post(MouseEventType::LeftMouseUp);
                 return;
             }
-            const float d = std::hypotf(float(mouseUpPoint.x() - p.x()), float(mouseUpPoint.y() - p.y()));
+            const float d =
+                std::hypotf(float(mouseUpPoint.x() - p.x()), float(mouseUpPoint.y() - p.y()));
             if (d <= 50.0f) {
                 post(MouseEventType::LeftMouseDown, 1);
                 post(MouseEventType::LeftMouseUp, 1);
@@ -95,15 +96,17 @@ bool isPlainInteger(const QString& s)
 bool samePoint(QPointF a, QPointF b)
 {
     // Bit-for-bit: the synthesizer neither rounds nor clamps.
-    return (a.x() == b.x() || (std::isnan(a.x()) && std::isnan(b.x())))
-        && (a.y() == b.y() || (std::isnan(a.y()) && std::isnan(b.y())));
+    return (a.x() == b.x() || (std::isnan(a.x()) && std::isnan(b.x()))) &&
+           (a.y() == b.y() || (std::isnan(a.y()) && std::isnan(b.y())));
 }
 
 std::optional<QPoint> expectedPixel(QPointF p, const XScreenMapping& m)
 {
     const double x = m.primaryScreenOrigin.x() + std::floor(p.x() * m.devicePixelRatio);
     const double y = m.primaryScreenOrigin.y() + std::floor(p.y() * m.devicePixelRatio);
-    const auto fits = [](double v) { return std::isfinite(v) && v >= -32768.0 && v <= 32767.0; };
+    const auto fits = [](double v) {
+        return std::isfinite(v) && v >= -32768.0 && v <= 32767.0;
+    };
     if (!fits(x) || !fits(y))
         return std::nullopt;
     return QPoint(int(x), int(y));
