@@ -3,16 +3,20 @@
 // Helpers shared by the reliability tests: the namespaced network's tool, files on disk, the
 // process's memory, and waiting while the event loop runs.
 
+#include "PingServer.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace reliability {
 
@@ -92,6 +96,43 @@ inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What one ping reported, from the HTTP client's thread.
+struct PingOutcome {
+    QMutex mutex;
+    int calls = 0;
+    bool ok = false;
+    QString message;
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return calls;
+    }
+};
+
+inline ControlEnvironment loopbackEnvironment()
+{
+    ControlEnvironment environment;
+    environment.localIPAddress = [](const std::optional<QString>&) {
+        return QStringLiteral("127.0.0.1");
+    };
+    return environment;
+}
+
+// One ping, as the heartbeat sends it, from 127.0.0.1 to `device`.
+inline std::shared_ptr<PingOutcome> ping(const QString& device)
+{
+    auto outcome = std::make_shared<PingOutcome>();
+    PingServer(loopbackEnvironment())
+        .pingServerHeartbeatWithSelectedDeviceIP(device,
+                                                 [outcome](bool ok, const QString& message) {
+                                                     QMutexLocker lock(&outcome->mutex);
+                                                     ++outcome->calls;
+                                                     outcome->ok = ok;
+                                                     outcome->message = message;
+                                                 });
+    return outcome;
 }
 
 } // namespace reliability

@@ -105,42 +105,6 @@ public:
     void post(const MouseEvent& event) override { events << event; }
 };
 
-// What one ping reported, from the HTTP client's thread.
-struct PingOutcome {
-    QMutex mutex;
-    int calls = 0;
-    bool ok = false;
-    QString message;
-    int count()
-    {
-        QMutexLocker lock(&mutex);
-        return calls;
-    }
-};
-
-ControlEnvironment loopbackEnvironment()
-{
-    ControlEnvironment environment;
-    environment.localIPAddress = [](const std::optional<QString>&) {
-        return QStringLiteral("127.0.0.1");
-    };
-    return environment;
-}
-
-std::shared_ptr<PingOutcome> ping(const QString& device)
-{
-    auto outcome = std::make_shared<PingOutcome>();
-    PingServer(loopbackEnvironment())
-        .pingServerHeartbeatWithSelectedDeviceIP(device,
-                                                 [outcome](bool ok, const QString& message) {
-                                                     QMutexLocker lock(&outcome->mutex);
-                                                     ++outcome->calls;
-                                                     outcome->ok = ok;
-                                                     outcome->message = message;
-                                                 });
-    return outcome;
-}
-
 HostileHttpDevice::Plan planFor(Fault fault, const QByteArray& body)
 {
     using B = HostileHttpDevice::Behaviour;

@@ -172,8 +172,9 @@ void TestResponsiveness::whileBothHappenAtOnce()
     QVERIFY(spinUntil([&] { return uploadDone(uploadServer, 0); }, 120000));
     meter.stop();
     const double seconds = clock.elapsed() / 1000.0;
-    report("1 GiB upload with 15 pings hanging", meter,
-           QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
+    report(
+        "1 GiB upload with 15 pings hanging", meter,
+        QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
     QCOMPARE(HttpClient::shared().outstandingRequests(), 15);
 
     QVERIFY(uploadServer.requestBodyBytes() > kGiB);

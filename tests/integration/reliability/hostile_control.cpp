@@ -1,0 +1,70 @@
+#include "HDMITouchBack.h"
+#include "HostileInputsTest.h"
+#include "HttpClient.h"
+
+#include <QMutex>
+#include <QTest>
+
+using namespace reliability;
+using namespace hostile;
+
+// --- Ping and touchback replies ------------------------------------------------------------
+
+void TestHostileInputs::pingStillWorks()
+{
+    const auto outcome = ping(kDevice);
+    QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 5000));
+    QMutexLocker lock(&outcome->mutex);
+    QVERIFY(outcome->ok);
+    QCOMPARE(outcome->message, QStringLiteral("CAST_OFF"));
+}
+
+// A ping whose reply is hostile. `beforeClose`: the answer must be reported while the device
+// keeps the connection open. `ifReported`: the only state word it may report at all, once the
+// device has closed the connection (a body without a length ends there), if it reports.
+void TestHostileInputs::pingReplyIsSurvived(const HostileHttpDevice::Plan& plan, bool beforeClose,
+                                            const QString& ifReported)
+{
+    m_hostileControl->setPlan(plan);
+    const qint64 memoryBefore = residentMiB();
+    const int requestsBefore = m_hostileControl->requestsStarted();
+    const auto outcome = ping(kHostileDevice);
+    QVERIFY(spinUntil([&] { return m_hostileControl->requestsStarted() > requestsBefore; }, 5000));
+    if (beforeClose)
+        QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 10000));
+    // Whatever else comes, the ping never takes the memory with it.
+    QTest::qWait(1500);
+    QVERIFY2(residentMiB() - memoryBefore < 100,
+             qPrintable(QString::number(residentMiB() - memoryBefore)));
+    m_hostileControl->closeAll();
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    QTest::qWait(50);
+    {
+        QMutexLocker lock(&outcome->mutex);
+        QVERIFY(outcome->calls <= 1);
+        if (outcome->calls == 1) {
+            QVERIFY(outcome->ok);
+            QCOMPARE(outcome->message, ifReported);
+        }
+    }
+    pingStillWorks();
+}
+
+// The touchback request's answer is only ever logged, whatever it is.
+void TestHostileInputs::enableReplyIsSurvived(const HostileHttpDevice::Plan& plan)
+{
+    m_hostileControl->setPlan(plan);
+    const qint64 memoryBefore = residentMiB();
+    const int requestsBefore = m_hostileControl->requestsStarted();
+    HDMITouchBack(loopbackEnvironment()).enableHDMITouchbackWithEnable(true, true, kHostileDevice);
+    QVERIFY(spinUntil([&] { return m_hostileControl->requestsStarted() > requestsBefore; }, 5000));
+    QTest::qWait(1500);
+    QVERIFY2(residentMiB() - memoryBefore < 100,
+             qPrintable(QString::number(residentMiB() - memoryBefore)));
+    QVERIFY(m_hostileControl->lastRequestHead().startsWith(
+        "GET /enableWifiTouchback?ip=127.0.0.1&enable=true"));
+    m_hostileControl->closeAll();
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    QVERIFY(m_alerts.alerts.empty());
+    pingStillWorks();
+}
