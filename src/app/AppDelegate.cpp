@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "AppServices.h"
 #include "CommandLine.h"
+#include "Diagnostics.h"
 #include "MainWindow.h"
 #include "NamedFonts.h"
 #include "NamedImages.h"
@@ -32,6 +33,7 @@ int applicationMain(int argc, char* argv[])
 {
     answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    installDiagnosticsMessageHandler();
     parseCommandLine(app);
     applyApplicationLook();
 

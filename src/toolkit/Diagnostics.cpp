@@ -21,7 +21,7 @@ void printLine(const QString& line)
         g_sink(line);
         return;
     }
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = withControlCharactersEscaped(line).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -31,4 +31,37 @@ void setPrintLineSink(std::function<void(const QString&)> sink)
 {
     QMutexLocker lock(&g_printMutex);
     g_sink = std::move(sink);
+}
+
+QString withControlCharactersEscaped(const QString& line)
+{
+    QString out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t u = line[i].unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
+            if (out.isNull())
+                out = line.left(i);
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        } else if (!out.isNull()) {
+            out += line[i];
+        }
+    }
+    return out.isNull() ? line : out;
+}
+
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+void escapingMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message)
+{
+    const bool ours = context.category && qstrncmp(context.category, "pellora.", 8) == 0;
+    g_previousHandler(type, context, ours ? withControlCharactersEscaped(message) : message);
+}
+} // namespace
+
+void installDiagnosticsMessageHandler()
+{
+    if (!g_previousHandler)
+        g_previousHandler = qInstallMessageHandler(escapingMessageHandler);
 }

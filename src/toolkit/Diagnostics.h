@@ -18,3 +18,12 @@ void printLine(const QString& line);
 
 // Tests capture standard-output lines here instead (nullptr restores stdout).
 void setPrintLineSink(std::function<void(const QString&)> sink);
+
+// Device names, device replies and file names reach these lines. On a terminal their control
+// characters would start lines of their own, or move, recolour or retitle the terminal; written
+// out they are "\xNN" instead. Other text is unchanged.
+QString withControlCharactersEscaped(const QString& line);
+
+// For the program: the subsystems' log lines (pellora.*) go out the same way. Standard-output
+// lines always do (the sink of setPrintLineSink gets them as they are).
+void installDiagnosticsMessageHandler();
