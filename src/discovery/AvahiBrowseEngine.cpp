@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "QtAvahiPoll.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPair>
@@ -12,6 +13,7 @@
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -33,6 +35,8 @@ public:
     {
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, [this] { connectClient(); });
+        m_startPending.setInterval(0);
+        connect(&m_startPending, &QTimer::timeout, this, [this] { startPendingResolutions(); });
     }
 
     ~Engine() override
@@ -57,6 +61,31 @@ public:
     {
         if (!m_client || !m_clientUsable)
             return; // as a resolution that fails: nothing is reported
+        // Starting a resolver is a blocking call to the daemon. A hundred services found in one
+        // burst would stall the window if all started at once, so a few start per turn of the
+        // event loop; each keeps the limit it was given.
+        m_pending.push_back({service, QDeadlineTimer(timeout, Qt::PreciseTimer)});
+        if (!m_startPending.isActive())
+            m_startPending.start();
+    }
+
+    void startPendingResolutions()
+    {
+        for (int i = 0; i < kResolutionsPerTurn && !m_pending.empty(); ++i) {
+            const PendingResolution next = m_pending.front();
+            m_pending.pop_front();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                next.limit.remainingTimeAsDuration());
+            startResolution(next.service, std::max(std::chrono::milliseconds(1), left));
+        }
+        if (m_pending.empty())
+            m_startPending.stop();
+    }
+
+    void startResolution(const NetService& service, std::chrono::milliseconds timeout)
+    {
+        if (!m_client || !m_clientUsable)
+            return;
         auto resolution = std::make_unique<Resolution>();
         resolution->engine = this;
         resolution->service = service;
@@ -155,6 +184,8 @@ private:
     // Frees the browse and every resolution; whatever was found counts as gone.
     void dropLookups()
     {
+        m_pending.clear();
+        m_startPending.stop();
         for (auto& [id, resolution] : m_resolutions) {
             killTimer(id);
             avahi_service_resolver_free(resolution->resolver);
@@ -297,6 +328,13 @@ private:
     QByteArray m_domain;
     QHash<QString, Instance> m_instances;
     std::map<int, std::unique_ptr<Resolution>> m_resolutions;
+    struct PendingResolution {
+        NetService service;
+        QDeadlineTimer limit;
+    };
+    static constexpr int kResolutionsPerTurn = 4;
+    std::deque<PendingResolution> m_pending;
+    QTimer m_startPending;
     std::optional<bool> m_available;
     QTimer m_retry;
     std::chrono::milliseconds m_retryInterval{5000};
