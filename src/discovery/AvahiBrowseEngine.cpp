@@ -74,8 +74,8 @@ public:
         for (int i = 0; i < kResolutionsPerTurn && !m_pending.empty(); ++i) {
             const PendingResolution next = m_pending.front();
             m_pending.pop_front();
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                next.limit.remainingTimeAsDuration());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(next.limit.remainingTimeAsDuration());
             startResolution(next.service, std::max(std::chrono::milliseconds(1), left));
         }
         if (m_pending.empty())
