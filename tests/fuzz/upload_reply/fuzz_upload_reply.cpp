@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <arpa/inet.h>
 #include <condition_variable>
+#include <dirent.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -101,6 +102,17 @@ private:
     QByteArray m_reply;
 };
 
+// Threads of this process, from /proc.
+int threadCount()
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks))
+        count += entry->d_name[0] != '.';
+    ::closedir(tasks);
+    return count;
+}
+
 struct Outcome {
     std::mutex mutex;
     std::condition_variable done;
@@ -130,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return std::unique_ptr<QIODevice>(std::move(buffer));
     };
     auto outcome = std::make_shared<Outcome>();
+    const int threadsBefore = threadCount();
     client.send(std::move(request),
                 [outcome](std::optional<QByteArray> body, std::optional<HttpResponse> response,
                           std::optional<QString> error) {
@@ -145,11 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(outcome->done.wait_for(lock, std::chrono::seconds(8),
                                           [&] { return outcome->calls > 0; }));
     }
-    // The request's thread has let go of everything before the next input, so libFuzzer's
-    // malloc/free count (and its leak check) sees one whole exchange.
-    while (client.outstandingRequests() > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // The request's thread has ended (and Qt's data for it is gone) before the next input, so
+    // libFuzzer's malloc/free count, and its leak check, see one whole exchange.
+    for (int i = 0;
+         i < 20000 && (client.outstandingRequests() > 0 || threadCount() > threadsBefore); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     std::unique_lock lock(outcome->mutex);
     FUZZ_CHECK(outcome->calls == 1);
     if (outcome->error) {
