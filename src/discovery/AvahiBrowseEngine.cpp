@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QTimerEvent>
@@ -37,6 +38,8 @@ public:
         connect(&m_retry, &QTimer::timeout, this, [this] { connectClient(); });
         m_startPending.setInterval(0);
         connect(&m_startPending, &QTimer::timeout, this, [this] { startPendingResolutions(); });
+        m_deliverReports.setInterval(0);
+        connect(&m_deliverReports, &QTimer::timeout, this, [this] { deliverReports(); });
     }
 
     ~Engine() override
@@ -121,10 +124,29 @@ private:
         return QString::fromUtf8(avahi_strerror(avahi_client_errno(client)));
     }
 
+    // Reports reach the delegate from the event loop, in order, a few per turn: avahi hands over
+    // a burst (a hundred devices at once) in one go, and the list reloads on each report.
     void post(std::function<void()> work)
     {
-        if (m_reportsOn)
-            QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        if (!m_reportsOn)
+            return;
+        m_reportQueue.push_back(std::move(work));
+        if (!m_deliverReports.isActive())
+            m_deliverReports.start();
+    }
+
+    void deliverReports()
+    {
+        const QPointer<Engine> alive(this); // a report may end the browse, and this engine
+        for (int i = 0; i < kReportsPerTurn && !m_reportQueue.empty(); ++i) {
+            const std::function<void()> work = std::move(m_reportQueue.front());
+            m_reportQueue.pop_front();
+            work();
+            if (!alive)
+                return;
+        }
+        if (m_reportQueue.empty())
+            m_deliverReports.stop();
     }
 
     void setAvailable(bool available, const QString& reason = {})
@@ -335,6 +357,9 @@ private:
     static constexpr int kResolutionsPerTurn = 4;
     std::deque<PendingResolution> m_pending;
     QTimer m_startPending;
+    static constexpr int kReportsPerTurn = 8;
+    std::deque<std::function<void()>> m_reportQueue;
+    QTimer m_deliverReports;
     std::optional<bool> m_available;
     QTimer m_retry;
     std::chrono::milliseconds m_retryInterval{5000};
