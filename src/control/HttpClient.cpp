@@ -17,6 +17,39 @@ QString HttpResponse::description() const
         .arg(url.toString(), QString::number(statusCode), parts.join(QStringLiteral("; ")));
 }
 
+void HttpCancellation::cancel()
+{
+    std::function<void()> waker;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        waker = std::move(m_waker);
+    }
+    if (waker)
+        waker();
+}
+
+bool HttpCancellation::isCancelled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+void HttpCancellation::setWaker(std::function<void()> waker)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_cancelled) {
+            m_waker = std::move(waker);
+            return;
+        }
+    }
+    if (waker)
+        waker();
+}
+
 namespace {
 
 // Lives on the client's thread and owns the QNetworkAccessManager there.

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // What the HTTP client knows of a reply: its status, URL and headers.
@@ -18,6 +19,23 @@ struct HttpResponse {
 
     // One line for the diagnostic log: status, URL and headers.
     QString description() const;
+};
+
+// Lets the caller end a request that is under way. cancel() may be called from any thread, any
+// number of times. The client that runs the request installs a waker; once cancelled, the request
+// ends promptly, nothing more of it is sent, and its completion runs once with an error.
+class HttpCancellation {
+public:
+    void cancel();
+    bool isCancelled() const;
+    // Set by the client when it starts the request; runs at once if the request is already
+    // cancelled, otherwise once on the first cancel() (on that caller's thread).
+    void setWaker(std::function<void()> waker);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_cancelled = false;
+    std::function<void()> m_waker;
 };
 
 // One request. `body` is sent as it is; for large bodies, `bodyDevice` makes a sequential device
@@ -32,6 +50,8 @@ struct HttpRequest {
     int timeoutMs = 60000; // no data for this long ends the request
     // Called on the client's thread while the body goes out (bytes sent, bytes in all).
     std::function<void(qint64, qint64)> uploadProgress;
+    // Absent: the request runs to its end.
+    std::shared_ptr<HttpCancellation> cancellation;
 };
 
 // The completion: body, response and error, each absent or present. As with the platform's
