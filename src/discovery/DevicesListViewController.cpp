@@ -215,8 +215,29 @@ void DevicesListViewController::reloadKeepingPick()
         m_selectedRow = pelloraDeviceIPs().indexOf(*m_selectedPelloraDeviceIP);
     m_ui->devicesTableView->reloadData();
     // Cells are reused row by row and keep their image, so every row's mark is set again.
-    for (int row = 0; row < m_ui->devicesTableView->rowCount(); ++row)
-        setConnectionImage(0, row, row == m_selectedRow ? kConnectedChain : kRadioIcon);
+    for (int row = 0; row < m_ui->devicesTableView->rowCount(); ++row) {
+        const QString& mark = row == m_selectedRow ? kConnectedChain : kRadioIcon;
+        if (DeviceTableCellView* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
+            cell->setConnectionImage(mark);
+    }
+}
+
+// A burst of reports (a hundred panels, or a flood of names) reloads the table once per batch,
+// not once per report.
+void DevicesListViewController::listsChanged()
+{
+    if (m_browser && m_browser->isDeliveringBatch())
+        m_reloadPending = true;
+    else
+        reloadKeepingPick();
+}
+
+void DevicesListViewController::netServiceBrowserDidDeliverBatch()
+{
+    if (!m_reloadPending)
+        return;
+    m_reloadPending = false;
+    reloadKeepingPick();
 }
 
 void DevicesListViewController::netServiceBrowserDidFindService(const NetService& service, bool)
@@ -229,13 +250,13 @@ void DevicesListViewController::netServiceBrowserDidRemoveService(const NetServi
 {
     m_services.removeAll(service);
     if (m_catalogue.serviceWasRemoved(service.name))
-        reloadKeepingPick();
+        listsChanged();
 }
 
 void DevicesListViewController::netServiceDidResolveAddress(const NetService& service)
 {
     if (m_catalogue.serviceDidResolve(service.name))
-        reloadKeepingPick();
+        listsChanged();
 }
 
 void DevicesListViewController::netServiceBrowserAvailabilityChanged(bool available)

@@ -88,6 +88,7 @@ public:
     void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) override;
     void netServiceDidResolveAddress(const NetService& service) override;
     void netServiceBrowserAvailabilityChanged(bool available) override;
+    void netServiceBrowserDidDeliverBatch() override;
 
     // The sub-header while discovery works, and while it cannot.
     static QString availableSubHeaderText();
@@ -100,6 +101,7 @@ private:
     void setDisconnectButtonHeight(int height);
     void setConnectionImage(int column, int row, const QString& imageName);
     void reloadKeepingPick();
+    void listsChanged();
 
     std::unique_ptr<Ui::DevicesListViewController> m_ui;
     std::unique_ptr<ServiceBrowser> m_browser;
@@ -113,4 +115,5 @@ private:
     std::optional<QString> m_selectedPelloraDeviceIP;
     int m_disconnectButtonHeight = 0;
     AddByAddressView* m_addByAddress = nullptr;
+    bool m_reloadPending = false;
 };
