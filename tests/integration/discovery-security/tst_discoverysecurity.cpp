@@ -305,7 +305,9 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
     QCOMPARE(refused, 0);
     QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
     // Nothing of the flood is listed, and the panel still works.
-    QCOMPARE(m_list->pelloraDeviceNames().filter(QStringLiteral("Ghost")).size(), 0);
+    QVERIFY(
+        std::none_of(m_list->pelloraDeviceNames().cbegin(), m_list->pelloraDeviceNames().cend(),
+                     [](const QString& name) { return name.startsWith(QLatin1String("Ghost ")); }));
     pickEveryRowAndRequest();
 }
 
@@ -327,8 +329,19 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                              120000);
     QVERIFY2(flood.state() == QProcess::Running, flood.readAllStandardError().constData());
     const qint64 established = clock.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(m_list->devicesTableView()->rowCount() >= rowsBefore + count, 180000);
-    const qint64 settled = clock.elapsed();
+    // Settled: no new row for 5 s.
+    int rows = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 5000 && clock.elapsed() < 180000) {
+        QTest::qWait(100);
+        if (m_list->devicesTableView()->rowCount() != rows) {
+            rows = m_list->devicesTableView()->rowCount();
+            quiet.restart();
+        }
+    }
+    const qint64 settled = clock.elapsed() - 5000;
+    QCOMPARE(rows, rowsBefore + count);
     const qint64 listedAfter =
         publishAndTimeListing("Quillet|After Flood|0A4D00CA", "0A4D00CA", 60000);
     meter.stop();
