@@ -15,7 +15,7 @@ std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, s
     // The control messages are walked with the C library's own bounds-checked macros, over an
     // aligned copy: a cmsghdr must not be read from unaligned bytes.
     alignas(cmsghdr) char buffer[256];
-    if (size_t(control.size()) > sizeof buffer)
+    if (control.isEmpty() || size_t(control.size()) > sizeof buffer)
         return std::nullopt;
     std::memcpy(buffer, control.data(), size_t(control.size()));
     msghdr message{};
