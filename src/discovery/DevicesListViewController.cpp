@@ -79,6 +79,8 @@ void DevicesListViewController::viewDidLoad()
 
     connect(m_ui->disconnectButton, &QPushButton::clicked, this,
             &DevicesListViewController::disconnectDevice);
+    // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
+    setFocusProxy(table);
 
     setupUI();
     startDiscovery();
@@ -92,7 +94,8 @@ void DevicesListViewController::setupUI()
     QPushButton* button = m_ui->disconnectButton;
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, QColor::fromRgbF(0.8f, 0.4509804f, 0.3019608f, 1.0f));
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    // Dark text: white on this orange reads at 3.4:1 only.
+    palette.setColor(QPalette::ButtonText, QColor(0x1A, 0x1A, 0x1A));
     button->setPalette(palette);
     button->setFlat(true);
     button->setAutoFillBackground(true);
