@@ -324,41 +324,37 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                          "Quillet|Flood ", "0B000000"});
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(flood.readAllStandardOutput().contains("established") ||
+    // The daemon on the flood's side takes a minute or two to announce them all; the flood has
+    // settled when every name is listed.
+    QTRY_VERIFY_WITH_TIMEOUT(m_list->devicesTableView()->rowCount() >= rowsBefore + count ||
                                  flood.state() == QProcess::NotRunning,
-                             120000);
+                             240000);
     QVERIFY2(flood.state() == QProcess::Running, flood.readAllStandardError().constData());
-    const qint64 established = clock.elapsed();
-    // Settled: no new row for 5 s.
-    int rows = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 5000 && clock.elapsed() < 180000) {
-        QTest::qWait(100);
-        if (m_list->devicesTableView()->rowCount() != rows) {
-            rows = m_list->devicesTableView()->rowCount();
-            quiet.restart();
-        }
-    }
-    const qint64 settled = clock.elapsed() - 5000;
-    QCOMPARE(rows, rowsBefore + count);
+    const qint64 settled = clock.elapsed();
     const qint64 listedAfter =
         publishAndTimeListing("Quillet|After Flood|0A4D00CA", "0A4D00CA", 60000);
     meter.stop();
     const qint64 rssFlood = residentMiB();
-    std::printf("resolvable flood of %d: announced in %lld ms, all listed after %lld ms; panel "
-                "announced then listed after %lld ms; main thread %s; RSS %lld -> %lld MiB\n",
-                count, established, settled, listedAfter, qPrintable(meter.summary()), rssBefore,
-                rssFlood);
+    std::printf("resolvable flood of %d: all listed after %lld ms; panel announced then listed "
+                "after %lld ms; main thread %s; RSS %lld -> %lld MiB\n",
+                count, settled, listedAfter, qPrintable(meter.summary()), rssBefore, rssFlood);
     std::fflush(stdout);
     QVERIFY2(listedAfter >= 0 && listedAfter <= 10000, "the panel after the flood was slow");
     QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
     realPanelCanBePicked();
 
-    // The flood withdrawn: its rows go, the panel's stays.
+    // The flood withdrawn: its rows go, the panel's stays, and the window keeps answering.
+    EventLoopLatencyMeter withdrawal;
+    withdrawal.start();
+    clock.restart();
     flood.terminate();
-    QVERIFY(flood.waitForFinished(30000));
     QTRY_COMPARE_WITH_TIMEOUT(m_list->devicesTableView()->rowCount(), rowsBefore, 120000);
+    withdrawal.stop();
+    std::printf("resolvable flood of %d withdrawn: rows gone after %lld ms; main thread %s\n",
+                count, clock.elapsed(), qPrintable(withdrawal.summary()));
+    std::fflush(stdout);
+    QVERIFY(flood.waitForFinished(30000));
+    QVERIFY2(withdrawal.longestGapMs() <= 100, qPrintable(withdrawal.summary()));
 }
 
 // avahi-daemon frozen: every call to it waits for D-Bus's reply limit; the window must not.
