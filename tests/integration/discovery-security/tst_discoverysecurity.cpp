@@ -54,8 +54,14 @@ private:
     int rowOf(const QString& hex) const;
     bool resolvedInLog(const QString& serviceName) const;
     static qint64 residentMiB();
-    // Time from now until a newly published device is listed, in ms (-1: not within the limit).
-    qint64 publishAndTimeListing(const QString& serviceName, const QString& hex, int limitMs);
+    // Publishes a device and times it: until its own daemon has announced it (the publisher's
+    // "Established"), and from then until it is listed (0 if it was listed first; -1 if not
+    // within the limit), in ms.
+    struct Listing {
+        qint64 announcedAfter = -1;
+        qint64 listedAfter = -1;
+    };
+    Listing publishAndTimeListing(const QString& serviceName, const QString& hex, int limitMs);
 
     QString m_tool;
     std::unique_ptr<DiscoveryLog> m_log;
@@ -261,21 +267,30 @@ void DiscoverySecurityTest::routedUnicastStaysListed()
     QTRY_COMPARE_WITH_TIMEOUT(rowOf("C0000201"), -1, 20000);
 }
 
-qint64 DiscoverySecurityTest::publishAndTimeListing(const QString& serviceName, const QString& hex,
-                                                    int limitMs)
+DiscoverySecurityTest::Listing
+DiscoverySecurityTest::publishAndTimeListing(const QString& serviceName, const QString& hex,
+                                             int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
     QProcess publisher;
     publisher.start(m_tool, {"publish", serviceName});
-    while (rowOf(hex) < 0 && clock.elapsed() < limitMs)
-        QTest::qWait(20);
-    const qint64 listedAfter = rowOf(hex) >= 0 ? clock.elapsed() : -1;
+    Listing listing;
+    qint64 listedAt = -1;
+    while ((listedAt < 0 || listing.announcedAfter < 0) && clock.elapsed() < limitMs) {
+        QTest::qWait(10);
+        if (listedAt < 0 && rowOf(hex) >= 0)
+            listedAt = clock.elapsed();
+        if (listing.announcedAfter < 0 && publisher.state() == QProcess::NotRunning)
+            listing.announcedAfter = clock.elapsed();
+    }
+    if (listedAt >= 0 && listing.announcedAfter >= 0)
+        listing.listedAfter = std::max<qint64>(0, listedAt - listing.announcedAfter);
     while (publisher.state() != QProcess::NotRunning)
         QTest::qWait(20);
     const QString handle = QString::fromUtf8(publisher.readAllStandardOutput()).trimmed();
     harness({"unpublish", handle});
-    return listedAfter;
+    return listing;
 }
 
 // Names that cannot resolve (answers with a PTR record only) once used up the daemon's objects
@@ -290,18 +305,20 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
     QVERIFY(sent);
     QTRY_VERIFY_WITH_TIMEOUT(m_list->services().size() >= count, 30000);
     QTest::qWait(3000);
-    const qint64 listedAfter =
-        publishAndTimeListing("Quillet|After Ghosts|0A4D00C9", "0A4D00C9", 60000);
+    const Listing late = publishAndTimeListing("Quillet|After Ghosts|0A4D00C9", "0A4D00C9", 60000);
     meter.stop();
     const qint64 refused =
         std::count_if(m_log->lines().cbegin(), m_log->lines().cend(), [](const QString& line) {
             return line.contains(QLatin1String("Too many objects"));
         });
-    std::printf("unresolvable flood of %d: panel announced 3 s later listed after %lld ms; main "
-                "thread %s; refused resolutions %lld; RSS %lld -> %lld MiB\n",
-                count, listedAfter, qPrintable(meter.summary()), refused, rssBefore, residentMiB());
+    std::printf("unresolvable flood of %d: a panel published 3 s later, announced by its daemon "
+                "after %lld ms, listed %lld ms after that; main thread %s; refused resolutions "
+                "%lld; RSS %lld -> %lld MiB\n",
+                count, late.announcedAfter, late.listedAfter, qPrintable(meter.summary()), refused,
+                rssBefore, residentMiB());
     std::fflush(stdout);
-    QVERIFY2(listedAfter >= 0, "the panel announced after the flood was not listed");
+    QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
+             "the panel announced after the flood was not listed in time");
     QCOMPARE(refused, 0);
     QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
     // Nothing of the flood is listed, and the panel still works.
@@ -331,15 +348,17 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                              240000);
     QVERIFY2(flood.state() == QProcess::Running, flood.readAllStandardError().constData());
     const qint64 settled = clock.elapsed();
-    const qint64 listedAfter =
-        publishAndTimeListing("Quillet|After Flood|0A4D00CA", "0A4D00CA", 60000);
+    const Listing late = publishAndTimeListing("Quillet|After Flood|0A4D00CA", "0A4D00CA", 60000);
     meter.stop();
     const qint64 rssFlood = residentMiB();
-    std::printf("resolvable flood of %d: all listed after %lld ms; panel announced then listed "
-                "after %lld ms; main thread %s; RSS %lld -> %lld MiB\n",
-                count, settled, listedAfter, qPrintable(meter.summary()), rssBefore, rssFlood);
+    std::printf("resolvable flood of %d: all listed after %lld ms; a panel published then, "
+                "announced by its daemon after %lld ms, listed %lld ms after that; main thread "
+                "%s; RSS %lld -> %lld MiB\n",
+                count, settled, late.announcedAfter, late.listedAfter, qPrintable(meter.summary()),
+                rssBefore, rssFlood);
     std::fflush(stdout);
-    QVERIFY2(listedAfter >= 0 && listedAfter <= 10000, "the panel after the flood was slow");
+    QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
+             "the panel announced after the flood was not listed in time");
     QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
     realPanelCanBePicked();
 
@@ -367,12 +386,14 @@ void DiscoverySecurityTest::frozenDaemon()
     QVERIFY(ok && daemon > 0);
     EventLoopLatencyMeter meter;
     meter.start();
+    // A device announced as the daemon stops (its resolution starts against a frozen daemon), a
+    // list opened while it is stopped (a new client) and the panel's own row picked meanwhile.
+    QProcess publisher;
+    publisher.start(m_tool, {"publish", "Quillet|While Frozen|0A4D00CB"});
+    QTest::qWait(300);
     QCOMPARE(::kill(daemon, SIGSTOP), 0);
-    // A list opened now (a new client), a device announced meanwhile (a resolution) and the
-    // panel's own row picked.
     auto late =
         std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
-    const auto handle = harness({"publish", "Quillet|While Frozen|0A4D00CB"});
     QTest::qWait(3000);
     realPanelCanBePicked();
     meter.stop();
@@ -389,8 +410,8 @@ void DiscoverySecurityTest::frozenDaemon()
     }();
     late.reset();
     QVERIFY(closing.elapsed() < 1500);
-    if (handle)
-        harness({"unpublish", *handle});
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.state() == QProcess::NotRunning, 30000);
+    harness({"unpublish", QString::fromUtf8(publisher.readAllStandardOutput()).trimmed()});
     pickEveryRowAndRequest();
 }
 
