@@ -367,12 +367,14 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     withdrawal.start();
     clock.restart();
     flood.terminate();
+    // The announcer withdraws every group from a daemon still busy announcing them.
+    QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, 180000);
     // Goodbyes for thousands of services in one burst may not all arrive; a name whose goodbye
     // was lost stays until its record expires, as with any DNS-SD client.
     int rows = m_list->devicesTableView()->rowCount();
     QElapsedTimer quiet;
     quiet.start();
-    while (rows > rowsBefore && quiet.elapsed() < 10000 && clock.elapsed() < 120000) {
+    while (rows > rowsBefore && quiet.elapsed() < 10000 && clock.elapsed() < 300000) {
         QTest::qWait(100);
         if (m_list->devicesTableView()->rowCount() != rows) {
             rows = m_list->devicesTableView()->rowCount();
@@ -385,7 +387,6 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                 count, rowsBefore + count - rows, clock.elapsed(), rows - rowsBefore,
                 qPrintable(withdrawal.summary()));
     std::fflush(stdout);
-    QVERIFY(flood.waitForFinished(30000));
     QVERIFY2(withdrawal.longestGapMs() <= 100, qPrintable(withdrawal.summary()));
 }
 

@@ -74,11 +74,18 @@ int main(int argc, char** argv)
         for (int j = i; j < count && j < i + kPerGroup; ++j) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%d|%08lX", prefix.c_str(), j, first + j);
-            if (avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                              AvahiPublishFlags(0), name, "_airplay._tcp", nullptr,
-                                              nullptr, uint16_t(port), nullptr) < 0) {
-                std::fprintf(stderr, "flood-announcer: %s: %s\n", name,
-                             avahi_strerror(avahi_client_errno(client)));
+            // A daemon busy announcing thousands of services may let a call time out; the
+            // entry may or may not have been added, so a repeat that collides counts as added.
+            int result = 0;
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                result = avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                       AvahiPublishFlags(0), name, "_airplay._tcp",
+                                                       nullptr, nullptr, uint16_t(port), nullptr);
+                if (result >= 0 || result == AVAHI_ERR_LOCAL_COLLISION)
+                    break;
+            }
+            if (result < 0 && result != AVAHI_ERR_LOCAL_COLLISION) {
+                std::fprintf(stderr, "flood-announcer: %s: %s\n", name, avahi_strerror(result));
                 return 1;
             }
         }
