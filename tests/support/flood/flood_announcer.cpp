@@ -81,10 +81,10 @@ int main(int argc, char** argv)
                 result = avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                                        AvahiPublishFlags(0), name, "_airplay._tcp",
                                                        nullptr, nullptr, uint16_t(port), nullptr);
-                if (result >= 0 || result == AVAHI_ERR_LOCAL_COLLISION)
+                if (result >= 0 || result == AVAHI_ERR_COLLISION)
                     break;
             }
-            if (result < 0 && result != AVAHI_ERR_LOCAL_COLLISION) {
+            if (result < 0 && result != AVAHI_ERR_COLLISION) {
                 std::fprintf(stderr, "flood-announcer: %s: %s\n", name, avahi_strerror(result));
                 return 1;
             }
