@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <limits>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,11 +62,14 @@ struct Transfer {
     std::unique_ptr<QIODevice> bodyDevice;
     qint64 bodyLength = 0;
     qint64 lastActivityMs = 0;
+    int socket = -1; // the connection's, once it has one
     qint64 reportedSent = -1;
     int status = 0;
     QList<QPair<QByteArray, QByteArray>> replyHeaders;
     QByteArray replyBody = QByteArray("");
     bool replyTooLarge = false;
+    bool interim = false;      // the head under way is a 1xx one
+    bool headComplete = false; // the answer's head has arrived to its blank line
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -74,6 +81,34 @@ struct Transfer {
 
     void touched() { lastActivityMs = nowMs(); }
 
+    // True when nothing has come or gone for the request's limit. The callbacks see whole header
+    // lines and body pieces only; the socket knows when the last byte of any kind arrived, so a
+    // device that answers a byte at a time is slow, not silent.
+    bool silentSince(qint64 now)
+    {
+        if (now - lastActivityMs < request.timeoutMs)
+            return false;
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (socket >= 0 && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0)
+            lastActivityMs = std::max(lastActivityMs, now - qint64(info.tcpi_last_data_recv));
+        return now - lastActivityMs >= request.timeoutMs;
+    }
+
+    static int onSocketOpened(void* self, curl_socket_t fd, curlsocktype)
+    {
+        static_cast<Transfer*>(self)->socket = fd;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int onSocketClosing(void* self, curl_socket_t fd)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->socket == fd)
+            t->socket = -1;
+        return ::close(fd);
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
         auto* t = static_cast<Transfer*>(self);
@@ -82,6 +117,9 @@ struct Transfer {
         if (line.startsWith("HTTP/")) {
             // A new status line: whatever came before belonged to an interim 1xx reply.
             t->replyHeaders.clear();
+            t->interim = line.mid(line.indexOf(' ') + 1).startsWith('1');
+        } else if (line.isEmpty()) {
+            t->headComplete = !t->interim;
         } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
             t->replyHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
@@ -203,7 +241,7 @@ void CurlHttpClient::Loop::run()
         const qint64 now = nowMs();
         for (size_t i = 0; i < transfers.size();) {
             Transfer& t = *transfers[i];
-            if (now - t.lastActivityMs >= t.request.timeoutMs)
+            if (t.silentSince(now))
                 complete(take(&t), kTimedOut);
             else
                 ++i;
@@ -289,6 +327,10 @@ bool CurlHttpClient::Loop::configure(Transfer& t)
     set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress));
     set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
     set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocketOpened));
+    set(curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &t));
+    set(curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onSocketClosing));
+    set(curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &t));
 
     const bool hasBody = t.bodyDevice || !r.body.isEmpty() || r.method != "GET";
     if (hasBody) {
@@ -318,6 +360,10 @@ bool CurlHttpClient::Loop::configure(Transfer& t)
             withoutLineBreaks(name) + (cleanValue.isEmpty() ? QByteArray(";") : ": " + cleanValue);
         t.headers = curl_slist_append(t.headers, line.constData());
     }
+    // The connection is closed after this one request, and HTTP/1.1 asks a client that does so
+    // to say it.
+    if (!hasHeader(r, "Connection"))
+        t.headers = curl_slist_append(t.headers, "Connection: close");
     // "Name:" removes what libcurl would add on its own.
     for (const char* own : {"Accept", "Expect", "Content-Type"}) {
         if (!hasHeader(r, own))
@@ -349,6 +395,11 @@ void CurlHttpClient::Loop::finish(Transfer* t, CURLcode result)
             error += QStringLiteral(": ") + QString::fromUtf8(owned->errorText);
         return complete(std::move(owned), error);
     }
+    // libcurl takes a head cut off by the close as an answer; it is none.
+    if (!owned->headComplete)
+        return complete(std::move(owned),
+                        QStringLiteral("The device closed the connection in the middle of its "
+                                       "answer's head"));
     long status = 0;
     curl_easy_getinfo(owned->easy, CURLINFO_RESPONSE_CODE, &status);
     owned->status = int(status);

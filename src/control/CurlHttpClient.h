@@ -9,13 +9,13 @@
 #include <vector>
 
 // HttpClient on libcurl's multi interface, with one thread of its own that runs every transfer
-// and every completion. Each request gets a fresh connection that is closed after it (so a
-// request is never resent on a connection that died), follows no redirect (a 3xx is the
-// answer), uses no proxy whatever the environment says, and carries only the headers its caller
-// set plus what HTTP/1.1 needs (Host, and Content-Length for a body): libcurl's own
-// "Accept: */*", "Expect: 100-continue" and form Content-Type are removed. Interim 1xx replies
-// are skipped. A request ends with a transport error after timeoutMs without a byte either way
-// (or while connecting), or after answerLimitMs in all when it has one.
+// and every completion. Each request gets a connection of its own, closed after it (and says
+// "Connection: close"), so no request is ever resent on a connection that died. It follows no
+// redirect (a 3xx is the answer), uses no proxy whatever the environment says, and carries only
+// the headers its caller set plus what HTTP/1.1 needs (Host, Content-Length for a body):
+// libcurl's own "Accept: */*", "Expect: 100-continue" and form Content-Type are removed.
+// Interim 1xx replies are skipped. A request ends with a transport error after timeoutMs without
+// a byte either way (or while connecting), or after answerLimitMs in all when it has one.
 class CurlHttpClient final : public HttpClient {
 public:
     CurlHttpClient();

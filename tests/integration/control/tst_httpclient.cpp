@@ -63,7 +63,6 @@ class TestHttpClient : public QObject {
     Q_OBJECT
 private slots:
     // Any HTTP answer is a usable completion: body, status, no error, on the client's thread.
-    // Qt reports 4xx and 5xx as errors too, and 400 and 407 as protocol and proxy errors.
     void everyStatusIsAnAnswer_data()
     {
         QTest::addColumn<int>("status");
@@ -76,8 +75,8 @@ private slots:
         QFETCH(int, status);
         RecordingHttpServer server;
         QVERIFY(server.listen());
-        // 204 and 304 carry no body; Qt drops the body of a redirect it cannot follow.
-        const bool bodiless = status == 204 || status == 301 || status == 304;
+        // 204 and 304 carry no body.
+        const bool bodiless = status == 204 || status == 304;
         const QByteArray body = bodiless ? QByteArray() : "answer " + QByteArray::number(status);
         server.setReply(ScriptedReply::withStatus(status, body));
         CompletionRecorder done;
@@ -94,23 +93,58 @@ private slots:
         QCOMPARE(server.requestCount(), 1); // and no second try of any kind
     }
 
-    void followsARedirectToItsAnswer()
+    // A redirect is the device's answer: its status, its body, and no request to where it
+    // points (which a hostile device would pick).
+    void aRedirectIsTheAnswer_data()
     {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+    void aRedirectIsTheAnswer()
+    {
+        QFETCH(int, status);
         RecordingHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([&](const RecordedRequest& r) {
             if (r.target == "/final")
                 return ScriptedReply::ok("landed");
-            ScriptedReply moved = ScriptedReply::withStatus(302, "moved");
+            ScriptedReply moved = ScriptedReply::withStatus(status, "moved");
             moved.headers = {{"Location", "/final"}};
             return moved;
         });
+        HttpRequest request = get(server, "/first");
+        request.method = "POST";
+        request.body = "once";
         CompletionRecorder done;
-        HttpClient::shared().send(get(server, "/first"), done.handler());
+        HttpClient::shared().send(request, done.handler());
         QVERIFY(done.waitFor(1));
         QVERIFY(!done.at(0).error);
+        QCOMPARE(done.at(0).response->statusCode, status);
+        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("moved"));
+        QTest::qWait(100);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    // Interim replies are skipped: the answer is the final one, whether 1xx came first or not.
+    void interimRepliesAreSkipped()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        ScriptedReply interim = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+        interim.body = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                       "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 8\r\n\r\nCAST_OFF";
+        server.setReply(interim);
+        CompletionRecorder done;
+        HttpClient::shared().send(get(server), done.handler());
+        QVERIFY(done.waitFor(1));
+        QVERIFY2(!done.at(0).error, qPrintable(done.at(0).error.value_or(QString())));
         QCOMPARE(done.at(0).response->statusCode, 200);
-        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("landed"));
+        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("CAST_OFF"));
+        // The headers are the final answer's only.
+        const auto headers = done.at(0).response->headers;
+        QCOMPARE(headers.size(), 2);
+        QCOMPARE(headers.at(0), (QPair<QByteArray, QByteArray>("X-Final", "yes")));
     }
 
     // A failed exchange: an error, and neither body nor response.
@@ -204,7 +238,7 @@ private slots:
         ScriptedReply slow = ScriptedReply::ok(QByteArray(12, 'x'));
         slow.trickleBytes = 1;
         slow.trickleIntervalMs = 100; // about 1.2 s in all, never 400 ms quiet
-        slow.trickleBodyOnly = true;  // Qt's timer restarts on body data
+        slow.trickleBodyOnly = true;  // the head at once, then the body a byte at a time
         server.setResponder([&](const RecordedRequest& r) {
             return r.target == "/slow" ? slow
                                        : ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer);

@@ -330,28 +330,32 @@ void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
     QVERIFY(harness({"unpublish", *handle}));
 }
 
-// The ping as the protocol has it: a refused, hung or cut-off exchange is never reported (the
-// heartbeat cannot tell it from one still under way); a slow answer is reported when it is in.
+// The ping: a refused, hung or cut-off exchange is a failed ping, reported once (a hung one
+// after the ping's own limit of silence); a slow answer is an answer, reported when it is in.
 void TestFaults::pingTo(Fault fault)
 {
     m_control->setPlan(planFor(fault, "CAST_OFF"));
     const QString device = fault == Fault::Refuses ? kNobody : kHostile;
+    QElapsedTimer clock;
+    clock.start();
     const auto outcome = ping(device);
-    if (fault == Fault::Trickles) {
-        QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 20000));
+    const int within = fault == Fault::Trickles ? 20000
+                       : fault == Fault::Hangs  ? kPingSilenceLimitMs + 2000
+                                                : 1000;
+    QVERIFY(spinUntil([&] { return outcome->count() > 0; }, within));
+    const qint64 reportedAfter = clock.elapsed();
+    {
         QMutexLocker lock(&outcome->mutex);
-        QVERIFY(outcome->ok);
-        QCOMPARE(outcome->message, QStringLiteral("CAST_OFF"));
-        return;
+        QCOMPARE(outcome->ok, fault == Fault::Trickles);
+        QCOMPARE(outcome->message,
+                 fault == Fault::Trickles ? QStringLiteral("CAST_OFF") : QString());
     }
-    QTest::qWait(fault == Fault::Hangs ? 3000 : 1000);
-    QCOMPARE(outcome->count(), 0);
     if (fault == Fault::Hangs)
-        QCOMPARE(HttpClient::shared().outstandingRequests(), 1);
-    else
-        QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+        QVERIFY2(reportedAfter >= kPingSilenceLimitMs - 50,
+                 qPrintable(QString::number(reportedAfter)));
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
     endHostileExchanges();
-    QCOMPARE(outcome->count(), 0);
+    QCOMPARE(outcome->count(), 1);
 }
 
 // The touchback request's outcome is only a diagnostic line: whatever the device does, nothing

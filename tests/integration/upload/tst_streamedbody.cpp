@@ -169,8 +169,8 @@ void TestStreamedBody::sendsTheBodyWithProgress()
     const RecordedRequest recorded = m_server->requests().first();
     QCOMPARE(recorded.requestLine, QByteArray("POST /uploadfile HTTP/1.1"));
     // Nothing but the caller's headers and Host: no Accept, no Expect: 100-continue.
-    QCOMPARE(recorded.headerNames(),
-             (QList<QByteArray>{"Host", "Content-Type", "Content-Length", "srcfilename"}));
+    QCOMPARE(recorded.headerNames(), (QList<QByteArray>{"Host", "Content-Type", "Content-Length",
+                                                        "srcfilename", "Connection"}));
     QVERIFY(recorded.body == payload);
     QVERIFY(progress->size() >= 4);
     QCOMPARE(progress->last(), qint64(payload.size()));
