@@ -46,6 +46,21 @@ bool hasHeader(const HttpRequest& request, const char* name)
     });
 }
 
+// The status of a line "HTTP/1.0 NNN ..." or "HTTP/1.1 NNN ...", or 0 when it is not one.
+int statusOf(const QByteArray& line)
+{
+    if (line.size() < 12 || !(line.startsWith("HTTP/1.1 ") || line.startsWith("HTTP/1.0 ")) ||
+        (line.size() > 12 && line[12] != ' '))
+        return 0;
+    int status = 0;
+    for (int i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status >= 100 ? status : 0;
+}
+
 struct Pending {
     HttpRequest request;
     HttpCompletion completion;
@@ -68,6 +83,7 @@ struct Transfer {
     QList<QPair<QByteArray, QByteArray>> replyHeaders;
     QByteArray replyBody = QByteArray("");
     bool replyTooLarge = false;
+    bool statusSeen = false;   // the head under way has had its status line
     bool interim = false;      // the head under way is a 1xx one
     bool headComplete = false; // the answer's head has arrived to its blank line
     char errorText[CURL_ERROR_SIZE] = {};
@@ -114,12 +130,19 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(self);
         t->touched();
         const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-        if (line.startsWith("HTTP/")) {
-            // A new status line: whatever came before belonged to an interim 1xx reply.
-            t->replyHeaders.clear();
-            t->interim = line.mid(line.indexOf(' ') + 1).startsWith('1');
+        if (!t->statusSeen) {
+            // A status line, first or after an interim 1xx reply: whatever came before belonged
+            // to that. libcurl reads a line it cannot parse as "HTTP/1.0 200"; it is no answer.
+            t->statusSeen = true;
+            t->status = statusOf(line);
+            t->interim = t->status >= 100 && t->status < 200;
         } else if (line.isEmpty()) {
-            t->headComplete = !t->interim;
+            if (t->interim) { // the next line is a status line again
+                t->statusSeen = false;
+                t->replyHeaders.clear();
+            } else {
+                t->headComplete = true; // what follows the body is trailers
+            }
         } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
             t->replyHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
@@ -400,9 +423,8 @@ void CurlHttpClient::Loop::finish(Transfer* t, CURLcode result)
         return complete(std::move(owned),
                         QStringLiteral("The device closed the connection in the middle of its "
                                        "answer's head"));
-    long status = 0;
-    curl_easy_getinfo(owned->easy, CURLINFO_RESPONSE_CODE, &status);
-    owned->status = int(status);
+    if (owned->status == 0)
+        return complete(std::move(owned), QStringLiteral("The device's answer is not HTTP"));
     complete(std::move(owned), std::nullopt);
 }
 

@@ -161,6 +161,15 @@ private slots:
         ScriptedReply junk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
         junk.body = "hello there\r\n\r\n";
         QTest::newRow("not HTTP") << junk;
+        // libcurl alone reads these as "HTTP/1.0 200".
+        for (const QByteArray& line : {QByteArray("HTTP/\xcf\xd2"
+                                                  "1 204 No Content"),
+                                       QByteArray("HTTP/2\r1 .1"), QByteArray("HTTP/1.1 2000 OK"),
+                                       QByteArray("HTTP/1.1 20 OK"), QByteArray("HTTP/1.1 OK")}) {
+            ScriptedReply odd = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+            odd.body = line + "\r\nContent-Length: 8\r\n\r\nCAST_OFF";
+            QTest::addRow("status line %s", line.toPercentEncoding().constData()) << odd;
+        }
     }
 
     void transportFailures()
