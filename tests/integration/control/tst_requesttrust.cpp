@@ -5,9 +5,12 @@
 #include "RecordingHttpServer.h"
 #include "TriggerCastingApp.h"
 #include "UploadDataToHost.h"
+#include "UploadFile.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 // What a device sees of each call, and what the user is told, when the device misbehaves on the
@@ -17,7 +20,7 @@
 // shared client, to a device on 127.0.0.2 in a private network namespace.
 namespace {
 
-const QString kDevice = QStringLiteral("127.0.0.2");
+const QString kLoopbackDevice = QStringLiteral("127.0.0.2");
 
 enum class Kind { Ping, Enable, Cast, Upload };
 
@@ -61,34 +64,52 @@ class TestRequestTrust : public QObject {
     std::unique_ptr<TriggerCastingApp> m_cast;
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<PrintedLines> m_lines;
+    QTemporaryDir m_dir;
+    QString m_device = kLoopbackDevice;
+
+    bool listenAt(const QString& device)
+    {
+        m_device = device;
+        m_control = std::make_unique<RecordingHttpServer>();
+        m_upload = std::make_unique<RecordingHttpServer>();
+        return m_control->listen(QHostAddress(device), 5000) &&
+               m_upload->listen(QHostAddress(device), 5505);
+    }
 
     RecordingHttpServer& serverFor(Kind kind)
     {
         return kind == Kind::Upload ? *m_upload : *m_control;
     }
 
-    // One call of `kind` to the device, as the app makes it.
+    // One call of `kind` to the device, as the app makes it (a dropped file is streamed).
     void call(Kind kind)
     {
         switch (kind) {
         case Kind::Ping:
             PingServer(withLocalAddress())
                 .pingServerHeartbeatWithSelectedDeviceIP(
-                    kDevice, [outcome = m_ping](bool ok, const QString& message) {
+                    m_device, [outcome = m_ping](bool ok, const QString& message) {
                         QMutexLocker lock(&outcome->mutex);
                         outcome->reports.append({ok, message});
                     });
             break;
         case Kind::Enable:
-            HDMITouchBack(withLocalAddress()).enableHDMITouchbackWithEnable(true, false, kDevice);
+            HDMITouchBack(withLocalAddress()).enableHDMITouchbackWithEnable(true, false, m_device);
             break;
         case Kind::Cast:
-            m_cast->triggerCastServiceWithSelectedDeviceIP(kDevice);
+            m_cast->triggerCastServiceWithSelectedDeviceIP(m_device);
             break;
         case Kind::Upload: {
+            const QString path = m_dir.filePath(QStringLiteral("a.png"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(3000, 'p')) == 3000);
+            file.close();
+            auto opened = UploadFile::open(path);
+            QVERIFY(std::holds_alternative<std::shared_ptr<UploadFile>>(opened));
             UploadDataToHost upload;
-            upload.initWithFileType(QStringLiteral("image/png"), QByteArray(3000, 'p'),
-                                    QStringLiteral("a.png"), kDevice);
+            upload.initWithFileType(QStringLiteral("image/png"), std::nullopt,
+                                    QStringLiteral("a.png"), m_device);
+            upload.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
             upload.upload();
             break;
         }
@@ -108,12 +129,7 @@ class TestRequestTrust : public QObject {
 private slots:
     void init()
     {
-        m_control = std::make_unique<RecordingHttpServer>();
-        m_upload = std::make_unique<RecordingHttpServer>();
-        QVERIFY2(m_control->listen(QHostAddress(kDevice), 5000),
-                 qPrintable(m_control->errorString()));
-        QVERIFY2(m_upload->listen(QHostAddress(kDevice), 5505),
-                 qPrintable(m_upload->errorString()));
+        QVERIFY2(listenAt(kLoopbackDevice), qPrintable(m_control->errorString()));
         m_ping = std::make_shared<PingOutcome>();
         m_cast = std::make_unique<TriggerCastingApp>();
         m_alerts.alerts.clear();
@@ -129,7 +145,8 @@ private slots:
         m_upload.reset();
     }
 
-    // A device that acts on a request and then drops the connection must not get it again.
+    // A device that acts on a request and then drops the connection must not get it again, even
+    // when an earlier exchange left a connection that a client could have kept for reuse.
     void oneRequestPerCall_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -147,18 +164,23 @@ private slots:
     {
         QFETCH(Kind, kind);
         QFETCH(ScriptedReply, reply);
+        call(kind); // answered 200, on a connection the server keeps open
+        QVERIFY(settle());
+        m_ping = std::make_shared<PingOutcome>();
+        m_alerts.alerts.clear();
         serverFor(kind).setReply(reply);
         call(kind);
         QVERIFY(settle());
         QTest::qWait(300); // a second try would be under way by now
-        QCOMPARE(serverFor(kind).requestCount(), 1);
-        QCOMPARE(serverFor(kind).connectionsAccepted(), 1);
+        QCOMPARE(serverFor(kind).requestCount(), 2);
+        // Each request had a connection of its own.
+        QCOMPARE(serverFor(kind).connectionsAccepted(), 2);
         QCOMPARE(HttpClient::shared().outstandingRequests(), 0);
         // No answer came: the ping fails, the others show nothing.
         if (kind == Kind::Ping)
             QCOMPARE(m_ping->get(), (QList<QPair<bool, QString>>{{false, QString()}}));
         if (kind == Kind::Cast)
-            QCOMPARE(m_cast->obtainedDeviceIP(), std::optional<QString>(kDevice));
+            QCOMPARE(m_cast->obtainedDeviceIP(), std::optional<QString>(m_device));
         QVERIFY(m_alerts.alerts.empty());
     }
 
@@ -265,7 +287,8 @@ private slots:
     }
 
     // A panel on the local network is reached directly, whatever the environment names as a
-    // proxy.
+    // proxy. The device has an address that is not a loopback one (which a client may exempt
+    // on its own), on this namespace's loopback interface.
     void proxiesAreNeverUsed_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -274,6 +297,11 @@ private slots:
     void proxiesAreNeverUsed()
     {
         QFETCH(Kind, kind);
+        QProcess ip;
+        ip.start(QStringLiteral("ip"), {"addr", "replace", "10.66.0.2/32", "dev", "lo"});
+        if (!ip.waitForFinished(5000) || ip.exitCode() != 0)
+            QSKIP("cannot add an address in this namespace");
+        QVERIFY2(listenAt(QStringLiteral("10.66.0.2")), qPrintable(m_control->errorString()));
         RecordingHttpServer proxy;
         QVERIFY(proxy.listen(QHostAddress::LocalHost, 3128));
         const char* const names[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
