@@ -2,10 +2,12 @@
 #include "HttpClient.h"
 #include "RecordingHttpServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
+#include <thread>
 
 namespace {
 
@@ -308,6 +310,68 @@ private slots:
         QVERIFY(names.indexOf("X-Second") < names.indexOf("X-First"));
         QCOMPARE(r.body, QByteArray("{\"k\":1}"));
         QCOMPARE(r.header("Content-Length"), QByteArray("7"));
+    }
+
+    // A cancelled request ends at once, whatever it is doing, and nothing more of it is sent:
+    // its completion runs once, with an error; the device is left with a broken-off exchange.
+    void cancellationEndsTheRequestAtOnce_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before it starts") << QStringLiteral("before");
+        QTest::newRow("while the body goes out") << QStringLiteral("body");
+        QTest::newRow("while it waits for the answer") << QStringLiteral("answer");
+    }
+    void cancellationEndsTheRequestAtOnce()
+    {
+        QFETCH(QString, when);
+        HostileHttpDevice device;
+        QVERIFY(device.listen());
+        HostileHttpDevice::Plan plan = HostileHttpDevice::Plan::of(
+            when == QLatin1String("answer") ? HostileHttpDevice::Behaviour::ReadAndHang
+                                            : HostileHttpDevice::Behaviour::Answer);
+        plan.readBytesPerSecond = 2 << 20; // a 16 MiB body takes eight seconds
+        device.setPlan(plan);
+        const QByteArray payload(when == QLatin1String("body") ? 16 << 20 : 100, 'b');
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/uploadfile").arg(device.port()));
+        request.method = "POST";
+        request.bodyLength = payload.size();
+        request.bodyDevice = [payload] {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(payload);
+            buffer->open(QIODevice::ReadOnly);
+            return std::unique_ptr<QIODevice>(std::move(buffer));
+        };
+        auto cancellation = std::make_shared<HttpCancellation>();
+        request.cancellation = cancellation;
+        if (when == QLatin1String("before"))
+            cancellation->cancel();
+        CompletionRecorder done;
+        HttpClient::shared().send(request, done.handler());
+        if (when == QLatin1String("body"))
+            QTRY_VERIFY_WITH_TIMEOUT(device.requestBodyBytes() > (1 << 20), 5000);
+        if (when == QLatin1String("answer"))
+            QTRY_COMPARE_WITH_TIMEOUT(device.requestsCompleted(), 1, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        if (when != QLatin1String("before"))
+            std::thread([cancellation] { cancellation->cancel(); }).join(); // from any thread
+        QVERIFY(done.waitFor(1, 2000));
+        const qint64 endedMs = clock.elapsed();
+        QVERIFY2(endedMs < 200, qPrintable(QString::number(endedMs)));
+        QVERIFY(done.at(0).error.has_value());
+        QVERIFY(!done.at(0).body && !done.at(0).response);
+        QTRY_COMPARE_WITH_TIMEOUT(device.openConnections(), 0, 2000);
+        const qint64 bodyBytes = device.requestBodyBytes();
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(device.requestBodyBytes(), bodyBytes); // nothing more went out
+        if (when == QLatin1String("before"))
+            QCOMPARE(device.connectionsAccepted(), 0);
+        if (when == QLatin1String("body"))
+            QCOMPARE(device.requestsCompleted(), 0);
+        cancellation->cancel(); // again, after the end: nothing happens
+        QTRY_COMPARE(HttpClient::shared().outstandingRequests(), 0);
     }
 
     void describesAResponseOnOneLine()
