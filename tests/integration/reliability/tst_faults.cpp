@@ -659,8 +659,9 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
     QVERIFY(!dashboard->isCastingInProgress());
     QVERIFY(dashboard->selectedDeviceIPAddress().has_value());
     // Two ticks of 4 s must pass after an answered ping, and the silent link's second ping its
-    // 3 s of silence on top; a few milliseconds for the exchange and the hand-over.
-    const qint64 limitMs = how == Vanish::LinkSilent ? 12000 : 8000 + 150;
+    // 3 s of silence on top (11 s). The heartbeat's timer is a coarse one, which may fire up to
+    // 5% late: 8.4 s at most when the port refuses.
+    const qint64 limitMs = how == Vanish::LinkSilent ? 12000 : 8400;
     QVERIFY2(noticedMs <= limitMs, qPrintable(QString::number(noticedMs)));
     m_alerts.alerts.clear();
     dashboard.reset();
