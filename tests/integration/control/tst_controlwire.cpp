@@ -67,12 +67,18 @@ bool settle()
     return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
 }
 
+// The two headers of every control request, in their order, and nothing more than HTTP/1.1
+// asks for: Host, Connection: close (the connection ends with the request), and for a body its
+// length. No Accept: */*, User-Agent, Accept-Encoding or Expect of the client's own.
 void verifyControlHeaders(const RecordedRequest& r)
 {
     QCOMPARE(r.header("Content-Type"), kJson);
     QCOMPARE(r.header("Accept"), kJson);
-    const QList<QByteArray> names = r.headerNames();
-    QVERIFY2(names.indexOf("Content-Type") < names.indexOf("Accept"), names.join(", ").constData());
+    QCOMPARE(r.header("Connection"), QByteArray("close"));
+    QList<QByteArray> expected{"Host", "Content-Type", "Accept", "Connection"};
+    if (r.method == "POST")
+        expected << "Content-Length";
+    QCOMPARE(r.headerNames(), expected);
 }
 
 } // namespace
