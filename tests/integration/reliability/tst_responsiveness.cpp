@@ -1,5 +1,7 @@
 #include "AlertPresenter.h"
+#include "DashboardViewController.h"
 #include "Diagnostics.h"
+#include "Doubles.h"
 #include "EventLoopLatencyMeter.h"
 #include "FileIntakeController.h"
 #include "HDMITouchBack.h"
@@ -7,9 +9,12 @@
 #include "HttpClient.h"
 #include "PingServer.h"
 #include "ReliabilitySupport.h"
+#include "Storyboard.h"
+#include "ToggleSwitch.h"
 #include "UploadProgressView.h"
 #include "UploadTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -144,21 +149,45 @@ void TestResponsiveness::whileFifteenPingsHang()
     device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::ReadAndHang));
     EventLoopLatencyMeter meter;
     meter.start();
+    // The dashboard, paired, with touch switched on through its switch: the enable goes out
+    // (and hangs, as everything at this device does).
+    AppDoubles doubles;
+    auto restoreAlerts = qScopeGuard([this] { AlertPresenter::install(&m_alerts); });
+    AppServices services = doubles.services();
+    services.makeTouchbackRequester = [] {
+        return std::make_unique<HDMITouchBack>(loopbackEnvironment());
+    };
+    Storyboard storyboard(services);
+    std::unique_ptr<DashboardViewController> dashboard(
+        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    QVERIFY(dashboard);
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    QVERIFY(touchSwitch);
+    dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
+                                          QStringLiteral("Hanging Panel"));
+    touchSwitch->click();
+    QVERIFY(touchSwitch->isChecked());
+    QVERIFY(spinUntil([&] { return device.requestsCompleted() == 1; }, 2000));
+
     startHangingPings(15);
     // All fifteen reach the device at once: none waits for a connection behind another.
-    QVERIFY(spinUntil([&] { return device.requestsCompleted() == 15; }, 2000));
+    QVERIFY(spinUntil([&] { return device.requestsCompleted() == 16; }, 2000));
 
     // Switching touch off is not held up by them: the disable reaches the device at once.
     QElapsedTimer clock;
     clock.start();
-    HDMITouchBack(loopbackEnvironment()).enableHDMITouchbackWithEnable(false, true, kDevice);
-    QVERIFY(spinUntil([&] { return device.requestsStarted() == 16; }, 5000));
+    touchSwitch->click();
+    QVERIFY(!touchSwitch->isChecked());
+    QVERIFY(spinUntil([&] { return device.requestsStarted() == 17; }, 5000));
     const qint64 disableMs = clock.elapsed();
-    QCOMPARE(HttpClient::shared().outstandingRequests(), 16);
+    QVERIFY(device.lastRequestHead().startsWith(
+        "GET /enableWifiTouchback?ip=127.0.0.1&enable=false&hidemenu=true&isHDMI=true "));
+    QCOMPARE(HttpClient::shared().outstandingRequests(), 17);
     QTest::qWait(1000);
     meter.stop();
     report("15 pings hanging", meter,
-           QStringLiteral(", switch-off to disable at the device %1 ms").arg(disableMs));
+           QStringLiteral(", click on the touch switch to disable at the device %1 ms")
+               .arg(disableMs));
     QVERIFY2(disableMs <= 100, qPrintable(QString::number(disableMs)));
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
     QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
