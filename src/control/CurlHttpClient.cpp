@@ -400,6 +400,8 @@ std::unique_ptr<Transfer> CurlHttpClient::Loop::take(Transfer* t)
 {
     const auto it = std::find_if(transfers.begin(), transfers.end(),
                                  [t](const auto& owned) { return owned.get() == t; });
+    if (it == transfers.end())
+        return nullptr;
     std::unique_ptr<Transfer> owned = std::move(*it);
     transfers.erase(it);
     // Removing a transfer that is under way closes its connection: nothing more goes out.
@@ -410,6 +412,8 @@ std::unique_ptr<Transfer> CurlHttpClient::Loop::take(Transfer* t)
 void CurlHttpClient::Loop::finish(Transfer* t, CURLcode result)
 {
     std::unique_ptr<Transfer> owned = take(t);
+    if (!owned)
+        return; // already ended (cancelled or silent) in this turn
     if (result != CURLE_OK) {
         QString error = QString::fromUtf8(curl_easy_strerror(result));
         if (owned->replyTooLarge)
