@@ -14,9 +14,12 @@ const char* const kDecorativeProperty = "accessibleDecorative";
 // counts the popovers anchored in it as its last children.
 class ContainerAccessible final : public QAccessibleWidget {
 public:
-    explicit ContainerAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client)
+    explicit ContainerAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    // Asked each time: a controller is made as a window of its own, then put into one.
+    QAccessible::Role role() const override
     {
+        return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
     }
 
     int childCount() const override { return int(children().size()); }
@@ -79,19 +82,23 @@ public:
     }
 };
 
-// A checkable button (the touch switch, the cast button). Qt's own interface toggles the state
-// without the button's clicked(), so the app's handler never ran; here every action is a click.
-class CheckableButtonAccessible final : public QAccessibleWidget {
+// A button. Qt's own interface toggles a checkable button's state without its clicked(), so
+// the app's handler never ran (the touch switch flipped, and nothing was sent); here every
+// action is a click, as from the mouse or the keyboard. Whether it is checkable is asked each
+// time, since the interface may be made before a form's set-up makes it so. A checkable one
+// reads as a check box, as Qt's own do: AT-SPI carries the checked state for that role.
+class ButtonAccessible final : public QAccessibleWidget {
 public:
-    explicit CheckableButtonAccessible(QAbstractButton* button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-    }
+    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button) {}
 
+    QAccessible::Role role() const override
+    {
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
+        s.checkable = button()->isCheckable();
         s.checked = button()->isChecked();
         s.pressed = button()->isDown();
         return s;
@@ -105,7 +112,10 @@ public:
     }
     QStringList actionNames() const override
     {
-        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+        QStringList names{pressAction()};
+        if (button()->isCheckable())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& action) override
     {
@@ -128,11 +138,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (className == QLatin1String("Popover"))
         return new PopoverAccessible(static_cast<Popover*>(widget));
+    // Push buttons and the app's own buttons; tool buttons, check boxes and radio buttons keep
+    // Qt's interfaces, which are asked for their own class names first.
     if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && button->isCheckable() &&
-        (className == QLatin1String("QAbstractButton") ||
-         className == QLatin1String("QPushButton") || className == QLatin1String("ToggleSwitch")))
-        return new CheckableButtonAccessible(button);
+        button && (className == QLatin1String("QAbstractButton") ||
+                   className == QLatin1String("QPushButton")))
+        return new ButtonAccessible(button);
     if (className == QLatin1String("QWidget"))
         return new ContainerAccessible(widget);
     return nullptr;
