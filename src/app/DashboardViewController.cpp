@@ -131,6 +131,7 @@ void DashboardViewController::stopScreenCast()
     stopServerPing();
     m_touchReceiver->closeSocket();
     m_isCastingInProgress = false;
+    updateTouchWindow();
     showCastPicture(false);
 }
 
@@ -151,7 +152,10 @@ void DashboardViewController::initiateHDMITouchbackEnabled(bool enabled, bool is
 {
     if (enabled)
         initiateTouchBack();
-    // Disabling leaves the receiver open; only stopScreenCast closes it.
+    // Disabling leaves the receiver open (only stopScreenCast closes it), but it then acts on
+    // nothing. Set before the request, so the device's first touches are not dropped.
+    m_touchEnabledFor = enabled ? m_selectedDeviceIPAddress : std::nullopt;
+    updateTouchWindow();
     m_hdmiTouchback->enableHDMITouchbackWithEnable(enabled, isHDMI, m_selectedDeviceIPAddress);
 }
 
@@ -160,6 +164,16 @@ void DashboardViewController::initiateTouchBack()
     if (!ui->wirelessTouchSwitch->isChecked() && !m_isCastingInProgress)
         return;
     m_touchReceiver->start();
+}
+
+// Touches act only while the switch is on or a cast runs, and only from the device that the
+// current enable went to while it is still the one paired: a device picked since was never
+// asked for touches.
+void DashboardViewController::updateTouchWindow()
+{
+    const bool on = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const bool stillPaired = m_touchEnabledFor && m_touchEnabledFor == m_selectedDeviceIPAddress;
+    m_touchReceiver->setTouchWindow(on && stillPaired ? m_touchEnabledFor : std::nullopt);
 }
 
 void DashboardViewController::startServerPing()
@@ -206,6 +220,7 @@ void DashboardViewController::didPickCastingDeviceWithIP(const QString& ip, cons
     m_selectedDeviceIPAddress = ip;
     m_selectedDeviceName = name;
     m_selectedDeviceHex = hex;
+    updateTouchWindow();
     // The identifier, not the name or address: it is what the device list shows too.
     ui->deviceStatusLabel->setText(QStringLiteral("Paired to %1").arg(hex));
     applyModelNameRule();
@@ -227,6 +242,7 @@ void DashboardViewController::deviceDisconnecetd()
     initiateHDMITouchbackEnabled(false, false);
     m_isCastingInProgress = false;
     m_selectedDeviceIPAddress.reset();
+    updateTouchWindow();
 
     ui->deviceStatusLabel->setText(kNoDeviceConnected);
     showUnpairedPanels();
@@ -251,6 +267,7 @@ void DashboardViewController::showPairedPanels()
     ui->emptyStateImageView->hide();
     ui->hdmiMessageView->hide();
     ui->wirelessTouchSwitch->setChecked(false);
+    updateTouchWindow();
 }
 
 void DashboardViewController::showUnpairedPanels()
@@ -258,6 +275,7 @@ void DashboardViewController::showUnpairedPanels()
     ui->hdmiToggleView->hide();
     ui->hdmiMessageView->hide();
     ui->wirelessTouchSwitch->setChecked(false);
+    updateTouchWindow();
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
     ui->emptyStateImageView->show();

@@ -41,10 +41,7 @@ public:
     bool isCastingInProgress() const { return m_isCastingInProgress; }
     bool isTouchBackEnabled() const { return m_isTouchBackEnabled; }
     bool isFileUploadEnabled() const override { return m_isFileUploadEnabled; }
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return m_selectedDeviceIPAddress;
-    }
+    std::optional<QString> selectedDeviceIPAddress() const { return m_selectedDeviceIPAddress; }
     std::optional<QString> selectedDeviceName() const { return m_selectedDeviceName; }
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 
@@ -99,6 +96,7 @@ private:
     void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
+    void updateTouchWindow();
 
     std::unique_ptr<Ui::DashboardViewController> ui;
     Storyboard m_storyboard;
@@ -109,6 +107,8 @@ private:
     std::optional<QString> m_selectedDeviceIPAddress;
     std::optional<QString> m_selectedDeviceName;
     std::optional<QString> m_selectedDeviceHex;
+    // The address the current enable request went to; absent after a disable.
+    std::optional<QString> m_touchEnabledFor;
 
     std::unique_ptr<TouchbackRequester> m_hdmiTouchback;
     std::unique_ptr<TouchReceiver> m_touchReceiver;

@@ -56,9 +56,11 @@ void TestHostileInputs::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_screen = m_listener.screenSize();
     std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    m_receiver = std::make_unique<UdpTouchReceiver>(m_touchHost, [sink] {
-        return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
-    });
+    m_receiver = std::make_unique<UdpTouchReceiver>(
+        m_touchHost,
+        [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+        std::make_shared<SystemTouchRoutes>());
+    m_receiver->setTouchWindow(kDevice);
     m_receiver->start();
     QVERIFY(m_touchHost.started);
     m_listener.take();
