@@ -1,9 +1,11 @@
 // Takes PNG screenshots of the splash, the dashboard in each pairing state and both popovers,
 // grabbed from the screen so that popup windows show as they would for a user.
 //   pellora-screenshots <dir>                 drives the screens itself
+//   pellora-screenshots --dark-desktop <dir>  the same under a dark desktop palette
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
 #include "AppDelegate.h"
 #include "CellTableView.h"
+#include "DarkSystemPalette.h"
 #include "DashboardViewController.h"
 #include "DevicesListViewController.h"
 #include "Doubles.h"
@@ -80,7 +82,13 @@ int main(int argc, char* argv[])
         return QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]))
                    ? 0
                    : 1;
-    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    int next = 1;
+    if (argc > next && QByteArray(argv[next]) == "--dark-desktop") {
+        // The app keeps its own look; the shots show that it does.
+        QApplication::setPalette(darkSystemPalette());
+        ++next;
+    }
+    g_outDir = argc > next ? QString::fromLocal8Bit(argv[next]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
     applyApplicationLook();
 
