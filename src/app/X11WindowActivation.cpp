@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -59,22 +60,32 @@ void X11WindowActivation::bringToFront(QWidget* window)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
     const auto target = xcb_window_t(window->winId());
-    const xcb_timestamp_t now = serverTime(c, root);
-
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = target;
-    message.type = atom(c, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2; // source: a pager, acting for the user
-    message.data.data32[1] = now;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-
+    const xcb_atom_t activeWindow = atom(c, "_NET_ACTIVE_WINDOW");
     const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, target, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, target, now);
-    xcb_flush(c);
+    // The focus can move on between our request and the server's answer (the user's other app,
+    // or the toolkit's own late request): a few tries, each stamped afresh.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const xcb_timestamp_t now = serverTime(c, root);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = activeWindow;
+        message.data.data32[0] = 2; // source: a pager, acting for the user
+        message.data.data32[1] = now;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_configure_window(c, target, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, target, now);
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const bool focused = focus && focus->focus == target;
+        std::free(focus);
+        if (focused)
+            break;
+        qCDebug(lcApp) << "The focus went elsewhere; asking again";
+        usleep(50 * 1000);
+    }
     xcb_disconnect(c);
 }

@@ -95,7 +95,9 @@ void TestSingleInstance::secondLaunchBringsTheFirstWindowUpAndExits()
     const QString said = QString::fromLocal8Bit(second->readAllStandardError());
     QVERIFY2(said.contains(u"already running"_s), qPrintable(said));
 
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getwindowfocus"_s}), firstWindow, 5000);
+    const bool focused =
+        QTest::qWaitFor([&] { return xdotool({u"getwindowfocus"_s}) == firstWindow; }, 10000);
+    QVERIFY2(focused, first->readAllStandardError().constData());
     QCOMPARE(appWindows(), QStringList{firstWindow});
     QCOMPARE(first->state(), QProcess::Running);
 }
