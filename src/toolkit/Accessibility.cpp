@@ -131,6 +131,15 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+bool hasDecorativeChild(const QWidget* widget)
+{
+    for (const QObject* o : widget->children()) {
+        if (o->isWidgetType() && Accessibility::isDecorative(static_cast<const QWidget*>(o)))
+            return true;
+    }
+    return false;
+}
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -144,7 +153,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         button && (className == QLatin1String("QAbstractButton") ||
                    className == QLatin1String("QPushButton")))
         return new ButtonAccessible(button);
-    if (className == QLatin1String("QWidget"))
+    // Only where it changes the tree: a window (its popovers) or a container of decorative
+    // pictures; every other plain widget keeps Qt's own interface.
+    if (className == QLatin1String("QWidget") && (widget->isWindow() || hasDecorativeChild(widget)))
         return new ContainerAccessible(widget);
     return nullptr;
 }

@@ -31,10 +31,12 @@ def check(ok, what):
 
 
 def walk(acc):
+    # What a screen reader presents: objects that are showing (a hidden panel may stay in the
+    # tree, marked as not showing).
     yield acc
     for i in range(acc.childCount):
         child = acc.getChildAtIndex(i)
-        if child is not None:
+        if child is not None and pyatspi.STATE_SHOWING in child.getState().getStates():
             yield from walk(child)
 
 
