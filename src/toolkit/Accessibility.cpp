@@ -41,9 +41,9 @@ private:
         QList<QObject*> list;
         for (QObject* o : widget()->children()) {
             auto* w = qobject_cast<QWidget*>(o);
-            // As Qt's own list: no windows, no focus frames; and nothing hidden or decorative.
-            if (!w || w->isWindow() || w->isHidden() || Accessibility::isDecorative(w) ||
-                w->inherits("QFocusFrame"))
+            // As Qt's own list (no windows, no focus frames; hidden ones stay, as not showing),
+            // without the decorative pictures.
+            if (!w || w->isWindow() || Accessibility::isDecorative(w) || w->inherits("QFocusFrame"))
                 continue;
             list.append(w);
         }
