@@ -82,6 +82,8 @@ void DevicesListViewController::viewDidLoad()
 
     connect(m_ui->disconnectButton, &QPushButton::clicked, this,
             &DevicesListViewController::disconnectDevice);
+    // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
+    setFocusProxy(table);
 
     m_addByAddress = new AddByAddressView(this);
     m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),
@@ -105,7 +107,8 @@ void DevicesListViewController::setupUI()
     QPushButton* button = m_ui->disconnectButton;
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, QColor::fromRgbF(0.8f, 0.4509804f, 0.3019608f, 1.0f));
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    // Dark text: white on this orange reads at 3.4:1 only.
+    palette.setColor(QPalette::ButtonText, QColor(0x1A, 0x1A, 0x1A));
     button->setPalette(palette);
     button->setFlat(true);
     button->setAutoFillBackground(true);
