@@ -16,15 +16,17 @@ const QString kNoDeviceConnected = QStringLiteral("*No Device Connected");
 // The model whose devices take no uploads; matched case-sensitively, anywhere in the name.
 const QString kNoUploadModel = QStringLiteral("Kavlo-Edge");
 
+// The mirroring itself is the user's own screen-casting app (or a cable); these only say how.
 const Alert kTouchbackEnabledAlert{
     QStringLiteral("Touchback is enabled now."),
-    QStringLiteral("To mirror the screen, please go to the AirPlay option on the top menu bar and "
-                   "select the required AirPlay display device.\n\nNOTE: Make sure the screen "
-                   "calibration is done and your mac and device are on the same network.")};
+    QStringLiteral("To mirror the screen, start mirroring to the display with the screen-casting "
+                   "app you use. Or show this screen on the display over an HDMI cable and turn "
+                   "on HDMI touch instead.\n\nNOTE: Make sure the screen calibration is done and "
+                   "this computer and the display are on the same network.")};
 const Alert kTouchbackDisabledAlert{
     QStringLiteral("Touchback is disabled now."),
-    QStringLiteral("If screen mirroring is ON and you don't need it anymore, please go to the "
-                   "AirPlay option on the top menu bar and select 'Stop AirPlay'.")};
+    QStringLiteral("If screen mirroring is ON and you don't need it anymore, stop it in the "
+                   "screen-casting app you started it with.")};
 } // namespace
 
 DashboardViewController::DashboardViewController(Storyboard storyboard, QWidget* parent)
@@ -115,7 +117,7 @@ void DashboardViewController::beginScreenCast()
         initiateHDMITouchbackEnabled(true, false);
         startServerPing();
         ui->hdmiToggleView->hide();
-        ui->castButtonView->setContents(kCastingActive);
+        showCastPicture(true);
         return;
     }
     ui->hdmiToggleView->show();
@@ -130,7 +132,15 @@ void DashboardViewController::stopScreenCast()
     m_touchReceiver->closeSocket();
     m_isCastingInProgress = false;
     updateTouchWindow();
-    ui->castButtonView->setContents(kCastingInactive);
+    showCastPicture(false);
+}
+
+void DashboardViewController::showCastPicture(bool active)
+{
+    ui->castButtonView->setContents(active ? kCastingActive : kCastingInactive);
+    // The button's checked state says the same to the keyboard and to screen readers. A click
+    // flips it before the handler runs; this puts it back to what the handler decided.
+    ui->castButton->setChecked(active);
 }
 
 void DashboardViewController::showScreenCastStoppedMessage()

@@ -93,6 +93,7 @@ private:
     void setupView();
     void connectActions();
     void applyModelNameRule();
+    void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
     void updateTouchWindow();
