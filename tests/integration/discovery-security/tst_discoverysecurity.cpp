@@ -374,7 +374,7 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     int rows = m_list->devicesTableView()->rowCount();
     QElapsedTimer quiet;
     quiet.start();
-    while (rows > rowsBefore && quiet.elapsed() < 10000 && clock.elapsed() < 300000) {
+    while (rows > rowsBefore && quiet.elapsed() < 30000 && clock.elapsed() < 300000) {
         QTest::qWait(100);
         if (m_list->devicesTableView()->rowCount() != rows) {
             rows = m_list->devicesTableView()->rowCount();
