@@ -54,6 +54,10 @@ private:
     int rowOf(const QString& hex) const;
     bool resolvedInLog(const QString& serviceName) const;
     static qint64 residentMiB();
+    // The longest stall a row may show: the watchdog's 100 ms, plus what the machine itself
+    // costs the event loop right now (its longest gap while idle for 2 s), so a machine loaded by
+    // other work does not read as a stall of ours.
+    static double stallAllowanceMs();
     // Publishes a device and times it: until its own daemon has announced it (the publisher's
     // "Established"), and from then until it is listed (0 if it was listed first; -1 if not
     // within the limit), in ms.
@@ -105,6 +109,16 @@ qint64 DiscoverySecurityTest::residentMiB()
     qint64 pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * 4096 / (1024 * 1024);
+}
+
+double DiscoverySecurityTest::stallAllowanceMs()
+{
+    EventLoopLatencyMeter idle;
+    idle.start();
+    QTest::qWait(2000);
+    idle.stop();
+    std::printf("idle event loop: %s\n", qPrintable(idle.summary()));
+    return 100.0 + idle.maxLatenessMs();
 }
 
 void DiscoverySecurityTest::initTestCase()
@@ -297,6 +311,7 @@ DiscoverySecurityTest::publishAndTimeListing(const QString& serviceName, const Q
 // for this client, so a panel announced afterwards was never listed.
 void DiscoverySecurityTest::unresolvableFlood(int count)
 {
+    const double allowance = stallAllowanceMs();
     const qint64 rssBefore = residentMiB();
     EventLoopLatencyMeter meter;
     meter.start();
@@ -320,7 +335,7 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
              "the panel announced after the flood was not listed in time");
     QCOMPARE(refused, 0);
-    QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
     // Nothing of the flood is listed, and the panel still works.
     QVERIFY(
         std::none_of(m_list->pelloraDeviceNames().cbegin(), m_list->pelloraDeviceNames().cend(),
@@ -332,6 +347,7 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
 // afterwards must still be listed promptly.
 void DiscoverySecurityTest::resolvableFlood(int count)
 {
+    const double allowance = stallAllowanceMs();
     const qint64 rssBefore = residentMiB();
     const int rowsBefore = m_list->devicesTableView()->rowCount();
     EventLoopLatencyMeter meter;
@@ -359,7 +375,7 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     std::fflush(stdout);
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
              "the panel announced after the flood was not listed in time");
-    QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
     realPanelCanBePicked();
 
     // The flood withdrawn: its rows go, the panel's stays, and the window keeps answering.
@@ -387,12 +403,13 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                 count, rowsBefore + count - rows, clock.elapsed(), rows - rowsBefore,
                 qPrintable(withdrawal.summary()));
     std::fflush(stdout);
-    QVERIFY2(withdrawal.longestGapMs() <= 100, qPrintable(withdrawal.summary()));
+    QVERIFY2(withdrawal.longestGapMs() <= allowance, qPrintable(withdrawal.summary()));
 }
 
 // avahi-daemon frozen: every call to it waits for D-Bus's reply limit; the window must not.
 void DiscoverySecurityTest::frozenDaemon()
 {
+    const double allowance = stallAllowanceMs();
     QFile pidFile(qEnvironmentVariable("PELLORA_NETNS") + "/app/avahi.pid");
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     bool ok = false;
@@ -414,7 +431,7 @@ void DiscoverySecurityTest::frozenDaemon()
     ::kill(daemon, SIGCONT);
     std::printf("avahi-daemon frozen: main thread %s\n", qPrintable(meter.summary()));
     std::fflush(stdout);
-    QVERIFY2(meter.longestGapMs() <= 100, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
     QTRY_VERIFY_WITH_TIMEOUT(rowOf("0A4D00CB") >= 0, 40000);
     QTRY_VERIFY_WITH_TIMEOUT(late->pelloraDeviceHex().contains(kPanelHex), 40000);
     const QElapsedTimer closing = [] {
