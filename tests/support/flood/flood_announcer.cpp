@@ -74,27 +74,24 @@ int main(int argc, char** argv)
         for (int j = i; j < count && j < i + kPerGroup; ++j) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%d|%08lX", prefix.c_str(), j, first + j);
-            // A daemon busy announcing thousands of services may let a call time out; the
-            // entry may or may not have been added, so a repeat that collides counts as added.
-            int result = 0;
-            for (int attempt = 0; attempt < 5; ++attempt) {
-                result = avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                       AvahiPublishFlags(0), name, "_airplay._tcp",
-                                                       nullptr, nullptr, uint16_t(port), nullptr);
-                if (result >= 0 || result == AVAHI_ERR_COLLISION)
-                    break;
-            }
-            if (result < 0 && result != AVAHI_ERR_COLLISION) {
-                std::fprintf(stderr, "flood-announcer: %s: %s\n", name, avahi_strerror(result));
+            if (avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                              AvahiPublishFlags(0), name, "_airplay._tcp", nullptr,
+                                              nullptr, uint16_t(port), nullptr) < 0) {
+                std::fprintf(stderr, "flood-announcer: %s: %s\n", name,
+                             avahi_strerror(avahi_client_errno(client)));
                 return 1;
             }
         }
+        groups.push_back(group);
+    }
+    // Every entry is added before any group is committed: a daemon busy probing thousands of
+    // names answers further calls late enough for D-Bus to give up on them.
+    for (AvahiEntryGroup* group : groups) {
         if (avahi_entry_group_commit(group) < 0) {
             std::fprintf(stderr, "flood-announcer: %s\n",
                          avahi_strerror(avahi_client_errno(client)));
             return 1;
         }
-        groups.push_back(group);
     }
     g_groups = int(groups.size());
     avahi_simple_poll_loop(g_poll);
