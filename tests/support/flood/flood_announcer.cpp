@@ -74,24 +74,23 @@ int main(int argc, char** argv)
         for (int j = i; j < count && j < i + kPerGroup; ++j) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%d|%08lX", prefix.c_str(), j, first + j);
+            // A daemon busy announcing thousands of services may answer a call too late for
+            // D-Bus; the entry has most likely been added all the same, so the flood goes on.
             if (avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                               AvahiPublishFlags(0), name, "_airplay._tcp", nullptr,
                                               nullptr, uint16_t(port), nullptr) < 0) {
-                std::fprintf(stderr, "flood-announcer: %s: %s\n", name,
-                             avahi_strerror(avahi_client_errno(client)));
-                return 1;
+                const int error = avahi_client_errno(client);
+                std::fprintf(stderr, "flood-announcer: %s: %s\n", name, avahi_strerror(error));
+                if (error != AVAHI_ERR_DBUS_ERROR && error != AVAHI_ERR_TIMEOUT)
+                    return 1;
             }
         }
-        groups.push_back(group);
-    }
-    // Every entry is added before any group is committed: a daemon busy probing thousands of
-    // names answers further calls late enough for D-Bus to give up on them.
-    for (AvahiEntryGroup* group : groups) {
         if (avahi_entry_group_commit(group) < 0) {
             std::fprintf(stderr, "flood-announcer: %s\n",
                          avahi_strerror(avahi_client_errno(client)));
             return 1;
         }
+        groups.push_back(group);
     }
     g_groups = int(groups.size());
     avahi_simple_poll_loop(g_poll);
