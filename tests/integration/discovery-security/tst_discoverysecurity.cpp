@@ -356,6 +356,7 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     QProcess flood;
     flood.start(m_tool, {"exec", "device", PELLORA_FLOOD_ANNOUNCER, QString::number(count),
                          "Quillet|Flood ", "0B000000"});
+    QVERIFY(flood.waitForStarted(10000));
     QElapsedTimer clock;
     clock.start();
     // The daemon on the flood's side takes a minute or two to announce them all (and on a loaded
