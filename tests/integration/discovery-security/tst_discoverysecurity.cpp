@@ -360,11 +360,11 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     QElapsedTimer clock;
     clock.start();
     // The daemon on the flood's side takes a minute or two to announce them all (and on a loaded
-    // machine may drop a call or two); the flood has settled when no row is added for 10 s.
+    // machine may drop a call or two); the flood has settled when no row is added for 30 s.
     int listed = -1;
     QElapsedTimer still;
     still.start();
-    while (still.elapsed() < 10000 && clock.elapsed() < 300000 &&
+    while (still.elapsed() < 30000 && clock.elapsed() < 300000 &&
            flood.state() == QProcess::Running) {
         QTest::qWait(100);
         if (m_list->devicesTableView()->rowCount() != listed) {
