@@ -1,5 +1,6 @@
 #include "XTestMouseEventSink.h"
 
+#include "ClickCounting.h"
 #include "Diagnostics.h"
 
 #include <QGuiApplication>
@@ -57,7 +58,7 @@ void XTestMouseEventSink::post(const MouseEvent& event)
                    .arg(event.position.y());
         return;
     }
-    if (!reachesX(event))
+    if (!reachesClickCountingSystem(event, m_leftButtonDown))
         return;
     // -1: the screen the pointer is on.
     XTestFakeMotionEvent(m_display, -1, pixel->x(), pixel->y(), CurrentTime);
@@ -74,26 +75,6 @@ void XTestMouseEventSink::post(const MouseEvent& event)
         break;
     }
     XFlush(m_display);
-}
-
-bool XTestMouseEventSink::reachesX(const MouseEvent& event) const
-{
-    // A double click comes as click state 1 down/up, then click state 2 down/up, after the
-    // second touch's own press, or after a plain click when that press went missing. Either way
-    // X has already seen the first click, and counts every press it gets: the sequence may add
-    // only the second click. Its click-state-1 pair adds nothing, its click-state-2 press only
-    // when the button is not already down, and its last release always ends the click.
-    if (!event.clickState)
-        return true;
-    switch (event.type) {
-    case MouseEventType::LeftMouseDown:
-        return *event.clickState >= 2 && !m_leftButtonDown;
-    case MouseEventType::LeftMouseUp:
-        return *event.clickState >= 2;
-    case MouseEventType::LeftMouseDragged:
-        return true;
-    }
-    return true;
 }
 
 std::optional<QPoint> xScreenPixel(QPointF points, const XScreenMapping& mapping)

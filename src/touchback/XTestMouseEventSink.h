@@ -18,8 +18,7 @@ struct XScreenMapping {
 
 // Posts mouse events to the X server through the XTEST extension, on a connection of its own,
 // so they reach whatever window lies under the position, as a real mouse would. X has no click
-// state: clients count presses by time, so a double click must reach X as one more click after
-// the first, never as extra presses.
+// state, so a double click reaches it as one more click (see ClickCounting.h).
 class XTestMouseEventSink final : public MouseEventSink {
 public:
     // mapping is asked for each event, so screen changes apply at once.
@@ -31,9 +30,6 @@ public:
 
 private:
     XTestMouseEventSink(_XDisplay* display, std::function<XScreenMapping()> mapping);
-
-    // Whether an event is posted at all, given what this sink has posted so far.
-    bool reachesX(const MouseEvent& event) const;
 
     _XDisplay* m_display;
     std::function<XScreenMapping()> m_mapping;

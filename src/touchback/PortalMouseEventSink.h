@@ -1,0 +1,80 @@
+#pragma once
+
+#include "MouseEventSink.h"
+#include "PortalReply.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSizeF>
+#include <functional>
+#include <optional>
+
+class QDBusError;
+class QDBusMessage;
+
+// Posts mouse events through the desktop's RemoteDesktop portal (GNOME and KDE on Wayland): one
+// session for the run, holding the pointer and a ScreenCast stream of one monitor, since absolute
+// motion is given in a stream's coordinates. Starting it shows the desktop's consent dialog, so it
+// starts when touch is first turned on, never at app start. Every portal call is asynchronous;
+// the object answers on the thread it lives in, which must run an event loop.
+class PortalMouseEventSink final : public QObject, public MouseEventSink {
+    Q_OBJECT
+public:
+    enum class State { Idle, Starting, Started, Ended };
+
+    // pointsFrame: the size the synthesizer scaled the device's range onto (its W and H); events
+    // are mapped from it onto the stream's monitor. Absent: the stream's own size.
+    PortalMouseEventSink(QDBusConnection bus, std::function<std::optional<QSizeF>()> pointsFrame);
+    ~PortalMouseEventSink() override;
+
+    // Whether the session bus has a RemoteDesktop portal, and its version (0 when none).
+    // Blocks for one round trip: for choosing the backend at start.
+    static quint32 remoteDesktopVersion(const QDBusConnection& bus);
+
+    // Asks the desktop for a session, unless one is starting or started. After the desktop ended
+    // one, asks anew.
+    void startSession();
+
+    // Before the session has started, events are dropped (with one log line): the dialog can stay
+    // up for minutes, and touches replayed after it would click where the user no longer looks.
+    void post(const MouseEvent& event) override;
+
+    State state() const { return m_state; }
+    // The stream the session drives; absent before it has started.
+    std::optional<PortalStream> stream() const { return m_stream; }
+
+signals:
+    void sessionStarted();
+    // Touch cannot reach the desktop: consent refused, the session ended by the desktop, or the
+    // portal failed. The reason is a plain sentence for the user.
+    void sessionUnavailable(const QString& reason);
+
+private slots:
+    void onSessionClosed();
+    void onNotifyReplied() {}
+    void onNotifyFailed(const QDBusError& error);
+
+private:
+    using ResponseHandler = std::function<void(quint32 code, const QVariantMap& results)>;
+    void request(const QString& interface, const QString& method, QVariantList arguments,
+                 ResponseHandler handler);
+    void createSession();
+    void selectDevices();
+    void selectSources();
+    void start();
+    void fail(const QString& reason, const QString& logLine);
+    void notify(const QString& method, const QVariantList& arguments);
+    std::optional<QPointF> streamPosition(QPointF points) const;
+
+    QDBusConnection m_bus;
+    std::function<std::optional<QSizeF>()> m_pointsFrame;
+    State m_state = State::Idle;
+    quint32 m_version = 0;
+    QString m_session;
+    std::optional<PortalStream> m_stream;
+    // Kept for the run only: a later session of this run asks for no new consent.
+    std::optional<QString> m_restoreToken;
+    bool m_droppedWhileNotStarted = false;
+    bool m_notifyFailureLogged = false;
+    bool m_leftButtonDown = false;
+};
