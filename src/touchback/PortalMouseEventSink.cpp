@@ -88,11 +88,7 @@ QString requestPath(const QDBusConnection& bus, const QString& token)
 }
 } // namespace
 
-PortalMouseEventSink::PortalMouseEventSink(QDBusConnection bus,
-                                           std::function<std::optional<QSizeF>()> pointsFrame)
-    : m_bus(std::move(bus)), m_pointsFrame(std::move(pointsFrame))
-{
-}
+PortalMouseEventSink::PortalMouseEventSink(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
 PortalMouseEventSink::~PortalMouseEventSink()
 {
@@ -114,7 +110,7 @@ quint32 PortalMouseEventSink::remoteDesktopVersion(const QDBusConnection& bus)
     return version.metaType() == QMetaType::fromType<quint32>() ? version.value<quint32>() : 0;
 }
 
-void PortalMouseEventSink::startSession()
+void PortalMouseEventSink::touchWanted()
 {
     if (m_state == State::Starting || m_state == State::Started)
         return;
@@ -284,7 +280,7 @@ void PortalMouseEventSink::start()
                            .arg(m_stream->position.value_or(QPoint()).y())
                            .arg(m_stream->size->width())
                            .arg(m_stream->size->height());
-                emit sessionStarted();
+                reportReach(TouchReach::yes());
             });
 }
 
@@ -301,7 +297,7 @@ void PortalMouseEventSink::fail(const QString& reason, const QString& logLine)
     m_state = State::Ended;
     m_stream.reset();
     qCInfo(lcTouchback).noquote() << logLine;
-    emit sessionUnavailable(reason);
+    reportReach(TouchReach::no(reason));
 }
 
 void PortalMouseEventSink::onSessionClosed()
@@ -322,7 +318,7 @@ void PortalMouseEventSink::post(const MouseEvent& event)
 {
     if (m_state != State::Started) {
         if (m_state == State::Idle)
-            startSession();
+            touchWanted();
         if (!m_droppedWhileNotStarted)
             qCInfo(lcTouchback).noquote()
                 << "Touch events are dropped until the desktop allows remote control";
@@ -359,11 +355,11 @@ void PortalMouseEventSink::post(const MouseEvent& event)
 std::optional<QPointF> PortalMouseEventSink::streamPosition(QPointF points) const
 {
     const QSize stream = *m_stream->size;
-    const std::optional<QSizeF> frame = m_pointsFrame ? m_pointsFrame() : std::nullopt;
+    const QSize frame = targetMonitor().geometry.size();
     QPointF mapped = points;
-    if (frame && frame->width() > 0 && frame->height() > 0)
-        mapped = QPointF(points.x() / frame->width() * stream.width(),
-                         points.y() / frame->height() * stream.height());
+    if (!frame.isEmpty())
+        mapped = QPointF(points.x() / frame.width() * stream.width(),
+                         points.y() / frame.height() * stream.height());
     if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y()))
         return std::nullopt;
     // The portal refuses a position off the stream ("Invalid position"), where X would keep the
@@ -376,18 +372,40 @@ void PortalMouseEventSink::notify(const QString& method, const QVariantList& arg
 {
     QDBusMessage call = portalCall(remoteDesktop, method);
     call.setArguments(arguments);
-    // Not awaited: the bus keeps the order, and only a failure is of interest.
-    m_bus.callWithCallback(call, this, SLOT(onNotifyReplied()), SLOT(onNotifyFailed(QDBusError)));
+    m_outgoing.push_back(std::move(call));
+    if (!m_inFlight)
+        sendNext();
+}
+
+// One call at a time: the portal handles each call on a thread of its own, so two sent together
+// may reach the compositor swapped (a press before the move to its place). Its reply comes once
+// it has passed the call on, in order.
+void PortalMouseEventSink::sendNext()
+{
+    m_inFlight = !m_outgoing.empty();
+    if (!m_inFlight)
+        return;
+    const QDBusMessage call = std::move(m_outgoing.front());
+    m_outgoing.pop_front();
+    if (!m_bus.callWithCallback(call, this, SLOT(onNotifyReplied()),
+                                SLOT(onNotifyFailed(QDBusError))))
+        onNotifyFailed(m_bus.lastError());
+}
+
+void PortalMouseEventSink::onNotifyReplied()
+{
+    sendNext();
 }
 
 void PortalMouseEventSink::onNotifyFailed(const QDBusError& error)
 {
-    if (m_notifyFailureLogged)
-        return;
-    m_notifyFailureLogged = true;
-    qCInfo(lcTouchback).noquote() << QStringLiteral(
-                                         "The remote desktop portal refused a pointer event: %1")
-                                         .arg(error.message());
+    if (!m_notifyFailureLogged) {
+        m_notifyFailureLogged = true;
+        qCInfo(lcTouchback).noquote()
+            << QStringLiteral("The remote desktop portal refused a pointer event: %1")
+                   .arg(error.message());
+    }
+    sendNext();
 }
 
 #include "PortalMouseEventSink.moc"

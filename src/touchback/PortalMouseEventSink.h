@@ -4,13 +4,13 @@
 #include "PortalReply.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
-#include <QSizeF>
+#include <deque>
 #include <functional>
 #include <optional>
 
 class QDBusError;
-class QDBusMessage;
 
 // Posts mouse events through the desktop's RemoteDesktop portal (GNOME and KDE on Wayland): one
 // session for the run, holding the pointer and a ScreenCast stream of one monitor, since absolute
@@ -22,18 +22,18 @@ class PortalMouseEventSink final : public QObject, public MouseEventSink {
 public:
     enum class State { Idle, Starting, Started, Ended };
 
-    // pointsFrame: the size the synthesizer scaled the device's range onto (its W and H); events
-    // are mapped from it onto the stream's monitor. Absent: the stream's own size.
-    PortalMouseEventSink(QDBusConnection bus, std::function<std::optional<QSizeF>()> pointsFrame);
+    // Events count from the target monitor; they are mapped from its size onto the stream's
+    // monitor (the one the user picked in the dialog), or taken as they are while none is set.
+    explicit PortalMouseEventSink(QDBusConnection bus);
     ~PortalMouseEventSink() override;
 
     // Whether the session bus has a RemoteDesktop portal, and its version (0 when none).
     // Blocks for one round trip: for choosing the backend at start.
     static quint32 remoteDesktopVersion(const QDBusConnection& bus);
 
-    // Asks the desktop for a session, unless one is starting or started. After the desktop ended
-    // one, asks anew.
-    void startSession();
+    // Touch turned on: asks the desktop for a session, unless one is starting or started. After
+    // the desktop ended one, asks anew. Refused or ended, reach() says why.
+    void touchWanted() override;
 
     // Before the session has started, events are dropped (with one log line): the dialog can stay
     // up for minutes, and touches replayed after it would click where the user no longer looks.
@@ -43,15 +43,9 @@ public:
     // The stream the session drives; absent before it has started.
     std::optional<PortalStream> stream() const { return m_stream; }
 
-signals:
-    void sessionStarted();
-    // Touch cannot reach the desktop: consent refused, the session ended by the desktop, or the
-    // portal failed. The reason is a plain sentence for the user.
-    void sessionUnavailable(const QString& reason);
-
 private slots:
     void onSessionClosed();
-    void onNotifyReplied() {}
+    void onNotifyReplied();
     void onNotifyFailed(const QDBusError& error);
 
 private:
@@ -64,10 +58,10 @@ private:
     void start();
     void fail(const QString& reason, const QString& logLine);
     void notify(const QString& method, const QVariantList& arguments);
+    void sendNext();
     std::optional<QPointF> streamPosition(QPointF points) const;
 
     QDBusConnection m_bus;
-    std::function<std::optional<QSizeF>()> m_pointsFrame;
     State m_state = State::Idle;
     quint32 m_version = 0;
     QString m_session;
@@ -75,6 +69,8 @@ private:
     // Kept for the run only: a later session of this run asks for no new consent.
     std::optional<QString> m_restoreToken;
     bool m_droppedWhileNotStarted = false;
+    std::deque<QDBusMessage> m_outgoing;
+    bool m_inFlight = false;
     bool m_notifyFailureLogged = false;
     bool m_leftButtonDown = false;
 };

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -93,16 +92,14 @@ private slots:
                 target = screen;
         QVERIFY(target);
 
-        m_sink = std::make_shared<PortalMouseEventSink>(QDBusConnection::sessionBus(),
-                                                        [] { return primaryScreen; });
-        QSignalSpy started(m_sink.get(), &PortalMouseEventSink::sessionStarted);
-        QSignalSpy unavailable(m_sink.get(), &PortalMouseEventSink::sessionUnavailable);
+        m_sink = std::make_shared<PortalMouseEventSink>(QDBusConnection::sessionBus());
+        m_sink->setTargetMonitor({target->name(), target->geometry()});
         QVERIFY(consent({"share", QString::number(targetMonitorRow)}));
         // Touch is turned on: the session (and the desktop's dialog) starts now, not before.
         QCOMPARE(m_sink->state(), PortalMouseEventSink::State::Idle);
-        m_sink->startSession();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || !unavailable.isEmpty(), 40000);
-        QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+        m_sink->touchWanted();
+        QVERIFY(settles(*m_sink));
+        QVERIFY2(m_sink->reach().reachable, qPrintable(m_sink->reach().reason));
         QCOMPARE(m_sink->stream()->size, targetMonitor);
         QCOMPARE(m_sink->stream()->position, QPoint(0, 0));
         m_simulate = std::make_unique<MouseSimulate>(m_sink, [] { return primaryScreen; });
@@ -170,11 +167,11 @@ private slots:
     // primary, with its own size.
     void secondMonitorPickedInTheDialog()
     {
-        PortalMouseEventSink second(QDBusConnection::sessionBus(), {});
-        QSignalSpy started(&second, &PortalMouseEventSink::sessionStarted);
+        PortalMouseEventSink second(QDBusConnection::sessionBus());
         QVERIFY(consent({"share", "1"}));
-        second.startSession();
-        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 40000);
+        second.touchWanted();
+        QVERIFY(settles(second));
+        QCOMPARE(second.state(), PortalMouseEventSink::State::Started);
         QCOMPARE(second.stream()->position, QPoint(1280, 0));
         QCOMPARE(second.stream()->size, QSize(1280, 720));
     }
@@ -182,14 +179,16 @@ private slots:
     // The user presses Cancel: touch cannot reach the desktop, and the reason says so.
     void consentRefusedIsNotReachable()
     {
-        PortalMouseEventSink refused(QDBusConnection::sessionBus(), {});
-        QSignalSpy unavailable(&refused, &PortalMouseEventSink::sessionUnavailable);
+        PortalMouseEventSink refused(QDBusConnection::sessionBus());
+        QStringList heard;
+        refused.setReachListener([&](const TouchReach& reach) { heard.append(reach.reason); });
         QVERIFY(consent({"cancel"}));
-        refused.startSession();
-        QTRY_COMPARE_WITH_TIMEOUT(unavailable.size(), 1, 40000);
-        QVERIFY2(unavailable[0][0].toString().startsWith("Remote control was not allowed"),
-                 qPrintable(unavailable[0][0].toString()));
+        refused.touchWanted();
+        QVERIFY(settles(refused));
         QCOMPARE(refused.state(), PortalMouseEventSink::State::Ended);
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard[0].startsWith("Remote control was not allowed"), qPrintable(heard[0]));
+        QVERIFY(!refused.reach().reachable);
         m_window.seen.clear();
         refused.post({MouseEventType::LeftMouseDown, QPointF(100, 100)});
         QTest::qWait(200);
@@ -200,16 +199,22 @@ private slots:
     // reach the desktop either.
     void consentWithoutRemoteInteractionIsNotReachable()
     {
-        PortalMouseEventSink viewOnly(QDBusConnection::sessionBus(), {});
-        QSignalSpy unavailable(&viewOnly, &PortalMouseEventSink::sessionUnavailable);
+        PortalMouseEventSink viewOnly(QDBusConnection::sessionBus());
         QVERIFY(consent({"share", QString::number(targetMonitorRow), "--view-only"}));
-        viewOnly.startSession();
-        QTRY_COMPARE_WITH_TIMEOUT(unavailable.size(), 1, 40000);
-        QVERIFY2(unavailable[0][0].toString().contains("allow remote interaction"),
-                 qPrintable(unavailable[0][0].toString()));
+        viewOnly.touchWanted();
+        QVERIFY(settles(viewOnly));
+        QVERIFY(!viewOnly.reach().reachable);
+        QVERIFY2(viewOnly.reach().reason.contains("allow remote interaction"),
+                 qPrintable(viewOnly.reach().reason));
     }
 
 private:
+    // The session has started or ended, within the time a dialog takes to come and be answered.
+    static bool settles(const PortalMouseEventSink& sink)
+    {
+        return QTest::qWaitFor(
+            [&] { return sink.state() != PortalMouseEventSink::State::Starting; }, 40000);
+    }
     // Answers the next consent dialog, in the background.
     bool consent(const QStringList& arguments)
     {
