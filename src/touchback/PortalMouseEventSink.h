@@ -40,6 +40,8 @@ public:
     void post(const MouseEvent& event) override;
 
     State state() const { return m_state; }
+    // The session's object path; empty before the portal has made one.
+    QString sessionHandle() const { return m_session; }
     // The stream the session drives; absent before it has started.
     std::optional<PortalStream> stream() const { return m_stream; }
 
