@@ -97,6 +97,16 @@ int main(int argc, char** argv)
 
     // Presses and releases alternate between two places 200 device units apart in x and y
     // (far past the double-click distance), so every event is one plain button change.
+    // Warm-up: the pointer's first entry into the new window gives it focus, and the clicks that
+    // come before that reach no window.
+    for (int i = 0; i < 4; ++i) {
+        simulate.initiateMouseEvent(i % 2 ? QStringLiteral("UP") : QStringLiteral("DOWN"),
+                                    QStringLiteral("1000"), QString::number(1000 + i * 4000), 0);
+        const QDeadlineTimer settle(300);
+        while (!settle.hasExpired())
+            app.processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+
     std::vector<double> shipped, reference, shippedP99, referenceP99;
     int lost = 0;
     for (int b = 0; b < blocks; ++b) {
