@@ -40,6 +40,15 @@ QDBusMessage portalCall(const QString& interface, const QString& method)
     return QDBusMessage::createMethodCall(portalService, portalPath, interface, method);
 }
 
+QDBusMessage versionQuery()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << remoteDesktop << QStringLiteral("version");
+    return get;
+}
+
 // Receives one request's Response signal, then goes.
 class PortalRequest final : public QObject {
     Q_OBJECT
@@ -99,11 +108,7 @@ PortalMouseEventSink::~PortalMouseEventSink()
 
 quint32 PortalMouseEventSink::remoteDesktopVersion(const QDBusConnection& bus)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << remoteDesktop << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    const QDBusMessage reply = bus.call(versionQuery(), QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return 0;
     const QVariant version = reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -120,37 +125,48 @@ void PortalMouseEventSink::touchWanted()
         return;
     }
     m_state = State::Starting;
+    ++m_attempt;
     m_session.clear();
     m_stream.reset();
+    m_outgoing.clear();
+    m_leftButtonDown = false;
     qCInfo(lcTouchback).noquote() << "Asking the desktop for remote control of the pointer";
 
     // The version decides whether the consent can be kept for the run.
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << remoteDesktop << QStringLiteral("version");
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError()) {
-            fail(QStringLiteral("This desktop offers no remote control of the pointer."),
-                 QStringLiteral("The remote desktop portal does not answer: %1")
-                     .arg(reply.error().message()));
-            return;
-        }
-        const QVariant version = reply.value().variant();
-        m_version =
-            version.metaType() == QMetaType::fromType<quint32>() ? version.value<quint32>() : 0;
-        createSession();
-    });
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(versionQuery()), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt = m_attempt](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (attempt != m_attempt || m_state != State::Starting)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *w;
+                if (reply.isError()) {
+                    fail(QStringLiteral("This desktop offers no remote control of the pointer."),
+                         QStringLiteral("The remote desktop portal does not answer: %1")
+                             .arg(reply.error().message()));
+                    return;
+                }
+                const QVariant version = reply.value().variant();
+                m_version = version.metaType() == QMetaType::fromType<quint32>()
+                                ? version.value<quint32>()
+                                : 0;
+                createSession();
+            });
 }
 
 void PortalMouseEventSink::request(const QString& interface, const QString& method,
                                    QVariantList arguments, ResponseHandler handler)
 {
     const QString token = nextToken();
-    auto* pending = new PortalRequest(m_bus, std::move(handler), this);
+    // A response that comes after its session attempt has ended belongs to no attempt.
+    auto* pending = new PortalRequest(
+        m_bus,
+        [this, attempt = m_attempt, handler = std::move(handler)](quint32 code,
+                                                                  const QVariantMap& results) {
+            if (attempt == m_attempt && m_state == State::Starting)
+                handler(code, results);
+        },
+        this);
     pending->listen(requestPath(m_bus, token));
     // The options are always the last argument.
     QVariantMap options = arguments.takeLast().toMap();
@@ -161,9 +177,13 @@ void PortalMouseEventSink::request(const QString& interface, const QString& meth
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, pending, method](QDBusPendingCallWatcher* w) {
+            [this, pending, method, attempt = m_attempt](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<QDBusObjectPath> reply = *w;
+                if (attempt != m_attempt) {
+                    pending->deleteLater();
+                    return;
+                }
                 if (reply.isError()) {
                     pending->deleteLater();
                     fail(QStringLiteral("The desktop's remote control failed to start."),
@@ -296,6 +316,7 @@ void PortalMouseEventSink::fail(const QString& reason, const QString& logLine)
     }
     m_state = State::Ended;
     m_stream.reset();
+    m_outgoing.clear();
     qCInfo(lcTouchback).noquote() << logLine;
     reportReach(TouchReach::no(reason));
 }

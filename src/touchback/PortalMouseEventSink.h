@@ -65,6 +65,8 @@ private:
 
     QDBusConnection m_bus;
     State m_state = State::Idle;
+    // Counts the sessions asked for, so that late replies of an earlier one are ignored.
+    int m_attempt = 0;
     quint32 m_version = 0;
     QString m_session;
     std::optional<PortalStream> m_stream;
