@@ -163,6 +163,21 @@ private slots:
         m_window.seen.clear();
     }
 
+    // Events count in the target monitor's device pixels; the stream is in the desktop's logical
+    // pixels. At a scale of 2 the monitor has twice the pixels of its stream.
+    void devicePixelsScaleOntoTheStream()
+    {
+        const DesktopMonitor before = m_sink->targetMonitor();
+        m_sink->setTargetMonitor({before.name, QRect(QPoint(0, 0), targetMonitor * 2)});
+        m_window.seen.clear();
+        m_sink->post({MouseEventType::LeftMouseDown, QPointF(1000, 600)});
+        m_sink->post({MouseEventType::LeftMouseUp, QPointF(1000, 600)});
+        QTRY_COMPARE_WITH_TIMEOUT(roughly(describe(m_window.seen)),
+                                  QStringLiteral("press@500,300 release@500,300"), 3000);
+        m_sink->setTargetMonitor(before);
+        m_window.seen.clear();
+    }
+
     // The monitor picked in the dialog is the one the session drives: the second, right of the
     // primary, with its own size.
     void secondMonitorPickedInTheDialog()
