@@ -8,6 +8,7 @@
 #include "NamedFonts.h"
 #include "NamedImages.h"
 #include "Storyboard.h"
+#include "ToolkitSettings.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -33,6 +34,8 @@ int applicationMain(int argc, char* argv[])
 {
     answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    // Nothing is persisted, not even by Qt's own dialogs.
+    keepToolkitSettingsOffDisk();
     installDiagnosticsMessageHandler();
     parseCommandLine(app);
     applyApplicationLook();

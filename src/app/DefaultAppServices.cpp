@@ -1,10 +1,10 @@
 // The composition root: the one place that decides which real part serves each of the
 // dashboard's collaborators.
 #include "AppServices.h"
-
 #include "AvahiServiceBrowser.h"
 #include "DesktopScreen.h"
 #include "FileIntakeController.h"
+#include "FreedesktopNotifier.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
 #include "UdpTouchReceiver.h"
@@ -13,21 +13,26 @@
 AppServices defaultAppServices()
 {
     AppServices services;
-    services.makeTouchbackRequester = [] { return std::make_unique<HDMITouchBack>(); };
+    services.makeTouchbackRequester = [] {
+        return std::make_unique<HDMITouchBack>();
+    };
     services.makeTouchReceiver = [](TouchReceiverHost& host) {
         // The desktop backend is chosen once, here at the dashboard's load, so a missing X
         // display is reported at start rather than at the first touch.
         std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        return std::make_unique<UdpTouchReceiver>(host, [sink] {
-            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
-        });
+        return std::make_unique<UdpTouchReceiver>(
+            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {
         return std::make_unique<HeartbeatMonitor>(host);
     };
     services.makeFileIntake = [](FileIntakeHost& host) {
-        return std::make_unique<FileIntakeController>(host);
+        auto intake = std::make_unique<FileIntakeController>(host);
+        intake->setNotifier(std::make_shared<FreedesktopNotifier>());
+        return intake;
     };
-    services.makeServiceBrowser = [] { return std::make_unique<AvahiServiceBrowser>(); };
+    services.makeServiceBrowser = [] {
+        return std::make_unique<AvahiServiceBrowser>();
+    };
     return services;
 }

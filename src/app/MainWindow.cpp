@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -33,4 +34,14 @@ void MainWindow::setContentViewController(QWidget* controller)
 MainWindow* MainWindow::of(const QWidget* view)
 {
     return view ? qobject_cast<MainWindow*>(view->window()) : nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (auto* guard = dynamic_cast<WindowCloseGuard*>(m_content.data());
+        guard && !guard->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

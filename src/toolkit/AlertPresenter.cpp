@@ -36,7 +36,10 @@ AlertPresenter& AlertPresenter::current()
     return fallback;
 }
 
-void AlertPresenter::install(AlertPresenter* presenter) { g_installed = presenter; }
+void AlertPresenter::install(AlertPresenter* presenter)
+{
+    g_installed = presenter;
+}
 
 void AlertPresenter::show(const Alert& alert)
 {
@@ -45,6 +48,16 @@ void AlertPresenter::show(const Alert& alert)
     present(alert);
     --m_openCount;
     emit alertClosed();
+}
+
+bool AlertPresenter::ask(const Question& question)
+{
+    ++m_openCount;
+    emit alertOpened();
+    const bool accepted = presentQuestion(question);
+    --m_openCount;
+    emit alertClosed();
+    return accepted;
 }
 
 void ModalAlertPresenter::present(const Alert& alert)
@@ -75,4 +88,24 @@ void ModalAlertPresenter::present(const Alert& alert)
     }
     box.setAccessibleName(alert.message);
     box.exec();
+}
+
+bool ModalAlertPresenter::presentQuestion(const Question& question)
+{
+    QMessageBox box(userWindow());
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QApplication::applicationName());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(question.message);
+    box.setInformativeText(question.informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* accept = box.addButton(question.acceptButton, QMessageBox::AcceptRole);
+    QPushButton* reject = box.addButton(question.rejectButton, QMessageBox::RejectRole);
+    // Return and Escape both keep things as they are; going on takes a deliberate choice.
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    box.setAccessibleName(question.message);
+    box.exec();
+    return box.clickedButton() == accept;
 }

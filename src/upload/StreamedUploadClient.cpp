@@ -82,7 +82,51 @@ qint64 receiveSome(int fd, QByteArray& into, int timeoutMs, QString& error)
     }
 }
 
-int connectTo(const QUrl& url, int timeoutMs, QString& error)
+// Lets a cancellation reach the request's socket from another thread: it shuts the socket down,
+// which wakes the request's thread from any wait, and makes the close abortive, so what still
+// sits in the send buffer is dropped and the device sees a reset.
+class SocketCanceller {
+public:
+    void cancel()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        if (m_fd >= 0) {
+            const linger abortive{1, 0};
+            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            ::shutdown(m_fd, SHUT_RDWR);
+        }
+    }
+    bool isCancelled() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_cancelled;
+    }
+    // False when the request is cancelled already; the caller then closes the socket.
+    bool attach(int fd)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelled)
+            return false;
+        m_fd = fd;
+        return true;
+    }
+    // Before the socket is closed, so a late cancel never touches a reused descriptor.
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_fd = -1;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_cancelled = false;
+    int m_fd = -1;
+};
+
+const QString kCancelled = QStringLiteral("Operation canceled");
+
+int connectTo(const QUrl& url, int timeoutMs, SocketCanceller& canceller, QString& error)
 {
     const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     const QByteArray port = QByteArray::number(url.port(80));
@@ -101,6 +145,12 @@ int connectTo(const QUrl& url, int timeoutMs, QString& error)
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
             continue;
+        if (!canceller.attach(fd)) {
+            error = kCancelled;
+            ::close(fd);
+            fd = -1;
+            break;
+        }
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
             break;
         int soError = errno;
@@ -112,9 +162,10 @@ int connectTo(const QUrl& url, int timeoutMs, QString& error)
                 soError = ETIMEDOUT;
             }
         }
-        if (soError == 0)
+        if (soError == 0 && !canceller.isCancelled())
             break;
-        error = systemError("Connecting failed", soError);
+        error = canceller.isCancelled() ? kCancelled : systemError("Connecting failed", soError);
+        canceller.detach();
         ::close(fd);
         fd = -1;
     }
@@ -234,15 +285,19 @@ void StreamedUploadClient::send(HttpRequest request, HttpCompletion completion)
 
 void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
 {
+    auto canceller = std::make_shared<SocketCanceller>();
+    if (request.cancellation)
+        request.cancellation->setWaker([canceller] { canceller->cancel(); });
+    // Once cancelled, every way this ends is the cancellation.
     auto fail = [&](const QString& error) {
-        completion(std::nullopt, std::nullopt, error);
+        completion(std::nullopt, std::nullopt, canceller->isCancelled() ? kCancelled : error);
     };
     if (request.url.scheme() != QLatin1String("http") || request.url.host().isEmpty())
         return fail(QStringLiteral("Only plain http URLs are supported"));
     const int timeoutMs = request.timeoutMs;
 
     QString error;
-    const int fd = connectTo(request.url, timeoutMs, error);
+    const int fd = connectTo(request.url, timeoutMs, *canceller, error);
     if (fd < 0)
         return fail(error);
     {
@@ -254,6 +309,7 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
         m_sockets.insert(fd);
     }
     auto forget = qScopeGuard([&] {
+        canceller->detach();
         std::lock_guard lock(m_mutex);
         m_sockets.erase(fd);
         ::close(fd);
@@ -356,6 +412,8 @@ void StreamedUploadClient::run(HttpRequest request, HttpCompletion completion)
             break;
         }
     }
+    if (canceller->isCancelled())
+        return fail(kCancelled);
     HttpResponse response;
     response.statusCode = parsed->status;
     response.url = request.url;

@@ -12,9 +12,10 @@
 // thread that owns the device to its own network thread and back, which costs about three times
 // the CPU of the transfer itself; a large file to a fast device spends most of its time there.
 //
-// It keeps HttpClient's contract: the request starts at once, is never cancelled, and the
-// completion runs once on a background thread (the request's own) with body, response and error
-// as HttpClient gives them. Plain http only, HTTP/1.1, one connection per request.
+// It keeps HttpClient's contract: the request starts at once, ends promptly when its
+// cancellation is cancelled, and the completion runs once on a background thread (the request's
+// own) with body, response and error as HttpClient gives them. Plain http only, HTTP/1.1, one
+// connection per request.
 class StreamedUploadClient final : public HttpClient {
 public:
     static StreamedUploadClient& shared();

@@ -76,6 +76,12 @@ void UploadDataToHost::showFailureAlert(const QString& text)
     AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
 }
 
+void UploadDataToHost::cancel()
+{
+    if (m_cancellation)
+        m_cancellation->cancel();
+}
+
 void UploadDataToHost::upload()
 {
     printLine(QStringLiteral("Uploading..."));
@@ -83,6 +89,8 @@ void UploadDataToHost::upload()
         if (onEnded)
             postToMainThread(onEnded);
     };
+    auto cancellation = std::make_shared<HttpCancellation>();
+    m_cancellation = cancellation;
 
     // Without an address or contents there is no request to build; the intake tells the user
     // before it gets here.
@@ -135,6 +143,7 @@ void UploadDataToHost::upload()
     };
     if (onProgress)
         request.uploadProgress = ProgressThrottle(onProgress);
+    request.cancellation = cancellation;
 
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
@@ -143,10 +152,16 @@ void UploadDataToHost::upload()
     HttpClient& client = httpClient ? *httpClient
                          : data     ? HttpClient::shared()
                                     : static_cast<HttpClient&>(StreamedUploadClient::shared());
-    client.send(std::move(request), [ended, readFailed, name](std::optional<QByteArray> body,
-                                                              std::optional<HttpResponse> response,
-                                                              std::optional<QString> error) {
+    client.send(std::move(request), [ended, sent = onSent, cancellation, readFailed,
+                                     name](std::optional<QByteArray> body,
+                                           std::optional<HttpResponse> response,
+                                           std::optional<QString> error) {
         ended();
+        // The user ended it: whatever the device made of it, there is nothing to tell them.
+        if (cancellation->isCancelled()) {
+            printLine(QStringLiteral("Upload cancelled"));
+            return;
+        }
         if (readFailed->load()) {
             // Our own side failed, not the device: say so rather than fail silently.
             postToMainThread([name] {
@@ -167,6 +182,8 @@ void UploadDataToHost::upload()
         }
         if (response->statusCode == 200) {
             printLine(QStringLiteral("Successfully uploaded"));
+            if (sent)
+                postToMainThread(sent);
             return;
         }
         postToMainThread([] { showFailureAlert(QStringLiteral("File Upload failed.")); });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class HttpCancellation;
 class HttpClient;
 
 // Sends one file to the paired device's upload server: POST http://<device>:5505/uploadfile with
@@ -27,9 +28,11 @@ public:
 
     // Used when `data` is absent: the opened file, read while the body goes out.
     std::shared_ptr<UploadFile> fileSource;
-    // Both run on the main thread. Progress comes in body bytes (sent, in all), a few hundred
-    // times per upload at most; `onEnded` comes once, however the upload ends.
+    // All run on the main thread. Progress comes in body bytes (sent, in all), a few hundred
+    // times per upload at most; `onSent` comes when the device has taken the file (status 200);
+    // `onEnded` comes once, however the upload ends.
     std::function<void(qint64, qint64)> onProgress;
+    std::function<void()> onSent;
     std::function<void()> onEnded;
     // The client that sends the request. When null: the shared client for `data`, the streaming
     // client (StreamedUploadClient) for `fileSource`.
@@ -42,10 +45,20 @@ public:
     // Builds the request and starts it; returns before any reply.
     void upload();
 
+    // Ends the upload that upload() started last, from any thread, at any time: nothing more of
+    // it is sent, the device sees the upload broken off, and no failure alert follows. The
+    // handle does the same for whoever outlives this object (a progress row); null before the
+    // first upload().
+    void cancel();
+    std::shared_ptr<HttpCancellation> cancellation() const { return m_cancellation; }
+
     static QByteArray makeMultipartBody(const QByteArray& data, const QString& fieldName,
                                         const QString& fileName, const QString& boundary,
                                         const QString& fileType);
 
     // The "Failure" alert (warning style). Main thread only.
     static void showFailureAlert(const QString& text);
+
+private:
+    std::shared_ptr<HttpCancellation> m_cancellation;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,11 +114,24 @@ void TestIntakeUpload::droppedFileArrivesWhileItsRowShowsProgress()
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(bar->accessibleName(), QStringLiteral("Upload progress of clip.mov"));
 
+    QLabel* status = rows->statusLabel(key);
+    QVERIFY(status);
+    QCOMPARE(rows->cancelButton(key)->accessibleName(),
+             QStringLiteral("Cancel upload of clip.mov"));
+
     QVERIFY(m_server->waitForRequests(1, 10000));
     QTRY_COMPARE(bar->value(), bar->maximum());
+    QCOMPARE(status->text(), QStringLiteral("100% of 3.1 MB"));
     QCOMPARE(rows->rowCount(), 1); // the answer is still due
     QTRY_COMPARE(rows->rowCount(), 0);
-    QVERIFY(!rows->isVisible());
+    // A word that it arrived stays for a while, then the strip goes.
+    QTRY_VERIFY(rows->messageLabel());
+    QCOMPARE(rows->messageLabel()->text(),
+             QStringLiteral("\u201cclip.mov\u201d was sent to the display."));
+    QVERIFY(rows->isVisible());
+    rows->messageDuration = std::chrono::milliseconds(50);
+    rows->showMessage(rows->messageLabel()->text());
+    QTRY_VERIFY(!rows->isVisible());
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -149,6 +163,7 @@ void TestIntakeUpload::twoUploadsRunSideBySide()
     QTRY_COMPARE(rows->rowCount(), 0);
     QTRY_COMPARE(m_alerts.alerts.size(), size_t(2));
     QCOMPARE(m_alerts.alerts[1].informativeText, QStringLiteral("File Upload failed."));
+    QVERIFY(!rows->messageLabel()); // nothing arrived, so nothing says it did
 }
 
 void TestIntakeUpload::pickedFileArrives()
