@@ -7,6 +7,7 @@
 #include "FreedesktopNotifier.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "XTestMouseEventSink.h"
 
@@ -21,7 +22,8 @@ AppServices defaultAppServices()
         // display is reported at start rather than at the first touch.
         std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
         return std::make_unique<UdpTouchReceiver>(
-            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
+            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+            std::make_shared<SystemTouchRoutes>());
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {
         return std::make_unique<HeartbeatMonitor>(host);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // What the window asks its content before it closes (and so before the app quits).
 class WindowCloseGuard {
@@ -12,8 +13,9 @@ public:
 };
 
 // The application's one window. Its content is one controller's view at a time: the splash,
-// then the dashboard. Every way of closing it (the window manager, Ctrl+Q) goes through its
-// close event, where the content may keep it open.
+// then the dashboard. Closing it quits the app; so does Ctrl+Q, by closing it, so both go
+// through closeEvent(): the content (when it is a WindowCloseGuard) and the quit guard may keep
+// it open.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,15 @@ public:
     // The window that shows `view`, if it is a MainWindow.
     static MainWindow* of(const QWidget* view);
 
+    // Asked on every close (the window's close button, Ctrl+Q, close() from code) before the
+    // window goes; answering false keeps the window open and the app running.
+    using QuitGuard = std::function<bool()>;
+    void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
+
+    // Shows the window in front of the others and gives it the focus, as asked by another
+    // launch of the app.
+    void bringToFront();
+
 signals:
     void contentViewControllerChanged(QWidget* controller);
 
@@ -35,4 +46,5 @@ protected:
 
 private:
     QPointer<QWidget> m_content;
+    QuitGuard m_quitGuard;
 };
