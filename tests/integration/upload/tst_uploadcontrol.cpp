@@ -169,6 +169,7 @@ void TestUploadControl::endingAnUploadEarly_data()
     QTest::newRow("Cancel pressed") << "cancel" << true;
     QTest::newRow("window closed, Quit anyway") << "quit" << true;
     QTest::newRow("window closed, Keep Uploading") << "keep" << false;
+    QTest::newRow("Ctrl+Q, Quit anyway") << "ctrl+q" << true;
 }
 
 void TestUploadControl::endingAnUploadEarly()
@@ -200,9 +201,15 @@ void TestUploadControl::endingAnUploadEarly()
         QCOMPARE(rows->rowCount(), 0); // at the click
         QVERIFY(w->doubles.alerts.questions.empty());
     } else {
-        w->doubles.alerts.answer = how == QLatin1String("quit");
-        // As the window manager's close button, or Ctrl+Q, closes it.
-        QCOMPARE(w->window.close(), ended);
+        w->doubles.alerts.answer = how != QLatin1String("keep");
+        if (how == QLatin1String("ctrl+q")) {
+            w->window.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &w->window);
+            QTest::keyClick(&w->window, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            // As the window manager's close button closes it.
+            QCOMPARE(w->window.close(), ended);
+        }
         QCOMPARE(w->doubles.alerts.questions.size(), size_t(1));
         const Question& asked = w->doubles.alerts.questions[0];
         QCOMPARE(asked.message, QStringLiteral("An upload is in progress. Quit anyway?"));
