@@ -1,10 +1,35 @@
+#include "HostileHttpDevice.h"
 #include "MultipartBodyDevice.h"
 #include "RecordingHttpServer.h"
 #include "StreamedUploadClient.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
+
+namespace {
+// A body of zeros of any length, made as it is read.
+class ZeroDevice : public QIODevice {
+public:
+    explicit ZeroDevice(qint64 length) : m_left(length) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_left + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_left);
+        std::memset(data, 0, size_t(n));
+        m_left -= n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_left;
+};
+} // namespace
 
 // The streaming client's side of HttpClient's contract, against a real server on a free
 // loopback port: how answers are framed, and which endings are transport failures.
@@ -16,6 +41,8 @@ private slots:
     void answersAndFailures();
     void sendsTheBodyWithProgress();
     void refusedConnectionIsAnError();
+    void cancelEndsTheRequestAtOnce_data();
+    void cancelEndsTheRequestAtOnce();
 
 private:
     struct Outcome {
@@ -183,6 +210,84 @@ void TestStreamedUploadClient::refusedConnectionIsAnError()
     QVERIFY(outcome->done);
     QVERIFY(outcome->error.has_value());
     QVERIFY(!outcome->response);
+}
+
+void TestStreamedUploadClient::cancelEndsTheRequestAtOnce_data()
+{
+    QTest::addColumn<QString>("when"); // before, body, answer
+    QTest::newRow("before it starts: nothing connects") << "before";
+    QTest::newRow("while the body goes out to a slow reader") << "body";
+    QTest::newRow("while the answer is due") << "answer";
+}
+
+void TestStreamedUploadClient::cancelEndsTheRequestAtOnce()
+{
+    QFETCH(QString, when);
+    HostileHttpDevice device;
+    QVERIFY(device.listen());
+    HostileHttpDevice::Plan plan =
+        HostileHttpDevice::Plan::of(when == "answer" ? HostileHttpDevice::Behaviour::ReadAndHang
+                                                     : HostileHttpDevice::Behaviour::Answer);
+    plan.readBytesPerSecond = when == "body" ? 2 << 20 : 0;
+    device.setPlan(plan);
+
+    const qint64 length = when == "body" ? qint64(1) << 30 : 1000;
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/uploadfile").arg(device.port()));
+    request.method = "POST";
+    request.headers = {{"Content-Length", QByteArray::number(length)}};
+    request.bodyLength = length;
+    request.bodyDevice = [length] {
+        return std::unique_ptr<QIODevice>(new ZeroDevice(length));
+    };
+    request.cancellation = std::make_shared<HttpCancellation>();
+    const auto cancellation = request.cancellation;
+    if (when == "before")
+        cancellation->cancel();
+
+    auto mutex = std::make_shared<QMutex>();
+    auto calls = std::make_shared<int>(0);
+    auto outcome = std::make_shared<Outcome>();
+    m_client.send(std::move(request), [=](std::optional<QByteArray> body,
+                                          std::optional<HttpResponse> response,
+                                          std::optional<QString> error) {
+        QMutexLocker lock(mutex.get());
+        ++*calls;
+        *outcome = Outcome{true, std::move(body), std::move(response), std::move(error)};
+    });
+    auto done = [&] {
+        QMutexLocker lock(mutex.get());
+        return outcome->done;
+    };
+    if (when == "body")
+        QTRY_VERIFY(device.requestBodyBytes() > (1 << 20));
+    if (when == "answer")
+        QTRY_COMPARE(device.requestsCompleted(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    cancellation->cancel();
+    QVERIFY(QTest::qWaitFor(done, 5000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    {
+        QMutexLocker lock(mutex.get());
+        QVERIFY(outcome->error.has_value());
+        QVERIFY(!outcome->response && !outcome->body);
+    }
+
+    // The device sees the connection end, with the body unfinished where it was still going.
+    QTRY_COMPARE(device.openConnections(), 0);
+    if (when == "before")
+        QCOMPARE(device.connectionsAccepted(), 0);
+    if (when == "body") {
+        const qint64 received = device.requestBodyBytes();
+        QVERIFY(received < length);
+        QTest::qWait(200);
+        QCOMPARE(device.requestBodyBytes(), received);
+        QCOMPARE(device.requestsCompleted(), 0);
+    }
+    QTest::qWait(50);
+    QMutexLocker lock(mutex.get());
+    QCOMPARE(*calls, 1);
 }
 
 QTEST_GUILESS_MAIN(TestStreamedUploadClient)
