@@ -178,17 +178,15 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     uploader.fileSource = file;
 
     const int id = m_nextUploadId++;
-    // The cancellation exists only once upload() has run; the row's button may outlive both.
-    auto cancellation = std::make_shared<std::shared_ptr<HttpCancellation>>();
+    // The row's button may outlive the uploader; the handle outlives both.
+    const std::shared_ptr<HttpCancellation> cancellation = uploader.cancellation();
     QPointer<FileIntakeController> self(this);
     QPointer<UploadProgressView> progress;
     int row = 0;
     if (DragDropView* view = m_host.fileUploadView()) {
         progress = view->progressView();
-        row = progress->addUpload(fileName, file->size(), [cancellation] {
-            if (*cancellation)
-                (*cancellation)->cancel();
-        });
+        row =
+            progress->addUpload(fileName, file->size(), [cancellation] { cancellation->cancel(); });
         uploader.onProgress = [progress, row](qint64 sent, qint64 total) {
             if (progress)
                 progress->setProgress(row, sent, total);
@@ -204,10 +202,8 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
         if (self)
             self->m_running.erase(id);
     };
+    m_running.emplace(id, cancellation);
     uploader.upload();
-    *cancellation = uploader.cancellation();
-    if (*cancellation)
-        m_running.emplace(id, *cancellation);
 }
 
 void FileIntakeController::uploadSent(const QString& fileName)

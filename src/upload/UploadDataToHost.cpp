@@ -76,10 +76,11 @@ void UploadDataToHost::showFailureAlert(const QString& text)
     AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
 }
 
+UploadDataToHost::UploadDataToHost() : m_cancellation(std::make_shared<HttpCancellation>()) {}
+
 void UploadDataToHost::cancel()
 {
-    if (m_cancellation)
-        m_cancellation->cancel();
+    m_cancellation->cancel();
 }
 
 void UploadDataToHost::upload()
@@ -89,8 +90,7 @@ void UploadDataToHost::upload()
         if (onEnded)
             postToMainThread(onEnded);
     };
-    auto cancellation = std::make_shared<HttpCancellation>();
-    m_cancellation = cancellation;
+    const std::shared_ptr<HttpCancellation> cancellation = m_cancellation;
 
     // Without an address or contents there is no request to build; the intake tells the user
     // before it gets here.

@@ -19,7 +19,7 @@ class HttpClient;
 // which is streamed: the same bytes go out, but the file is never held in memory.
 class UploadDataToHost {
 public:
-    UploadDataToHost() = default;
+    UploadDataToHost();
 
     std::optional<QString> fileType;
     std::optional<QByteArray> data;
@@ -45,10 +45,9 @@ public:
     // Builds the request and starts it; returns before any reply.
     void upload();
 
-    // Ends the upload that upload() started last, from any thread, at any time: nothing more of
-    // it is sent, the device sees the upload broken off, and no failure alert follows. The
-    // handle does the same for whoever outlives this object (a progress row); null before the
-    // first upload().
+    // Ends what upload() has started, from any thread, at any time (before upload(): it sends
+    // nothing): nothing more is sent, the device sees the upload broken off, and no failure
+    // alert follows. The handle does the same for whoever outlives this object (a progress row).
     void cancel();
     std::shared_ptr<HttpCancellation> cancellation() const { return m_cancellation; }
 
