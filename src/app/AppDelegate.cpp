@@ -12,6 +12,7 @@
 #include "SingleInstance.h"
 #include "Storyboard.h"
 #include "ToolkitSettings.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -65,8 +66,9 @@ int applicationMain(int argc, char* argv[])
         window.move(frame.topLeft());
     }
     window.show();
+    const std::unique_ptr<WindowActivation> activation = makeWindowActivation();
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     &MainWindow::bringToFront);
+                     [&] { activation->bringToFront(&window); });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 
     const int result = app.exec();
