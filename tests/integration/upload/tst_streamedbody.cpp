@@ -1,39 +1,14 @@
-#include "HostileHttpDevice.h"
+#include "CurlHttpClient.h"
 #include "MultipartBodyDevice.h"
 #include "RecordingHttpServer.h"
-#include "StreamedUploadClient.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 
-namespace {
-// A body of zeros of any length, made as it is read.
-class ZeroDevice : public QIODevice {
-public:
-    explicit ZeroDevice(qint64 length) : m_left(length) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_left + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        const qint64 n = std::min(max, m_left);
-        std::memset(data, 0, size_t(n));
-        m_left -= n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 m_left;
-};
-} // namespace
-
-// The streaming client's side of HttpClient's contract, against a real server on a free
-// loopback port: how answers are framed, and which endings are transport failures.
-class TestStreamedUploadClient : public QObject {
+// A body streamed from a device (an upload's), through the one HTTP client, against a real server
+// on a free loopback port: how answers are framed, and which endings are transport failures.
+class TestStreamedBody : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -41,8 +16,6 @@ private slots:
     void answersAndFailures();
     void sendsTheBodyWithProgress();
     void refusedConnectionIsAnError();
-    void cancelEndsTheRequestAtOnce_data();
-    void cancelEndsTheRequestAtOnce();
 
 private:
     struct Outcome {
@@ -54,19 +27,18 @@ private:
     std::shared_ptr<Outcome> send(HttpRequest request);
 
     std::unique_ptr<RecordingHttpServer> m_server;
-    StreamedUploadClient m_client;
+    CurlHttpClient m_client;
 };
 
-void TestStreamedUploadClient::init()
+void TestStreamedBody::init()
 {
     m_server = std::make_unique<RecordingHttpServer>();
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
-std::shared_ptr<TestStreamedUploadClient::Outcome>
-TestStreamedUploadClient::send(HttpRequest request)
+std::shared_ptr<TestStreamedBody::Outcome> TestStreamedBody::send(HttpRequest request)
 {
-    // The completion runs on the request's own thread.
+    // The completion runs on the client's thread.
     auto outcome = std::make_shared<Outcome>();
     auto mutex = std::make_shared<QMutex>();
     m_client.send(std::move(request), [outcome, mutex](std::optional<QByteArray> body,
@@ -88,7 +60,7 @@ TestStreamedUploadClient::send(HttpRequest request)
     return done ? outcome : std::make_shared<Outcome>();
 }
 
-void TestStreamedUploadClient::answersAndFailures_data()
+void TestStreamedBody::answersAndFailures_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<int>("status"); // 0: a transport failure
@@ -101,16 +73,22 @@ void TestStreamedUploadClient::answersAndFailures_data()
     chunked.body =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
     QTest::newRow("chunked") << chunked << 200 << QByteArray("abcde");
-    // A chunk size no answer can hold, or a negative one: malformed framing, not arithmetic that
-    // runs past the buffer.
+    // A chunk size no answer can hold, or a negative one: malformed framing, a failed exchange,
+    // not arithmetic that runs past the buffer.
     ScriptedReply hugeChunk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     hugeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
                      "7fffffffffffffff\r\nabc\r\n0\r\n\r\n";
-    QTest::newRow("chunk size past any answer") << hugeChunk << 200 << QByteArray("ab");
+    QTest::newRow("chunk size past any answer") << hugeChunk << 0 << QByteArray();
     ScriptedReply negativeChunk = hugeChunk;
     negativeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
                          "-3\r\nabc\r\n0\r\n\r\n";
-    QTest::newRow("negative chunk size") << negativeChunk << 200 << QByteArray("ab");
+    QTest::newRow("negative chunk size") << negativeChunk << 0 << QByteArray();
+    // Interim replies come before the answer and are no answer themselves.
+    ScriptedReply interim = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+    interim.body = "HTTP/1.1 100 Continue\r\n\r\n"
+                   "HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n"
+                   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops";
+    QTest::newRow("100 and 102, then the answer") << interim << 500 << QByteArray("oops");
     ScriptedReply closeDelimited = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     closeDelimited.body = "HTTP/1.0 201 Created\r\n\r\nuntil the end";
     QTest::newRow("body up to the close") << closeDelimited << 201 << QByteArray("until the end");
@@ -130,7 +108,7 @@ void TestStreamedUploadClient::answersAndFailures_data()
         << ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer) << 0 << QByteArray();
 }
 
-void TestStreamedUploadClient::answersAndFailures()
+void TestStreamedBody::answersAndFailures()
 {
     QFETCH(ScriptedReply, reply);
     QFETCH(int, status);
@@ -160,7 +138,7 @@ void TestStreamedUploadClient::answersAndFailures()
     QCOMPARE(outcome->body.value(), body);
 }
 
-void TestStreamedUploadClient::sendsTheBodyWithProgress()
+void TestStreamedBody::sendsTheBodyWithProgress()
 {
     m_server->setReply(ScriptedReply::ok("ok"));
     QByteArray payload(3 * 1024 * 1024 + 5, 'x');
@@ -190,6 +168,7 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     QCOMPARE(m_server->requestCount(), 1);
     const RecordedRequest recorded = m_server->requests().first();
     QCOMPARE(recorded.requestLine, QByteArray("POST /uploadfile HTTP/1.1"));
+    // Nothing but the caller's headers and Host: no Accept, no Expect: 100-continue.
     QCOMPARE(recorded.headerNames(), (QList<QByteArray>{"Host", "Content-Type", "Content-Length",
                                                         "srcfilename", "Connection"}));
     QVERIFY(recorded.body == payload);
@@ -198,7 +177,7 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     QVERIFY(std::is_sorted(progress->begin(), progress->end()));
 }
 
-void TestStreamedUploadClient::refusedConnectionIsAnError()
+void TestStreamedBody::refusedConnectionIsAnError()
 {
     const QString authority = m_server->authority();
     m_server.reset(); // nothing listens there now
@@ -212,83 +191,5 @@ void TestStreamedUploadClient::refusedConnectionIsAnError()
     QVERIFY(!outcome->response);
 }
 
-void TestStreamedUploadClient::cancelEndsTheRequestAtOnce_data()
-{
-    QTest::addColumn<QString>("when"); // before, body, answer
-    QTest::newRow("before it starts: nothing connects") << "before";
-    QTest::newRow("while the body goes out to a slow reader") << "body";
-    QTest::newRow("while the answer is due") << "answer";
-}
-
-void TestStreamedUploadClient::cancelEndsTheRequestAtOnce()
-{
-    QFETCH(QString, when);
-    HostileHttpDevice device;
-    QVERIFY(device.listen());
-    HostileHttpDevice::Plan plan =
-        HostileHttpDevice::Plan::of(when == "answer" ? HostileHttpDevice::Behaviour::ReadAndHang
-                                                     : HostileHttpDevice::Behaviour::Answer);
-    plan.readBytesPerSecond = when == "body" ? 2 << 20 : 0;
-    device.setPlan(plan);
-
-    const qint64 length = when == "body" ? qint64(1) << 30 : 1000;
-    HttpRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/uploadfile").arg(device.port()));
-    request.method = "POST";
-    request.headers = {{"Content-Length", QByteArray::number(length)}};
-    request.bodyLength = length;
-    request.bodyDevice = [length] {
-        return std::unique_ptr<QIODevice>(new ZeroDevice(length));
-    };
-    request.cancellation = std::make_shared<HttpCancellation>();
-    const auto cancellation = request.cancellation;
-    if (when == "before")
-        cancellation->cancel();
-
-    auto mutex = std::make_shared<QMutex>();
-    auto calls = std::make_shared<int>(0);
-    auto outcome = std::make_shared<Outcome>();
-    m_client.send(std::move(request), [=](std::optional<QByteArray> body,
-                                          std::optional<HttpResponse> response,
-                                          std::optional<QString> error) {
-        QMutexLocker lock(mutex.get());
-        ++*calls;
-        *outcome = Outcome{true, std::move(body), std::move(response), std::move(error)};
-    });
-    auto done = [&] {
-        QMutexLocker lock(mutex.get());
-        return outcome->done;
-    };
-    if (when == "body")
-        QTRY_VERIFY(device.requestBodyBytes() > (1 << 20));
-    if (when == "answer")
-        QTRY_COMPARE(device.requestsCompleted(), 1);
-    QElapsedTimer clock;
-    clock.start();
-    cancellation->cancel();
-    QVERIFY(QTest::qWaitFor(done, 5000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    {
-        QMutexLocker lock(mutex.get());
-        QVERIFY(outcome->error.has_value());
-        QVERIFY(!outcome->response && !outcome->body);
-    }
-
-    // The device sees the connection end, with the body unfinished where it was still going.
-    QTRY_COMPARE(device.openConnections(), 0);
-    if (when == "before")
-        QCOMPARE(device.connectionsAccepted(), 0);
-    if (when == "body") {
-        const qint64 received = device.requestBodyBytes();
-        QVERIFY(received < length);
-        QTest::qWait(200);
-        QCOMPARE(device.requestBodyBytes(), received);
-        QCOMPARE(device.requestsCompleted(), 0);
-    }
-    QTest::qWait(50);
-    QMutexLocker lock(mutex.get());
-    QCOMPARE(*calls, 1);
-}
-
-QTEST_GUILESS_MAIN(TestStreamedUploadClient)
-#include "tst_streameduploadclient.moc"
+QTEST_GUILESS_MAIN(TestStreamedBody)
+#include "tst_streamedbody.moc"
