@@ -1,8 +1,8 @@
 // The app's touch path, wired as the app wires it: UdpTouchReceiver, MouseSimulate on the real
 // main screen, and the desktop (XTEST) backend, in a Qt event loop. The paired device is
 // 127.0.0.2. Standard output takes the synthesizer's lines; "Socket Ready" goes to the log.
-#include "DesktopScreen.h"
-#include "UdpTouchReceiver.h"
+#include "DesktopMonitors.h"
+#include "TouchPath.h"
 #include "XTestMouseEventSink.h"
 
 #include <QGuiApplication>
@@ -22,9 +22,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     BenchHost host;
-    std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    UdpTouchReceiver receiver(
-        host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
+    TouchScreenChoice screens;
+    TouchPath receiver(host, XTestMouseEventSink::open(), screens.target());
     receiver.start();
     return app.exec();
 }

@@ -116,6 +116,7 @@ void DashboardViewController::beginScreenCast()
         startServerPing();
         ui->hdmiToggleView->hide();
         ui->castButtonView->setContents(kCastingActive);
+        showTouchReach();
         return;
     }
     ui->hdmiToggleView->show();
@@ -130,6 +131,7 @@ void DashboardViewController::stopScreenCast()
     m_touchReceiver->closeSocket();
     m_isCastingInProgress = false;
     ui->castButtonView->setContents(kCastingInactive);
+    showTouchReach();
 }
 
 void DashboardViewController::showScreenCastStoppedMessage()
@@ -171,6 +173,7 @@ void DashboardViewController::wirelessTouchSwitchToggled()
         ui->castButtonView->hide();
         ui->emptyStateImageView->hide();
         ui->hdmiMessageView->show();
+        showTouchReach();
         return;
     }
     initiateHDMITouchbackEnabled(false, true);
@@ -180,6 +183,7 @@ void DashboardViewController::wirelessTouchSwitchToggled()
     ui->castButtonView->show();
     ui->emptyStateImageView->hide();
     ui->hdmiMessageView->hide();
+    showTouchReach();
 }
 
 // --- Pairing ------------------------------------------------------------------------------
@@ -241,6 +245,7 @@ void DashboardViewController::showPairedPanels()
     ui->emptyStateImageView->hide();
     ui->hdmiMessageView->hide();
     ui->wirelessTouchSwitch->setChecked(false);
+    showTouchReach();
 }
 
 void DashboardViewController::showUnpairedPanels()
@@ -251,6 +256,15 @@ void DashboardViewController::showUnpairedPanels()
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
     ui->emptyStateImageView->show();
+    showTouchReach();
+}
+
+void DashboardViewController::showTouchReach()
+{
+    const bool touchOn = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const TouchReach reach = m_touchReceiver ? m_touchReceiver->reach() : TouchReach::yes();
+    ui->touchReachLabel->setText(reach.reason);
+    ui->touchReachLabel->setVisible(touchOn && !reach.reachable);
 }
 
 // --- Upload side ----------------------------------------------------------------------------

@@ -79,6 +79,7 @@ public:
 
     // TouchReceiverHost
     void touchBackDidStart() override { m_isTouchBackEnabled = true; }
+    void touchReachDidChange() override { showTouchReach(); }
 
     // FileIntakeHost
     DragDropView* fileUploadView() const override;
@@ -98,6 +99,9 @@ private:
     void applyModelNameRule();
     void showPairedPanels();
     void showUnpairedPanels();
+    // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
+    // why and what to do.
+    void showTouchReach();
 
     std::unique_ptr<Ui::DashboardViewController> ui;
     Storyboard m_storyboard;

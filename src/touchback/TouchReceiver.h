@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MouseEventSink.h"
+
 #include <QString>
 #include <optional>
 
@@ -11,6 +13,11 @@ public:
     virtual std::optional<QString> selectedDeviceIPAddress() const = 0;
     // The socket is receiving ("Socket Ready").
     virtual void touchBackDidStart() = 0;
+    // The socket could not be opened on the touch port (taken by another program, or refused);
+    // `error` is the system's text.
+    virtual void touchPortDidFail(const QString& error) { (void)error; }
+    // TouchReceiver::reach() may have changed. On the GUI thread.
+    virtual void touchReachDidChange() {}
 };
 
 // The UDP receiver of touch datagrams. The dashboard checks the start guard itself (switch on or
@@ -22,4 +29,6 @@ public:
     virtual void start() = 0;
     // Stops receiving; closing an absent or already closed socket does nothing.
     virtual void closeSocket() = 0;
+    // Whether touches can reach the desktop: the port is open and the desktop backend can post.
+    virtual TouchReach reach() const { return TouchReach::yes(); }
 };

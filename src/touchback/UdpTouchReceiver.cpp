@@ -32,8 +32,10 @@ void UdpTouchReceiver::start()
     m_sendUdpSocket.reset();
     m_sendUdpSocket = std::make_unique<QUdpSocket>();
     QUdpSocket* socket = m_sendUdpSocket.get();
-    if (!openSocket(*socket))
+    if (!openSocket(*socket)) {
+        m_host.touchPortDidFail(m_lastError);
         return;
+    }
 
     QObject::connect(socket, &QUdpSocket::readyRead, socket,
                      [this, socket] { readPendingDatagrams(socket); });
@@ -57,7 +59,8 @@ bool UdpTouchReceiver::openSocket(QUdpSocket& socket)
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error enabling broadcasting: " + errnoText(error);
+        m_lastError = errnoText(error);
+        qCInfo(lcTouchback).noquote() << "Error enabling broadcasting: " + m_lastError;
         return false;
     }
 
@@ -79,7 +82,8 @@ bool UdpTouchReceiver::openSocket(QUdpSocket& socket)
     if (bound != 0) {
         const int error = errno;
         ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error binding to port: " + errnoText(error);
+        m_lastError = errnoText(error);
+        qCInfo(lcTouchback).noquote() << "Error binding to port: " + m_lastError;
         return false;
     }
 
@@ -87,7 +91,8 @@ bool UdpTouchReceiver::openSocket(QUdpSocket& socket)
     // leaves the descriptor ours to close.
     if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadOnly)) {
         ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error receiving: " + socket.errorString();
+        m_lastError = socket.errorString();
+        qCInfo(lcTouchback).noquote() << "Error receiving: " + m_lastError;
         return false;
     }
     return true;

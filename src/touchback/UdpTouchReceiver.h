@@ -37,6 +37,8 @@ private:
     MouseSimulatorFactory m_makeMouseSimulator;
     std::unique_ptr<QUdpSocket> m_sendUdpSocket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
+    // Why the last start failed, in the system's words.
+    QString m_lastError;
 };
 
 // A sender's address in dotted IPv4 form, with an IPv4-mapped IPv6 address (::ffff:a.b.c.d, as a

@@ -1,0 +1,69 @@
+#include "TouchPath.h"
+
+#include <QPointer>
+
+TouchPath::TouchPath(TouchReceiverHost& host, std::shared_ptr<MouseEventSink> sink,
+                     std::shared_ptr<const TouchTarget> target)
+    : m_host(host), m_sink(std::move(sink)),
+      m_receiver(*this, [sink = m_sink, target = std::move(target)] {
+          return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
+      })
+{
+    // The backend may learn of a change on any thread (a lost connection, a refused consent);
+    // the dashboard hears of it on its own.
+    m_sink->setReachListener([self = QPointer<TouchPath>(this)](const TouchReach&) {
+        QMetaObject::invokeMethod(
+            self, [self] { self->m_host.touchReachDidChange(); }, Qt::QueuedConnection);
+    });
+}
+
+TouchPath::~TouchPath()
+{
+    m_sink->setReachListener(nullptr);
+}
+
+void TouchPath::start()
+{
+    m_sink->touchWanted();
+    m_receiver.start();
+}
+
+void TouchPath::closeSocket()
+{
+    m_receiver.closeSocket();
+}
+
+TouchReach TouchPath::reach() const
+{
+    // The port first: without it nothing arrives, whatever the backend can do.
+    if (!m_portReach.reachable)
+        return m_portReach;
+    return m_sink->reach();
+}
+
+QString TouchPath::portTakenReason()
+{
+    return QStringLiteral("Touches cannot reach this computer: another program is using the "
+                          "touch port (UDP %1). Quit that program, then turn touch off and on "
+                          "again.")
+        .arg(UdpTouchReceiver::touchPort);
+}
+
+std::optional<QString> TouchPath::selectedDeviceIPAddress() const
+{
+    return m_host.selectedDeviceIPAddress();
+}
+
+void TouchPath::touchBackDidStart()
+{
+    m_portReach = TouchReach::yes();
+    m_host.touchBackDidStart();
+    m_host.touchReachDidChange();
+}
+
+void TouchPath::touchPortDidFail(const QString& error)
+{
+    m_portReach = TouchReach::no(portTakenReason());
+    m_host.touchPortDidFail(error);
+    m_host.touchReachDidChange();
+}
