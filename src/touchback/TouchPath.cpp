@@ -4,7 +4,7 @@
 
 TouchPath::TouchPath(TouchReceiverHost& host, std::shared_ptr<MouseEventSink> sink,
                      std::shared_ptr<const TouchTarget> target)
-    : m_host(host), m_sink(std::move(sink)),
+    : m_host(host), m_sink(std::move(sink)), m_target(target),
       m_receiver(*this, [sink = m_sink, target = std::move(target)] {
           return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
       })
@@ -24,6 +24,10 @@ TouchPath::~TouchPath()
 
 void TouchPath::start()
 {
+    // The backend knows its monitor before it starts, so it can be ready for the first touch.
+    if (const std::optional<DesktopMonitor> monitor = m_target->current();
+        monitor && m_sink->targetMonitor() != *monitor)
+        m_sink->setTargetMonitor(*monitor);
     m_sink->touchWanted();
     m_receiver.start();
 }

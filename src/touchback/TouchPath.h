@@ -36,6 +36,7 @@ private:
 
     TouchReceiverHost& m_host;
     std::shared_ptr<MouseEventSink> m_sink;
+    std::shared_ptr<const TouchTarget> m_target;
     UdpTouchReceiver m_receiver;
     TouchReach m_portReach;
 };

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <linux/input-event-codes.h>
 #include <time.h>
+#include <utility>
 #include <wayland-client.h>
 
 namespace {
@@ -147,9 +148,24 @@ void WlrVirtualPointerSink::removeGlobal(uint32_t globalName)
 void WlrVirtualPointerSink::setTargetMonitor(const DesktopMonitor& monitor)
 {
     MouseEventSink::setTargetMonitor(monitor);
-    if (monitor.name != m_pointerOutput)
-        dropPointer();
     m_reportedNoOutput = false;
+    if (monitor.name == m_pointerOutput && m_pointer)
+        return;
+    // The new pointer comes before the old one goes, and both before the next touch: a seat
+    // whose only pointer is ours would otherwise lose and regain its pointer, and clients that
+    // bind it again in between miss the first press.
+    zwlr_virtual_pointer_v1* old = std::exchange(m_pointer, nullptr);
+    m_pointerOutput.clear();
+    pointer();
+    if (old)
+        zwlr_virtual_pointer_v1_destroy(old);
+    flush();
+}
+
+void WlrVirtualPointerSink::touchWanted()
+{
+    if (!targetMonitor().name.isEmpty() && pointer())
+        flush();
 }
 
 void WlrVirtualPointerSink::dropPointer()

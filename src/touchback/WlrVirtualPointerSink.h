@@ -31,6 +31,8 @@ public:
 
     void post(const MouseEvent& event) override;
     void setTargetMonitor(const DesktopMonitor& monitor) override;
+    // Makes the pointer now, so the seat has it before the first touch.
+    void touchWanted() override;
 
     struct Output {
         WlrVirtualPointerSink* sink;

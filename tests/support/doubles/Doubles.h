@@ -39,9 +39,17 @@ public:
         m_log.record(QStringLiteral("closeSocket"));
         open = false;
     }
+    TouchReach reach() const override { return reachNow; }
+    // As a backend or the port does: the reach changes, and the host hears of it.
+    void changeReach(TouchReach to)
+    {
+        reachNow = std::move(to);
+        m_host.touchReachDidChange();
+    }
 
     bool open = false;
     bool reportsReady = true;
+    TouchReach reachNow;
 
 private:
     EventLog& m_log;
