@@ -71,23 +71,30 @@ void TouchScreenChoice::choose(std::optional<QString> monitorName)
     update();
 }
 
+std::optional<DesktopMonitor> touchTargetAmong(const QList<DesktopMonitor>& monitors,
+                                               const std::optional<DesktopMonitor>& primary,
+                                               const std::optional<QString>& chosen)
+{
+    if (chosen)
+        for (const DesktopMonitor& monitor : monitors)
+            if (monitor.name == *chosen)
+                return monitor;
+    return primary;
+}
+
 void TouchScreenChoice::update()
 {
-    const QList<DesktopMonitor> monitors = desktopMonitors();
-    std::optional<DesktopMonitor> target = primaryDesktopMonitor();
-    if (m_chosen) {
-        const auto chosen =
-            std::find_if(monitors.begin(), monitors.end(),
-                         [&](const DesktopMonitor& m) { return m.name == *m_chosen; });
-        if (chosen != monitors.end()) {
-            target = *chosen;
-        } else {
-            qCInfo(lcTouchback).noquote()
-                << QStringLiteral("The touch screen %1 is gone; touches go to the primary monitor "
-                                  "%2 now")
-                       .arg(*m_chosen, target ? target->name : QStringLiteral("(none)"));
-            m_chosen.reset();
-        }
+    const std::optional<DesktopMonitor> primary = primaryDesktopMonitor();
+    const std::optional<DesktopMonitor> target =
+        touchTargetAmong(desktopMonitors(), primary, m_chosen);
+    if (m_chosen && (!target || target->name != *m_chosen)) {
+        // The choice is given up rather than kept for a monitor that may never return: the panel
+        // then shows where touches really go.
+        qCInfo(lcTouchback).noquote()
+            << QStringLiteral(
+                   "The touch screen %1 is gone; touches go to the primary monitor %2 now")
+                   .arg(*m_chosen, primary ? primary->name : QStringLiteral("(none)"));
+        m_chosen.reset();
     }
     m_target->set(target);
     emit changed();

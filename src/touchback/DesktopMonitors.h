@@ -41,6 +41,12 @@ private:
 std::function<std::optional<QSizeF>()> targetMonitorSize(std::shared_ptr<const TouchTarget> target,
                                                          std::shared_ptr<MouseEventSink> sink);
 
+// Where touches go among `monitors`: the chosen one while it is there, else the primary. Absent
+// when there is no monitor at all.
+std::optional<DesktopMonitor> touchTargetAmong(const QList<DesktopMonitor>& monitors,
+                                               const std::optional<DesktopMonitor>& primary,
+                                               const std::optional<QString>& chosen);
+
 // The user's "Touch screen": one monitor by name, or the primary monitor, held for the run and
 // never stored. Follows the desktop: when the chosen monitor goes away, touches go to the
 // primary again (one log line), and a new primary is followed at once.

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
@@ -90,6 +91,7 @@ private slots:
     void gesturesLandAtTheScaledPixelOnEachMonitor_data();
     void gesturesLandAtTheScaledPixelOnEachMonitor();
     void theSettingsPanelListsTheMonitors();
+    void aMonitorPluggedInWhileTouchIsOnCanBeChosen();
 
 private:
     bool switchOn(bool on);
@@ -280,6 +282,26 @@ void TestTouchOnDesktop::theSettingsPanelListsTheMonitors()
     choice->setCurrentIndex(last);
     emit choice->activated(last);
     QCOMPARE(m_touchScreens->target()->current()->name, screens.last()->name());
+}
+
+// A monitor plugged in while touch is on: the panel lists it, touches stay where they were
+// until the user picks it. (sway 1.7 can neither unplug a monitor nor place a new window on the
+// new one from here; the fallback to the primary is checked in the unit tests.)
+void TestTouchOnDesktop::aMonitorPluggedInWhileTouchIsOnCanBeChosen()
+{
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        QSKIP("needs a compositor that can add a monitor at run time (sway)");
+    const qsizetype before = QGuiApplication::screens().size();
+    const std::optional<DesktopMonitor> target = m_touchScreens->target()->current();
+    QVERIFY(target);
+    QCOMPARE(QProcess::execute(QStringLiteral("swaymsg"), {"create_output"}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), before + 1, 5000);
+    QScreen* added = QGuiApplication::screens().last();
+    QCOMPARE(m_touchScreens->target()->current(), target);
+    QCOMPARE(m_dashboard->settingsController()->touchScreenButton()->count(), before + 1);
+
+    m_touchScreens->choose(added->name());
+    QCOMPARE(m_touchScreens->target()->current()->name, added->name());
 }
 
 QTEST_MAIN(TestTouchOnDesktop)

@@ -1,5 +1,6 @@
 // Datagram parsing and MouseSimulate, driven by whole event streams with a recording sink, an
 // injected clock and an injected sleep; plus the X backend's point-to-pixel conversion.
+#include "DesktopMonitors.h"
 #include "Diagnostics.h"
 #include "MouseSimulate.h"
 #include "PointerPosting.h"
@@ -346,6 +347,50 @@ private slots:
         if (!postable)
             QVERIFY2(m_trace[0].startsWith("log: Dropped a mouse event at ("),
                      qPrintable(m_trace[0]));
+    }
+
+    // The touch screen: the chosen monitor while the desktop has it, else the primary.
+    void touchTargetAmongTheMonitors_data()
+    {
+        QTest::addColumn<QStringList>("monitors");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("target");
+        const QStringList two{"eDP-1", "HDMI-A-1"};
+        QTest::newRow("nothing chosen: the primary") << two << "eDP-1"
+                                                     << ""
+                                                     << "eDP-1";
+        QTest::newRow("the chosen one") << two << "eDP-1"
+                                        << "HDMI-A-1"
+                                        << "HDMI-A-1";
+        QTest::newRow("the chosen one is gone: the primary") << QStringList{"eDP-1"} << "eDP-1"
+                                                             << "HDMI-A-1"
+                                                             << "eDP-1";
+        QTest::newRow("a new primary is followed") << two << "HDMI-A-1"
+                                                   << ""
+                                                   << "HDMI-A-1";
+        QTest::newRow("no monitor at all") << QStringList{} << ""
+                                           << "HDMI-A-1"
+                                           << "";
+    }
+    void touchTargetAmongTheMonitors()
+    {
+        QFETCH(QStringList, monitors);
+        QFETCH(QString, primary);
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QList<DesktopMonitor> list;
+        std::optional<DesktopMonitor> primaryMonitor;
+        for (int i = 0; i < monitors.size(); ++i) {
+            list.append({monitors[i], QRect(i * 1920, 0, 1920, 1080)});
+            if (monitors[i] == primary)
+                primaryMonitor = list.last();
+        }
+        const std::optional<DesktopMonitor> result = touchTargetAmong(
+            list, primaryMonitor, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
+        QCOMPARE(result ? result->name : QString(), target);
+        if (result)
+            QCOMPARE(result->geometry.x(), 1920 * int(monitors.indexOf(target)));
     }
 
     void withoutAnXDisplayThereIsNoXBackendAndTheReasonIsSaid()
