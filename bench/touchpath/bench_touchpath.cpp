@@ -359,8 +359,8 @@ int main(int argc, char** argv)
                 int(appLatency.latenciesUs.size()));
     // p90 as well: on a busy machine p99 is mostly the scheduler's.
     std::printf("  reference  p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
-                refP50, percentile(referenceLatency.latenciesUs, 90), refP99,
-                referenceLatency.seen, referenceLatency.sent);
+                refP50, percentile(referenceLatency.latenciesUs, 90), refP99, referenceLatency.seen,
+                referenceLatency.sent);
     std::printf("  app        p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
                 appP50, percentile(appLatency.latenciesUs, 90), appP99, appLatency.seen,
                 appLatency.sent);

@@ -41,10 +41,7 @@ public:
     bool isCastingInProgress() const { return m_isCastingInProgress; }
     bool isTouchBackEnabled() const { return m_isTouchBackEnabled; }
     bool isFileUploadEnabled() const override { return m_isFileUploadEnabled; }
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return m_selectedDeviceIPAddress;
-    }
+    std::optional<QString> selectedDeviceIPAddress() const { return m_selectedDeviceIPAddress; }
     std::optional<QString> selectedDeviceName() const { return m_selectedDeviceName; }
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 
@@ -97,8 +94,12 @@ private:
     void setupView();
     void connectActions();
     void applyModelNameRule();
+    void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
+    // Follows touch turned on and off: which device's datagrams may act, and whether the window
+    // says that touches cannot reach the desktop.
+    void updateTouchWindow();
     // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
     // why and what to do.
     void showTouchReach();
@@ -112,6 +113,8 @@ private:
     std::optional<QString> m_selectedDeviceIPAddress;
     std::optional<QString> m_selectedDeviceName;
     std::optional<QString> m_selectedDeviceHex;
+    // The address the current enable request went to; absent after a disable.
+    std::optional<QString> m_touchEnabledFor;
 
     std::unique_ptr<TouchbackRequester> m_hdmiTouchback;
     std::unique_ptr<TouchReceiver> m_touchReceiver;

@@ -7,6 +7,7 @@
 #include "FileIntakeController.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
+#include "SystemTouchRoutes.h"
 #include "TouchPath.h"
 #include "UnreachableMouseEventSink.h"
 #include "WlrVirtualPointerSink.h"
@@ -59,7 +60,8 @@ AppServices defaultAppServices()
     services.makeTouchReceiver = [screens = services.touchScreens](TouchReceiverHost& host) {
         // Chosen here at the dashboard's load, so a desktop that takes no touches is known and
         // logged at start rather than at the first touch.
-        return std::make_unique<TouchPath>(host, chooseMouseEventSink(), screens->target());
+        return std::make_unique<TouchPath>(host, chooseMouseEventSink(), screens->target(),
+                                           std::make_shared<SystemTouchRoutes>());
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {
         return std::make_unique<HeartbeatMonitor>(host);

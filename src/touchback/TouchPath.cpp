@@ -3,11 +3,15 @@
 #include <QPointer>
 
 TouchPath::TouchPath(TouchReceiverHost& host, std::shared_ptr<MouseEventSink> sink,
-                     std::shared_ptr<const TouchTarget> target)
+                     std::shared_ptr<const TouchTarget> target,
+                     std::shared_ptr<const TouchRoutes> routes)
     : m_host(host), m_sink(std::move(sink)), m_target(target),
-      m_receiver(*this, [sink = m_sink, target = std::move(target)] {
-          return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
-      })
+      m_receiver(
+          *this,
+          [sink = m_sink, target = std::move(target)] {
+              return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
+          },
+          std::move(routes))
 {
     // The backend may learn of a change on any thread (a lost connection, a refused consent);
     // the dashboard hears of it on its own.
@@ -53,9 +57,9 @@ QString TouchPath::portTakenReason()
         .arg(UdpTouchReceiver::touchPort);
 }
 
-std::optional<QString> TouchPath::selectedDeviceIPAddress() const
+void TouchPath::setTouchWindow(const std::optional<QString>& deviceAddress)
 {
-    return m_host.selectedDeviceIPAddress();
+    m_receiver.setTouchWindow(deviceAddress);
 }
 
 void TouchPath::touchBackDidStart()

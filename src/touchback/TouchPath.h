@@ -16,12 +16,13 @@ class TouchPath final : public QObject, public TouchReceiver, private TouchRecei
     Q_OBJECT
 public:
     TouchPath(TouchReceiverHost& host, std::shared_ptr<MouseEventSink> sink,
-              std::shared_ptr<const TouchTarget> target);
+              std::shared_ptr<const TouchTarget> target, std::shared_ptr<const TouchRoutes> routes);
     ~TouchPath() override;
 
     // Touch turned on: the backend may start its session (and ask for consent) now.
     void start() override;
     void closeSocket() override;
+    void setTouchWindow(const std::optional<QString>& deviceAddress) override;
 
     TouchReach reach() const override;
     MouseSimulate* mouseSimulator() const { return m_receiver.mouseSimulator(); }
@@ -29,8 +30,7 @@ public:
     static QString portTakenReason();
 
 private:
-    // TouchReceiverHost, for the receiver: the dashboard's answers, plus the port's state.
-    std::optional<QString> selectedDeviceIPAddress() const override;
+    // TouchReceiverHost, for the receiver: passed on to the dashboard, with the port's state.
     void touchBackDidStart() override;
     void touchPortDidFail(const QString& error) override;
 

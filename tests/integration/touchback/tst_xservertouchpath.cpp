@@ -2,6 +2,7 @@
 // to a real X server (Xvfb), seen there by a second X client.
 #include "DesktopMonitors.h"
 #include "Diagnostics.h"
+#include "SystemTouchRoutes.h"
 #include "TouchPath.h"
 #include "XRawEventListener.h"
 #include "XTestMouseEventSink.h"
@@ -28,10 +29,6 @@ const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 
 class PairedHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return QStringLiteral("127.0.0.2");
-    }
     void touchBackDidStart() override { started = true; }
     bool started = false;
 };
@@ -61,7 +58,9 @@ private slots:
     {
         // Wired as the app wires it: the X backend, aimed at the primary monitor.
         m_receiver =
-            std::make_unique<TouchPath>(m_host, XTestMouseEventSink::open(), m_screens.target());
+            std::make_unique<TouchPath>(m_host, XTestMouseEventSink::open(), m_screens.target(),
+                                        std::make_shared<SystemTouchRoutes>());
+        m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         m_receiver->start();
         QVERIFY(m_host.started);
         m_listener.take();

@@ -39,6 +39,10 @@ public:
         m_log.record(QStringLiteral("closeSocket"));
         open = false;
     }
+    void setTouchWindow(const std::optional<QString>& deviceAddress) override
+    {
+        touchWindow = deviceAddress;
+    }
     TouchReach reach() const override { return reachNow; }
     // As a backend or the port does: the reach changes, and the host hears of it.
     void changeReach(TouchReach to)
@@ -48,6 +52,8 @@ public:
     }
 
     bool open = false;
+    // The device whose touches may act, as the dashboard last set it.
+    std::optional<QString> touchWindow;
     bool reportsReady = true;
     TouchReach reachNow;
 
