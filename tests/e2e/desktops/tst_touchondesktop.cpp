@@ -28,6 +28,17 @@
 
 namespace {
 
+// PELLORA_TEST_X11_SESSION plays an X11 session on a Wayland desktop's Xwayland (mutter's two
+// monitors reach X clients as RandR monitors): the app then sees only DISPLAY. Before main, so
+// Qt never sees the Wayland display.
+const bool g_x11Session = [] {
+    if (!qEnvironmentVariableIsSet("PELLORA_TEST_X11_SESSION"))
+        return false;
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}();
+
 const QString kDevice = QStringLiteral("127.0.0.2");
 QStringList* g_touchLog = nullptr;
 
