@@ -20,8 +20,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     BenchHost host;
     TouchScreenChoice screens;
-    TouchPath receiver(host, XTestMouseEventSink::open(), screens.target(),
-                       std::make_shared<SystemTouchRoutes>());
+    TouchPath receiver(
+        host, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+        screens.target(), std::make_shared<SystemTouchRoutes>());
     receiver.start();
     receiver.setTouchWindow(QStringLiteral("127.0.0.2"));
     return app.exec();

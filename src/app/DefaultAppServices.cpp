@@ -22,7 +22,8 @@ void logBackend(const QString& which)
 }
 
 // Chosen once, from the session: on Wayland a compositor's own protocol, since XTest there
-// reaches only XWayland windows; on X11, XTest.
+// reaches only XWayland windows; on X11, XTest. Runs on the touch thread, which owns the
+// backend's connection.
 std::shared_ptr<MouseEventSink> chooseMouseEventSink()
 {
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -60,7 +61,7 @@ AppServices defaultAppServices()
     services.makeTouchReceiver = [screens = services.touchScreens](TouchReceiverHost& host) {
         // Chosen here at the dashboard's load, so a desktop that takes no touches is known and
         // logged at start rather than at the first touch.
-        return std::make_unique<TouchPath>(host, chooseMouseEventSink(), screens->target(),
+        return std::make_unique<TouchPath>(host, chooseMouseEventSink, screens->target(),
                                            std::make_shared<SystemTouchRoutes>());
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {

@@ -55,9 +55,9 @@ void TestHostileInputs::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_screen = m_listener.screenSize();
     m_touchScreens = std::make_unique<TouchScreenChoice>();
-    m_receiver = std::make_unique<TouchPath>(m_touchHost, XTestMouseEventSink::open(),
-                                             m_touchScreens->target(),
-                                             std::make_shared<SystemTouchRoutes>());
+    m_receiver = std::make_unique<TouchPath>(
+        m_touchHost, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+        m_touchScreens->target(), std::make_shared<SystemTouchRoutes>());
     m_receiver->setTouchWindow(kDevice);
     m_receiver->start();
     QVERIFY(m_touchHost.started);

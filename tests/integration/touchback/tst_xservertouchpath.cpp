@@ -57,9 +57,9 @@ private slots:
     void init()
     {
         // Wired as the app wires it: the X backend, aimed at the primary monitor.
-        m_receiver =
-            std::make_unique<TouchPath>(m_host, XTestMouseEventSink::open(), m_screens.target(),
-                                        std::make_shared<SystemTouchRoutes>());
+        m_receiver = std::make_unique<TouchPath>(
+            m_host, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+            m_screens.target(), std::make_shared<SystemTouchRoutes>());
         m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         m_receiver->start();
         QVERIFY(m_host.started);
