@@ -1,6 +1,8 @@
 // Touch path latency: from a datagram sent by the "device" (127.0.0.2) to its button event seen
 // at the X server (an XInput2 raw event read by this program's own X connection), for the app's
-// path and for a minimal reference program, measured the same way in the same run.
+// path (touchpath_app: the dashboard with its touch switch on) and for a minimal reference
+// program, measured the same way in the same run: latency in alternating blocks, loss at 1000
+// datagrams/s, and the worst datagram while the app's GUI thread is kept busy.
 //
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
@@ -89,7 +91,8 @@ struct Listener {
         display = XOpenDisplay(nullptr);
         if (!display)
             return false;
-        int event = 0, error = 0, major = 2, minor = 0;
+        // XI 2.2: raw events reach this client while another holds a grab (a popup, a dialog).
+        int event = 0, error = 0, major = 2, minor = 2;
         if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
             XIQueryVersion(display, &major, &minor) != Success)
             return false;
@@ -153,6 +156,7 @@ struct Listener {
 struct Subject {
     std::string name;
     std::string path;
+    std::vector<std::string> args;
     pid_t pid = -1;
     std::thread drain;
 
@@ -166,8 +170,11 @@ struct Subject {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        char* argv[] = {path.data(), nullptr};
-        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+        std::vector<char*> argv{path.data()};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         if (rc != 0)
@@ -292,6 +299,27 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(rank, values.size() - 1)];
 }
 
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 50);
+}
+
+double minOf(const std::vector<double>& values)
+{
+    return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
+}
+
+double maxOf(const std::vector<double>& values)
+{
+    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
+int envInt(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
 std::string directoryOf(const char* path)
 {
     std::string p(path);
@@ -333,42 +361,85 @@ int main(int argc, char** argv)
     reference.name = "reference";
     reference.path = dir + "/touchpath_reference";
 
-    // 240 datagrams/s in short rounds, alternating, so changes in machine load hit both alike.
-    constexpr int latencyCount = 300, warmup = 30, rounds = 8;
+    Subject appUnderLoad;
+    appUnderLoad.name = "app under GUI load";
+    appUnderLoad.path = app.path;
+    appUnderLoad.args = {"--gui-load"};
+    Subject load;
+    load.name = "GUI load";
+    load.path = app.path;
+    load.args = {"--load-only"};
+
+    // Latency: alternating blocks at 1000 datagrams/s, so changes in machine load hit both alike.
+    // p50 over every sample; p99 per block, then the median of the blocks, which is stable where
+    // one p99 over everything mostly measures the scheduler's worst moment.
+    const int blocks = envInt("PELLORA_TOUCHPATH_BLOCKS", 10);
+    const int perBlock = envInt("PELLORA_TOUCHPATH_SAMPLES", 2000);
+    constexpr int warmup = 50;
     Result appLatency, referenceLatency;
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<double> appBlockP99, referenceBlockP99;
+    for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
-            Result r = runPhase(listener, *subject, 240, latencyCount, warmup);
+            Result r = runPhase(listener, *subject, 1000, perBlock + warmup, warmup);
             Result& total = subject == &app ? appLatency : referenceLatency;
+            (subject == &app ? appBlockP99 : referenceBlockP99)
+                .push_back(percentile(r.latenciesUs, 99));
             total.sent += r.sent;
             total.seen += r.seen;
             total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
                                      r.latenciesUs.end());
         }
     }
-    // 1000 datagrams/s for 10 s.
+    // Loss: 1000 datagrams/s for 10 s.
     const Result referenceFlood = runPhase(listener, reference, 1000, 10'000, 0);
     const Result appFlood = runPhase(listener, app, 1000, 10'000, 0);
+    // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
+    // alerts): the app under its own load, and the reference beside the same load.
+    const int loadCount = envInt("PELLORA_TOUCHPATH_LOAD_SAMPLES", 6000);
+    const Result appLoaded = runPhase(listener, appUnderLoad, 500, loadCount, warmup);
+    Result referenceLoaded;
+    if (load.start()) {
+        referenceLoaded = runPhase(listener, reference, 500, loadCount, warmup);
+        load.stop();
+    }
 
-    const double appP50 = percentile(appLatency.latenciesUs, 50),
-                 appP99 = percentile(appLatency.latenciesUs, 99);
-    const double refP50 = percentile(referenceLatency.latenciesUs, 50),
-                 refP99 = percentile(referenceLatency.latenciesUs, 99);
-    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 "
-                "datagrams/s, %d each\n",
-                int(appLatency.latenciesUs.size()));
-    // p90 as well: on a busy machine p99 is mostly the scheduler's.
-    std::printf("  reference  p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
-                refP50, percentile(referenceLatency.latenciesUs, 90), refP99, referenceLatency.seen,
-                referenceLatency.sent);
-    std::printf("  app        p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
-                appP50, percentile(appLatency.latenciesUs, 90), appP99, appLatency.seen,
+    const double appP50 = percentile(appLatency.latenciesUs, 50);
+    const double refP50 = percentile(referenceLatency.latenciesUs, 50);
+    const double appP99 = median(appBlockP99), refP99 = median(referenceBlockP99);
+    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb, XTest "
+                "backend), 1000 datagrams/s, %d alternating blocks of %d\n",
+                blocks, perBlock);
+    std::printf("  reference  p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
+                "(seen %d of %d)\n",
+                refP50, refP99, minOf(referenceBlockP99), maxOf(referenceBlockP99),
+                referenceLatency.seen, referenceLatency.sent);
+    std::printf("  app        p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
+                "(seen %d of %d)\n",
+                appP50, appP99, minOf(appBlockP99), maxOf(appBlockP99), appLatency.seen,
                 appLatency.sent);
-    std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n",
+    std::printf("  ratio app/reference   p50 %.2f (goal <= 1.1)   p99 %.2f (goal <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
     std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
-    const bool ok = appLatency.seen > 0 && appP99 / refP99 <= 1.2 && appFlood.seen == appFlood.sent;
+    const double appWorst = maxOf(appLoaded.latenciesUs),
+                 refWorst = maxOf(referenceLoaded.latenciesUs);
+    std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), 500 "
+                "datagrams/s, %d each:\n",
+                loadCount);
+    std::printf("  reference  p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
+                percentile(referenceLoaded.latenciesUs, 50),
+                percentile(referenceLoaded.latenciesUs, 99), refWorst, referenceLoaded.seen,
+                referenceLoaded.sent);
+    std::printf("  app        p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
+                percentile(appLoaded.latenciesUs, 50), percentile(appLoaded.latenciesUs, 99),
+                appWorst, appLoaded.seen, appLoaded.sent);
+    std::printf("  p99.9      reference %8.1f us   app %8.1f us\n",
+                percentile(referenceLoaded.latenciesUs, 99.9),
+                percentile(appLoaded.latenciesUs, 99.9));
+    std::printf("  worst app - reference %.1f us (goal <= 1000)\n", appWorst - refWorst);
+    const bool ok = appLatency.seen > 0 && appP50 / refP50 <= 1.1 && appP99 / refP99 <= 1.2 &&
+                    appFlood.seen == appFlood.sent && appLoaded.seen == appLoaded.sent &&
+                    appWorst - refWorst <= 1000;
     return ok ? 0 : 2;
 }
