@@ -8,6 +8,15 @@
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
 // Run it bare: it restarts itself in a private network namespace with a private Xvfb.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <algorithm>
@@ -81,10 +90,20 @@ int deviceCoordinate(int pixel, double size)
     return d;
 }
 
+// Where the pointer's button events are seen, with the time each datagram's arrived.
 struct Listener {
+    int width = 0, height = 0;
+    virtual ~Listener() = default;
+    virtual void discardPending() = 0;
+    // On the calling thread, until `stop`: the time each datagram's button event arrived (0:
+    // never).
+    virtual void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) = 0;
+};
+
+// The X server: XI2 raw events on the root window, from this program's own connection.
+struct XListener final : Listener {
     Display* display = nullptr;
     int xiOpcode = 0;
-    int width = 0, height = 0;
 
     bool open()
     {
@@ -108,7 +127,7 @@ struct Listener {
         return true;
     }
 
-    void discardPending()
+    void discardPending() override
     {
         XSync(display, False);
         while (XPending(display)) {
@@ -117,8 +136,7 @@ struct Listener {
         }
     }
 
-    // Until `stop`: the time each datagram's button event arrived (0: never).
-    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop)
+    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
     {
         int current = -1;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -150,6 +168,67 @@ struct Listener {
             }
             XFreeEventData(display, cookie);
         }
+    }
+};
+
+// A Wayland compositor: a plain window filling the first monitor sees the pointer's presses.
+class RecordingWindow final : public QRasterWindow {
+public:
+    std::vector<int64_t>* seen = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect({}, size()), Qt::gray); }
+    void mouseMoveEvent(QMouseEvent* e) override { moveTo(e); }
+    void mousePressEvent(QMouseEvent* e) override { button(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { button(e); }
+
+private:
+    void moveTo(QMouseEvent* e)
+    {
+        m_current = indexOf(int(e->position().x()), int(e->position().y()));
+    }
+    void button(QMouseEvent* e)
+    {
+        const int64_t at = nowNs();
+        moveTo(e);
+        if (seen && m_current >= 0 && m_current < int(seen->size()) && (*seen)[m_current] == 0)
+            (*seen)[m_current] = at;
+    }
+    int m_current = -1;
+};
+
+struct WaylandListener final : Listener {
+    RecordingWindow window;
+
+    bool open()
+    {
+        window.setScreen(QGuiApplication::primaryScreen());
+        window.showFullScreen();
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() &&
+               (!window.isExposed() || window.size() != window.screen()->size()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        width = window.width();
+        height = window.height();
+        return window.isExposed();
+    }
+    void discardPending() override
+    {
+        window.seen = nullptr;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
+    {
+        window.seen = &seen;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop.load())
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        window.seen = nullptr;
     }
 };
 
@@ -258,24 +337,27 @@ Result runPhase(Listener& listener, Subject& subject, double rate, int count, in
 
     std::vector<int64_t> sentAt(size_t(count), 0), seenAt(size_t(count), 0);
     std::atomic<bool> stop{false};
-    std::thread collector([&] { listener.collect(seenAt, stop); });
-
-    timespec next{};
-    clock_gettime(CLOCK_MONOTONIC, &next);
-    const int64_t periodNs = int64_t(1e9 / rate);
-    for (int i = 0; i < count; ++i) {
-        next.tv_nsec += periodNs;
-        while (next.tv_nsec >= 1'000'000'000) {
-            next.tv_nsec -= 1'000'000'000;
-            ++next.tv_sec;
+    // The sender paces itself on a thread; the listener collects on this one (a Wayland
+    // listener's window lives here).
+    std::thread sender([&] {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        const int64_t periodNs = int64_t(1e9 / rate);
+        for (int i = 0; i < count; ++i) {
+            next.tv_nsec += periodNs;
+            while (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            sentAt[size_t(i)] = nowNs();
+            send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
         }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        sentAt[size_t(i)] = nowNs();
-        send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stop = true;
-    collector.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+    });
+    listener.collect(seenAt, stop);
+    sender.join();
     close(fd);
     subject.stop();
 
@@ -331,14 +413,24 @@ std::string directoryOf(const char* path)
 
 int main(int argc, char** argv)
 {
-    // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private Xvfb.
+    // --wlroots: on sway (the wlroots virtual-pointer backend), else on X (XTest).
+    const bool wlroots = argc > 1 && std::strcmp(argv[1], "--wlroots") == 0;
+    // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private display
+    // server: Xvfb, or a headless sway with two monitors, the first for the touches and the
+    // listener, the second for the app's window.
     if (!std::getenv("PELLORA_TOUCHPATH_INSIDE")) {
         setenv("PELLORA_TOUCHPATH_INSIDE", "1", 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_QPA_PLATFORM", wlroots ? "wayland" : "xcb", 1);
+        if (wlroots) {
+            setenv("SWAY_OUTPUTS", "1280x1024 1280x1024", 1);
+            setenv("SWAY_EXTRA_CONFIG",
+                   "for_window [app_id=\"touchpath_app\"] move container to output HEADLESS-2", 1);
+        }
         const std::string harness = PELLORA_HARNESS;
-        const std::string inNetns = harness + "/in-netns", withXvfb = harness + "/with-xvfb";
+        const std::string inNetns = harness + "/in-netns",
+                          display = harness + (wlroots ? "/with-sway" : "/with-xvfb");
         std::vector<char*> args{const_cast<char*>(inNetns.c_str()),
-                                const_cast<char*>(withXvfb.c_str())};
+                                const_cast<char*>(display.c_str())};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -347,10 +439,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    XInitThreads();
-    Listener listener;
-    if (!listener.open()) {
-        std::fprintf(stderr, "bench_touchpath: no X server with XInput 2\n");
+    QGuiApplication gui(argc, argv);
+    XListener xListener;
+    WaylandListener waylandListener;
+    Listener& listener = wlroots ? static_cast<Listener&>(waylandListener) : xListener;
+    if (wlroots ? !waylandListener.open() : !xListener.open()) {
+        std::fprintf(stderr, "bench_touchpath: no %s\n",
+                     wlroots ? "Wayland window on the first monitor" : "X server with XInput 2");
         return 1;
     }
     const std::string dir = directoryOf(argv[0]);
@@ -359,7 +454,7 @@ int main(int argc, char** argv)
     app.path = dir + "/touchpath_app";
     Subject reference;
     reference.name = "reference";
-    reference.path = dir + "/touchpath_reference";
+    reference.path = dir + (wlroots ? "/touchpath_reference_wlroots" : "/touchpath_reference");
 
     Subject appUnderLoad;
     appUnderLoad.name = "app under GUI load";
@@ -406,8 +501,10 @@ int main(int argc, char** argv)
     const double appP50 = percentile(appLatency.latenciesUs, 50);
     const double refP50 = percentile(referenceLatency.latenciesUs, 50);
     const double appP99 = median(appBlockP99), refP99 = median(referenceBlockP99);
-    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb, XTest "
-                "backend), 1000 datagrams/s, %d alternating blocks of %d\n",
+    std::printf("touch path: datagram sent -> button event seen %s, 1000 datagrams/s, %d "
+                "alternating blocks of %d\n",
+                wlroots ? "by a window on sway (wlroots virtual pointer backend)"
+                        : "at the X server (Xvfb, XTest backend)",
                 blocks, perBlock);
     std::printf("  reference  p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
                 "(seen %d of %d)\n",
