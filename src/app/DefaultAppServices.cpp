@@ -10,7 +10,9 @@
 #include "SystemTouchRoutes.h"
 #include "TouchPath.h"
 #include "UnreachableMouseEventSink.h"
+#include "WindowActivation.h"
 #include "WlrVirtualPointerSink.h"
+#include "X11WindowActivation.h"
 #include "XTestMouseEventSink.h"
 
 #include <QGuiApplication>
@@ -74,4 +76,11 @@ AppServices defaultAppServices()
         return std::make_unique<AvahiServiceBrowser>();
     };
     return services;
+}
+
+std::unique_ptr<WindowActivation> makeWindowActivation()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<X11WindowActivation>();
+    return std::make_unique<QtWindowActivation>();
 }
