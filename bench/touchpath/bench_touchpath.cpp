@@ -531,6 +531,13 @@ int main(int argc, char** argv)
     std::printf("  app        p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
                 percentile(appLoaded.latenciesUs, 50), percentile(appLoaded.latenciesUs, 99),
                 appWorst, appLoaded.seen, appLoaded.sent);
+    const auto worstAt = [](const std::vector<double>& v) {
+        return v.empty()
+                   ? -1.0
+                   : double(std::max_element(v.begin(), v.end()) - v.begin() + warmup) / 500.0;
+    };
+    std::printf("  worst at   reference %.2f s   app %.2f s into the run\n",
+                worstAt(referenceLoaded.latenciesUs), worstAt(appLoaded.latenciesUs));
     std::printf("  p99.9      reference %8.1f us   app %8.1f us\n",
                 percentile(referenceLoaded.latenciesUs, 99.9),
                 percentile(appLoaded.latenciesUs, 99.9));
