@@ -5,6 +5,7 @@
 #include "DragDropViewDelegate.h"
 #include "FileIntake.h"
 #include "Heartbeat.h"
+#include "MainWindow.h"
 #include "PelloraSettingsViewController.h"
 #include "Storyboard.h"
 #include "TouchReceiver.h"
@@ -31,7 +32,8 @@ class DashboardViewController : public QWidget,
                                 public DragDropViewDelegate,
                                 public TouchReceiverHost,
                                 public HeartbeatHost,
-                                public FileIntakeHost {
+                                public FileIntakeHost,
+                                public WindowCloseGuard {
     Q_OBJECT
 public:
     explicit DashboardViewController(Storyboard storyboard, QWidget* parent = nullptr);
@@ -82,6 +84,9 @@ public:
     DragDropView* fileUploadView() const override;
     QLabel* uploadArrowImage() const override;
     QWidget* window() const override { return QWidget::window(); }
+
+    // WindowCloseGuard: running uploads are the upload side's to ask about.
+    bool windowShouldClose() override { return m_fileIntake->windowShouldClose(); }
 
     // DragDropViewDelegate: the drop area reports here; the upload side does the work.
     void uploadFileURL(const QUrl& url) override;

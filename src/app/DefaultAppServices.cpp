@@ -5,6 +5,7 @@
 #include "DesktopMonitors.h"
 #include "Diagnostics.h"
 #include "FileIntakeController.h"
+#include "FreedesktopNotifier.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
 #include "SystemTouchRoutes.h"
@@ -70,7 +71,9 @@ AppServices defaultAppServices()
         return std::make_unique<HeartbeatMonitor>(host);
     };
     services.makeFileIntake = [](FileIntakeHost& host) {
-        return std::make_unique<FileIntakeController>(host);
+        auto intake = std::make_unique<FileIntakeController>(host);
+        intake->setNotifier(std::make_shared<FreedesktopNotifier>());
+        return intake;
     };
     services.makeServiceBrowser = [] {
         return std::make_unique<AvahiServiceBrowser>();

@@ -97,6 +97,12 @@ public:
     void draggingInprogress() override { m_log.record(QStringLiteral("draggingInprogress")); }
     void draggingBegin() override { m_log.record(QStringLiteral("draggingBegin")); }
     void draggingFinished() override { m_log.record(QStringLiteral("draggingFinished")); }
+    bool windowShouldClose() override
+    {
+        m_log.record(QStringLiteral("windowShouldClose"));
+        return mayClose;
+    }
+    bool mayClose = true;
 
 private:
     EventLog& m_log;
