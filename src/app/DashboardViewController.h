@@ -78,6 +78,7 @@ public:
 
     // TouchReceiverHost
     void touchBackDidStart() override { m_isTouchBackEnabled = true; }
+    void touchReachDidChange() override { showTouchReach(); }
 
     // FileIntakeHost
     DragDropView* fileUploadView() const override;
@@ -101,7 +102,12 @@ private:
     void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
+    // Follows touch turned on and off: which device's datagrams may act, and whether the window
+    // says that touches cannot reach the desktop.
     void updateTouchWindow();
+    // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
+    // why and what to do.
+    void showTouchReach();
 
     std::unique_ptr<Ui::DashboardViewController> ui;
     Storyboard m_storyboard;

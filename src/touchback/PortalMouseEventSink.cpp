@@ -1,7 +1,7 @@
 #include "PortalMouseEventSink.h"
 
-#include "ClickCounting.h"
 #include "Diagnostics.h"
+#include "PointerPosting.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -129,7 +129,7 @@ void PortalMouseEventSink::touchWanted()
     m_session.clear();
     m_stream.reset();
     m_outgoing.clear();
-    m_leftButtonDown = false;
+    m_folding = DoubleClickFolding();
     qCInfo(lcTouchback).noquote() << "Asking the desktop for remote control of the pointer";
 
     // The version decides whether the consent can be kept for the run.
@@ -346,47 +346,33 @@ void PortalMouseEventSink::post(const MouseEvent& event)
         m_droppedWhileNotStarted = true;
         return;
     }
-    const std::optional<QPointF> position = streamPosition(event.position);
-    if (!position) {
-        qCInfo(lcTouchback).noquote()
-            << QStringLiteral("Dropped a mouse event at (%1, %2): not a point on the monitor")
-                   .arg(event.position.x())
-                   .arg(event.position.y());
-        return;
-    }
-    if (!reachesClickCountingSystem(event, m_leftButtonDown))
+    const std::optional<QPointF> position = streamPosition(event);
+    if (!position || !m_folding.admits(event))
         return;
     const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
     notify(QStringLiteral("NotifyPointerMotionAbsolute"),
            {session, QVariantMap(), m_stream->node, position->x(), position->y()});
-    switch (event.type) {
-    case MouseEventType::LeftMouseDown:
-        notify(QStringLiteral("NotifyPointerButton"), {session, QVariantMap(), leftButton, 1u});
-        m_leftButtonDown = true;
-        break;
-    case MouseEventType::LeftMouseUp:
-        notify(QStringLiteral("NotifyPointerButton"), {session, QVariantMap(), leftButton, 0u});
-        m_leftButtonDown = false;
-        break;
-    case MouseEventType::LeftMouseDragged:
-        break;
-    }
+    if (event.type != MouseEventType::LeftMouseDragged)
+        notify(QStringLiteral("NotifyPointerButton"),
+               {session, QVariantMap(), leftButton,
+                quint32(event.type == MouseEventType::LeftMouseDown ? 1 : 0)});
+    m_folding.posted(event);
 }
 
-std::optional<QPointF> PortalMouseEventSink::streamPosition(QPointF points) const
+std::optional<QPointF> PortalMouseEventSink::streamPosition(const MouseEvent& event) const
 {
+    // The target monitor's pixel that holds the point, kept on the monitor (the portal refuses a
+    // position off its stream), then in the stream's logical pixels: the two differ on a scaled
+    // monitor. While no target is set, the stream's own size is the monitor's.
     const QSize stream = *m_stream->size;
-    const QSize frame = targetMonitor().geometry.size();
-    QPointF mapped = points;
-    if (!frame.isEmpty())
-        mapped = QPointF(points.x() / frame.width() * stream.width(),
-                         points.y() / frame.height() * stream.height());
-    if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y()))
+    QSize monitor = targetMonitor().geometry.size();
+    if (monitor.isEmpty())
+        monitor = stream;
+    const std::optional<QPoint> pixel = monitorPixel(event, monitor);
+    if (!pixel)
         return std::nullopt;
-    // The portal refuses a position off the stream ("Invalid position"), where X would keep the
-    // pointer at the screen's edge: keep it on the monitor's last pixel as X does.
-    return QPointF(std::clamp(mapped.x(), 0.0, stream.width() - 1.0),
-                   std::clamp(mapped.y(), 0.0, stream.height() - 1.0));
+    return QPointF(pixel->x() * double(stream.width()) / monitor.width(),
+                   pixel->y() * double(stream.height()) / monitor.height());
 }
 
 void PortalMouseEventSink::notify(const QString& method, const QVariantList& arguments)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MouseEventSink.h"
+#include "PointerPosting.h"
 #include "PortalReply.h"
 
 #include <QDBusConnection>
@@ -61,7 +62,7 @@ private:
     void fail(const QString& reason, const QString& logLine);
     void notify(const QString& method, const QVariantList& arguments);
     void sendNext();
-    std::optional<QPointF> streamPosition(QPointF points) const;
+    std::optional<QPointF> streamPosition(const MouseEvent& event) const;
 
     QDBusConnection m_bus;
     State m_state = State::Idle;
@@ -76,5 +77,5 @@ private:
     std::deque<QDBusMessage> m_outgoing;
     bool m_inFlight = false;
     bool m_notifyFailureLogged = false;
-    bool m_leftButtonDown = false;
+    DoubleClickFolding m_folding;
 };

@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
@@ -23,12 +24,22 @@
 namespace {
 
 const QString kDevice = QStringLiteral("127.0.0.2");
-QStringList* g_touchLog = nullptr;
+// The touch path logs from its own thread.
+QMutex g_logMutex;
+QStringList g_touchLog;
+bool g_recording = false;
 
 void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    if (g_touchLog && context.category && QByteArrayView(context.category) == "pellora.touchback")
-        g_touchLog->append(message);
+    QMutexLocker lock(&g_logMutex);
+    if (g_recording && context.category && QByteArrayView(context.category) == "pellora.touchback")
+        g_touchLog.append(message);
+}
+
+qsizetype logged(const QString& text)
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_touchLog.filter(text).size();
 }
 
 // A plain window (a widget would get Qt's double-click event in place of the second press) that
@@ -36,6 +47,7 @@ void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QStr
 class PointerRecorder final : public QRasterWindow {
 public:
     QStringList buttons;
+    int moves = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -44,6 +56,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override { record(u"press", e); }
     void mouseReleaseEvent(QMouseEvent* e) override { record(u"release", e); }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
 
 private:
     void record(QStringView what, QMouseEvent* e)
@@ -74,7 +87,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("PELLORA_PORTAL_CONSENT_TOOL"))
             QSKIP("needs tests/harness/with-mutter --portal");
         setPrintLineSink([](const QString&) {});
-        g_touchLog = &m_log;
+        g_recording = true;
         m_previousHandler = qInstallMessageHandler(recordTouchbackLog);
 
         m_emu = std::make_unique<EmulatorProcess>(QStringList{"--address", kDevice, "--no-announce",
@@ -105,17 +118,16 @@ private slots:
         m_emu.reset();
         if (m_previousHandler)
             qInstallMessageHandler(m_previousHandler);
-        g_touchLog = nullptr;
+        g_recording = false;
         setPrintLineSink(nullptr);
     }
 
     // At start the app names the backend, and asks the desktop nothing yet.
     void thePortalIsChosenAndNothingIsAskedAtStart()
     {
-        const QStringList named = m_log.filter(u"Touch input goes to the desktop through "_qs);
-        QCOMPARE(named.size(), 1);
-        QVERIFY2(named[0].contains(u"RemoteDesktop portal"), qPrintable(named[0]));
-        QCOMPARE(m_log.filter(u"Asking the desktop"_qs).size(), 0);
+        QTRY_COMPARE(logged(u"Touch input goes to the desktop through "_qs), 1);
+        QCOMPARE(logged(u"Touch input goes to the desktop through the RemoteDesktop portal"_qs), 1);
+        QCOMPARE(logged(u"Asking the desktop"_qs), 0);
     }
 
     // The first turn-on asks; the user shares the monitor, and touch reaches it.
@@ -125,12 +137,18 @@ private slots:
         consent.setProcessChannelMode(QProcess::ForwardedChannels);
         consent.start(qEnvironmentVariable("PELLORA_PORTAL_CONSENT_TOOL"), {"share", "0"});
         QVERIFY(switchOn(true));
-        QCOMPARE(m_log.filter(u"Asking the desktop"_qs).size(), 1);
-        // The app's own event loop carries the portal's requests up to the dialog.
+        QTRY_COMPARE(logged(u"Asking the desktop"_qs), 1);
         QTRY_COMPARE_WITH_TIMEOUT(consent.state(), QProcess::NotRunning, 40000);
         QCOMPARE(consent.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter(u"Remote control of the pointer started"_qs).size(),
-                                  1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(logged(u"Remote control of the pointer started"_qs), 1, 10000);
+        // A headless seat gets its pointer with the first event of a virtual device, and the
+        // window can take clicks once the pointer has come to it.
+        // The first motion brings the pointer and reaches no window.
+        for (int i = 0; i < 25 && m_recorder.moves == 0; ++i) {
+            QVERIFY(m_emu->command(QStringLiteral("touch raw:MOVE,%1,16384,0").arg(16000 + i)));
+            QTest::qWait(200);
+        }
+        QVERIFY(m_recorder.moves > 0);
     }
 
     void gesturesLandAtTheScaledPixel_data()
@@ -172,7 +190,7 @@ private slots:
         QVERIFY(switchOn(false));
         QVERIFY(switchOn(true));
         QTest::qWait(300);
-        QCOMPARE(m_log.filter(u"Asking the desktop"_qs).size(), 1);
+        QCOMPARE(logged(u"Asking the desktop"_qs), 1);
         m_recorder.buttons.clear();
         QVERIFY(m_emu->command("touch tap:16384,8192"));
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.buttons.size(), 2, 5000);
@@ -195,7 +213,6 @@ private:
             5000, from));
     }
 
-    QStringList m_log;
     QtMessageHandler m_previousHandler = nullptr;
     std::unique_ptr<EmulatorProcess> m_emu;
     PointerRecorder m_recorder;
