@@ -120,7 +120,7 @@ void PortalMouseEventSink::touchWanted()
     if (m_state == State::Starting || m_state == State::Started)
         return;
     if (!m_bus.isConnected()) {
-        fail(QStringLiteral("There is no desktop session bus to ask for remote control."),
+        fail(QStringLiteral("there is no desktop session bus to ask for remote control."),
              QStringLiteral("No session bus for the remote desktop portal"));
         return;
     }
@@ -141,7 +141,7 @@ void PortalMouseEventSink::touchWanted()
                     return;
                 const QDBusPendingReply<QDBusVariant> reply = *w;
                 if (reply.isError()) {
-                    fail(QStringLiteral("This desktop offers no remote control of the pointer."),
+                    fail(QStringLiteral("this desktop offers no remote control of the pointer."),
                          QStringLiteral("The remote desktop portal does not answer: %1")
                              .arg(reply.error().message()));
                     return;
@@ -186,7 +186,8 @@ void PortalMouseEventSink::request(const QString& interface, const QString& meth
                 }
                 if (reply.isError()) {
                     pending->deleteLater();
-                    fail(QStringLiteral("The desktop's remote control failed to start."),
+                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
+                                        "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal refused %1: %2")
                              .arg(method, reply.error().message()));
                     return;
@@ -205,7 +206,8 @@ void PortalMouseEventSink::createSession()
             [this](quint32 code, const QVariantMap& results) {
                 const std::optional<QString> session = readPortalSessionHandle(results);
                 if (code != 0 || !session) {
-                    fail(QStringLiteral("The desktop's remote control failed to start."),
+                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
+                                        "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal made no session (response %1)")
                              .arg(code));
                     return;
@@ -231,7 +233,7 @@ void PortalMouseEventSink::selectDevices()
         {QVariant::fromValue(QDBusObjectPath(m_session)), options},
         [this](quint32 code, const QVariantMap&) {
             if (code != 0) {
-                fail(QStringLiteral("The desktop refused remote control of the pointer."),
+                fail(QStringLiteral("the desktop refused remote control of the pointer."),
                      QStringLiteral("The remote desktop portal refused the pointer (response %1)")
                          .arg(code));
                 return;
@@ -249,7 +251,7 @@ void PortalMouseEventSink::selectSources()
             {QVariant::fromValue(QDBusObjectPath(m_session)), options},
             [this](quint32 code, const QVariantMap&) {
                 if (code != 0) {
-                    fail(QStringLiteral("The desktop refused to share a screen for touch."),
+                    fail(QStringLiteral("the desktop refused to share a screen for touch."),
                          QStringLiteral("The screen cast portal refused a monitor (response %1)")
                              .arg(code));
                     return;
@@ -264,26 +266,27 @@ void PortalMouseEventSink::start()
             {QVariant::fromValue(QDBusObjectPath(m_session)), QString(), QVariantMap()},
             [this](quint32 code, const QVariantMap& results) {
                 if (code == responseCancelled) {
-                    fail(QStringLiteral("Remote control was not allowed on this desktop. Turn "
+                    fail(QStringLiteral("remote control was not allowed. Turn "
                                         "touch off and on again to be asked once more."),
                          QStringLiteral("The user refused remote control of the pointer"));
                     return;
                 }
                 if (code != 0) {
-                    fail(QStringLiteral("The desktop's remote control failed to start."),
+                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
+                                        "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal did not start (response %1)")
                              .arg(code));
                     return;
                 }
                 const PortalStartResults started = readPortalStartResults(results);
                 if (!started.pointerGranted()) {
-                    fail(QStringLiteral("Remote control was allowed without the pointer. Turn "
+                    fail(QStringLiteral("remote control was allowed without the pointer. Turn "
                                         "touch off and on again and allow remote interaction."),
                          QStringLiteral("The remote desktop session has no pointer"));
                     return;
                 }
                 if (started.streams.empty() || !started.streams.front().size) {
-                    fail(QStringLiteral("The desktop shared no screen for touch."),
+                    fail(QStringLiteral("the desktop shared no screen for touch."),
                          QStringLiteral("The remote desktop session has no monitor stream"));
                     return;
                 }
@@ -318,7 +321,7 @@ void PortalMouseEventSink::fail(const QString& reason, const QString& logLine)
     m_stream.reset();
     m_outgoing.clear();
     qCInfo(lcTouchback).noquote() << logLine;
-    reportReach(TouchReach::no(reason));
+    reportReach(TouchReach::no(QStringLiteral("Touches cannot reach the desktop: %1").arg(reason)));
 }
 
 void PortalMouseEventSink::onSessionClosed()
@@ -330,7 +333,7 @@ void PortalMouseEventSink::onSessionClosed()
     m_bus.disconnect(portalService, m_session, sessionInterface, QStringLiteral("Closed"), this,
                      SLOT(onSessionClosed()));
     m_session.clear();
-    fail(QStringLiteral("The desktop ended remote control. Turn touch off and on again to allow "
+    fail(QStringLiteral("the desktop ended remote control. Turn touch off and on again to allow "
                         "it once more."),
          QStringLiteral("The desktop closed the remote desktop session"));
 }

@@ -24,7 +24,8 @@ public:
     enum class State { Idle, Starting, Started, Ended };
 
     // Events count from the target monitor; they are mapped from its size onto the stream's
-    // monitor (the one the user picked in the dialog), or taken as they are while none is set.
+    // monitor (the one the user picked in the dialog); while none is set, the stream's size is
+    // the monitor's.
     explicit PortalMouseEventSink(QDBusConnection bus);
     ~PortalMouseEventSink() override;
 
@@ -33,7 +34,8 @@ public:
     static quint32 remoteDesktopVersion(const QDBusConnection& bus);
 
     // Touch turned on: asks the desktop for a session, unless one is starting or started. After
-    // the desktop ended one, asks anew. Refused or ended, reach() says why.
+    // the desktop ended one, asks anew. Refused or ended, reach() says why, in words for the
+    // dashboard's window ("Touches cannot reach the desktop: ...").
     void touchWanted() override;
 
     // Before the session has started, events are dropped (with one log line): the dialog can stay

@@ -202,7 +202,9 @@ private slots:
         QVERIFY(settles(refused));
         QCOMPARE(refused.state(), PortalMouseEventSink::State::Ended);
         QCOMPARE(heard.size(), 1);
-        QVERIFY2(heard[0].startsWith("Remote control was not allowed"), qPrintable(heard[0]));
+        QVERIFY2(
+            heard[0].startsWith("Touches cannot reach the desktop: remote control was not allowed"),
+            qPrintable(heard[0]));
         QVERIFY(!refused.reach().reachable);
         m_window.seen.clear();
         refused.post({MouseEventType::LeftMouseDown, QPointF(100, 100)});
