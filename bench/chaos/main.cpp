@@ -14,7 +14,7 @@
 // sanitizer build of this one program covers the app. The emulator is a separate process, on the
 // other side of the link, so quitting it and cutting the link are real.
 //
-// Usage: pellora-chaos [--seconds N] [--seed S] [--quiet]
+// Usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE]
 //        (inside tests/harness/netns-avahi run, with a DISPLAY; bench/chaos/run-chaos does both)
 #include "AlertPresenter.h"
 #include "AppServices.h"
@@ -57,6 +57,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The driver's own report; the app's plain lines on standard output go to --app-log instead.
+FILE* g_out = stdout;
 
 // A heartbeat answer may come up to the control requests' 60 s inactivity limit late, and two
 // failures end touchback: anything the device or the network did this long ago still explains
@@ -152,7 +155,7 @@ private:
                 std::fprintf(stdout,
                              "VIOLATION the main thread has not run its event loop for %lld s\n",
                              static_cast<long long>(sameFor / 1000));
-                std::fflush(stdout);
+                std::fflush(g_out);
                 const std::string cmd = "gdb -p " + std::to_string(getpid()) +
                                         " -batch -ex 'thread apply all bt 40' 2>/dev/null | "
                                         "grep -E '^(#|Thread)' >&2";
@@ -306,9 +309,9 @@ private:
 void Chaos::note(const QString& what)
 {
     if (!m_quiet)
-        std::printf("[%7.1fs #%lld] %s\n", now() / 1000.0, static_cast<long long>(m_steps),
-                    qPrintable(what));
-    std::fflush(stdout);
+        std::fprintf(g_out, "[%7.1fs #%lld] %s\n", now() / 1000.0, static_cast<long long>(m_steps),
+                     qPrintable(what));
+    std::fflush(g_out);
 }
 
 void Chaos::violation(const QString& what)
@@ -316,17 +319,18 @@ void Chaos::violation(const QString& what)
     ++m_violations;
     const QString text = QStringLiteral("step %1 (%2): %3").arg(m_steps).arg(m_lastAction, what);
     m_violationTexts << text;
-    std::printf("VIOLATION %s\n", qPrintable(text));
-    std::fflush(stdout);
+    std::fprintf(g_out, "VIOLATION %s\n", qPrintable(text));
+    std::fflush(g_out);
 }
 
 void Chaos::wait(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (!deadline.hasExpired());
+    // Sleeps in the event loop (no spinning: an hour of this shares the machine), and runs
+    // deferred deletes as the top level of the loop would.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool Chaos::harnessCall(const QStringList& args, QString* out)
@@ -337,8 +341,8 @@ bool Chaos::harnessCall(const QStringList& args, QString* out)
     // The event loop keeps running meanwhile, so alerts are answered.
     QElapsedTimer t;
     t.start();
-    while (!p.waitForFinished(10) && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 30000)
+        wait(10);
     if (now() - began > 2000)
         note(QStringLiteral("(%1 took %2 ms)").arg(args.join(u' ')).arg(now() - began));
     if (out)
@@ -632,7 +636,7 @@ bool Chaos::pickDevice()
         return false;
     QDeadlineTimer t(3000);
     while (!list->pelloraDeviceHex().contains(kDeviceHex) && !t.hasExpired())
-        wait(20);
+        wait(50);
     const int row = int(list->pelloraDeviceHex().indexOf(kDeviceHex));
     if (row < 0 || !list->window()->isVisible()) {
         const bool shouldBeListed =
@@ -747,6 +751,11 @@ void Chaos::dropFile(Upload::Kind kind, bool throughPicker)
         QApplication::sendEvent(view, &enter);
         QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &dropped);
+        if (!enter.isAccepted() || !dropped.isAccepted())
+            note(QStringLiteral("the drop area refused %1 (enter %2, drop %3)")
+                     .arg(u.name)
+                     .arg(enter.isAccepted())
+                     .arg(dropped.isAccepted()));
     }
     note(QStringLiteral("%1 %2").arg(throughPicker ? "choose" : "drop", u.name));
     if (kind == Upload::Vanishing) {
@@ -1063,8 +1072,8 @@ void Chaos::checkUploads(bool final)
         if (m_linkDown || !m_emulator)
             u.unsettled = true;
         if (u.endedAt < 0) {
-            // A file that is gone before it is read never gets a row.
-            if (!u.rowSeen && u.kind == Upload::Vanishing && now() - u.droppedAt > 5000)
+            // A row comes half a second after the drop; one that never came is checked below.
+            if (!u.rowSeen && now() - u.droppedAt > 5000)
                 u.endedAt = now();
             if (u.endedAt < 0 && now() - u.droppedAt > kUploadEndMs) {
                 violation(QStringLiteral("%1 has not ended after %2 s")
@@ -1151,8 +1160,9 @@ void Chaos::settle()
 
 int Chaos::run()
 {
-    std::printf("chaos: seed %u, %d s (replay with --seed %u)\n", m_seed, m_seconds, m_seed);
-    std::fflush(stdout);
+    std::fprintf(g_out, "chaos: seed %u, %d s (replay with --seed %u)\n", m_seed, m_seconds,
+                 m_seed);
+    std::fflush(g_out);
     m_clock.start();
     if (!setUp())
         return 77;
@@ -1173,8 +1183,8 @@ int Chaos::run()
     const QString fdsStartList = fdList();
     qint64 rssMax = rssStart;
     qint64 lastRssSample = now();
-    std::printf("chaos: at rest after warm-up: RSS %lld KiB, %d open fds\n",
-                static_cast<long long>(rssStart), fdsStart);
+    std::fprintf(g_out, "chaos: at rest after warm-up: RSS %lld KiB, %d open fds\n",
+                 static_cast<long long>(rssStart), fdsStart);
 
     const qint64 end = now() + qint64(m_seconds) * 1000;
     while (now() < end) {
@@ -1193,31 +1203,33 @@ int Chaos::run()
     const int fdsEnd = openFds();
     rssMax = std::max(rssMax, rssEnd);
 
-    std::printf("\nchaos: seed %u, %.0f s, %lld steps\n", m_seed, now() / 1000.0,
-                static_cast<long long>(m_steps));
+    std::fprintf(g_out, "\nchaos: seed %u, %.0f s, %lld steps\n", m_seed, now() / 1000.0,
+                 static_cast<long long>(m_steps));
     for (const auto& [name, count] : m_actionCounts)
-        std::printf("  %-22s %lld\n", qPrintable(name), static_cast<long long>(count));
-    std::printf("  alerts:");
+        std::fprintf(g_out, "  %-22s %lld\n", qPrintable(name), static_cast<long long>(count));
+    std::fprintf(g_out, "  alerts:");
     for (const auto& [text, count] : m_alertCounts)
-        std::printf(" \"%s\" %lld;", qPrintable(text), static_cast<long long>(count));
+        std::fprintf(g_out, " \"%s\" %lld;", qPrintable(text), static_cast<long long>(count));
     int ok = 0;
     for (const Upload& u : m_uploads)
         ok += u.deviceStatus == 200;
-    std::printf("\n  uploads: %zu sent, %d stored with the right sha256\n", m_uploads.size(), ok);
-    std::printf("%-28s %lld\n", "steps", static_cast<long long>(m_steps));
-    std::printf("%-28s %lld\n", "invariant violations", static_cast<long long>(m_violations));
-    std::printf("%-28s %d\n", "emulator crashes/reports", m_emulatorCrashes);
-    std::printf("%-28s %d\n", "main-thread stalls > 15 s", m_watchdog.stalls());
-    std::printf("%-28s %lld KiB -> %lld KiB (max %lld), growth %lld KiB\n", "RSS at rest",
-                static_cast<long long>(rssStart), static_cast<long long>(rssEnd),
-                static_cast<long long>(rssMax), static_cast<long long>(rssEnd - rssStart));
-    std::printf("%-28s %d -> %d\n", "open fds at rest", fdsStart, fdsEnd);
+    std::fprintf(g_out, "\n  uploads: %zu sent, %d stored with the right sha256\n",
+                 m_uploads.size(), ok);
+    std::fprintf(g_out, "%-28s %lld\n", "steps", static_cast<long long>(m_steps));
+    std::fprintf(g_out, "%-28s %lld\n", "invariant violations",
+                 static_cast<long long>(m_violations));
+    std::fprintf(g_out, "%-28s %d\n", "emulator crashes/reports", m_emulatorCrashes);
+    std::fprintf(g_out, "%-28s %d\n", "main-thread stalls > 15 s", m_watchdog.stalls());
+    std::fprintf(g_out, "%-28s %lld KiB -> %lld KiB (max %lld), growth %lld KiB\n", "RSS at rest",
+                 static_cast<long long>(rssStart), static_cast<long long>(rssEnd),
+                 static_cast<long long>(rssMax), static_cast<long long>(rssEnd - rssStart));
+    std::fprintf(g_out, "%-28s %d -> %d\n", "open fds at rest", fdsStart, fdsEnd);
     if (fdsEnd != fdsStart)
-        std::printf("  fds at start:\n  %s\n  fds at end:\n  %s\n", qPrintable(fdsStartList),
-                    qPrintable(fdList()));
+        std::fprintf(g_out, "  fds at start:\n  %s\n  fds at end:\n  %s\n",
+                     qPrintable(fdsStartList), qPrintable(fdList()));
     for (const QString& v : m_violationTexts)
-        std::printf("  violation: %s\n", qPrintable(v));
-    std::fflush(stdout);
+        std::fprintf(g_out, "  violation: %s\n", qPrintable(v));
+    std::fflush(g_out);
 
     m_window.reset();
     stopEmulator();
@@ -1237,6 +1249,7 @@ int main(int argc, char** argv)
     int seconds = 120;
     quint32 seed = QRandomGenerator::system()->generate() % 1000000;
     bool quiet = false;
+    QString appLog = QStringLiteral("/dev/null");
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toInt();
@@ -1244,10 +1257,20 @@ int main(int argc, char** argv)
             seed = args[++i].toUInt();
         else if (args[i] == QLatin1String("--quiet"))
             quiet = true;
+        else if (args[i] == QLatin1String("--app-log") && i + 1 < args.size())
+            appLog = args[++i];
         else {
-            std::fprintf(stderr, "usage: pellora-chaos [--seconds N] [--seed S] [--quiet]\n");
+            std::fprintf(
+                stderr,
+                "usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE]\n");
             return 2;
         }
+    }
+    // The report keeps the original standard output; the app's lines go to the log.
+    g_out = fdopen(dup(STDOUT_FILENO), "w");
+    if (FILE* log = std::fopen(appLog.toLocal8Bit().constData(), "w")) {
+        dup2(fileno(log), STDOUT_FILENO);
+        std::fclose(log);
     }
     Chaos chaos(seed, seconds, quiet);
     return chaos.run();

@@ -25,7 +25,9 @@ DeviceEmulator::~DeviceEmulator()
     const bool announced = m_announcer != nullptr;
     m_announcer.reset();
     if (m_controlServer)
-        logLine(QStringLiteral("device"), announced ? QStringLiteral("stopped; announcement withdrawn") : QStringLiteral("stopped"));
+        logLine(QStringLiteral("device"), announced
+                                              ? QStringLiteral("stopped; announcement withdrawn")
+                                              : QStringLiteral("stopped"));
     m_controlServer.reset();
     m_uploadServer.reset();
 }
@@ -241,8 +243,8 @@ bool DeviceEmulator::runCommand(const QString& line, QString* error)
     }
     if (verb == QLatin1String("announce") && arg.isEmpty()) {
         if (!m_announcer) {
-            auto announcer = std::make_unique<AvahiAnnouncer>(
-                instanceName(), m_options.controlPort, m_interfaceIndex);
+            auto announcer = std::make_unique<AvahiAnnouncer>(instanceName(), m_options.controlPort,
+                                                              m_interfaceIndex);
             if (!announcer->start(error))
                 return false;
             m_announcer = std::move(announcer);

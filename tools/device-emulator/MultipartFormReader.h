@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayMatcher>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -53,7 +52,6 @@ private:
 
     QByteArray m_boundary;
     QByteArray m_delimiter; // CR LF "--" boundary
-    QByteArrayMatcher m_matcher;
     Output* m_output;
     State m_state = State::Opening;
     QByteArray m_pending;
