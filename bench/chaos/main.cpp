@@ -91,12 +91,36 @@ int openFds()
                    .size());
 }
 
+// What a socket inode is: its line in /proc/net (protocol, addresses in hex, state).
+QString describeSocket(const QString& inode)
+{
+    for (const char* table :
+         {"tcp", "tcp6", "udp", "udp6", "unix", "netlink", "raw", "raw6", "packet"}) {
+        QFile f(QStringLiteral("/proc/self/net/") + QLatin1String(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.contains(inode.toLatin1()))
+                return QLatin1String(table) + QLatin1Char(' ') +
+                       QString::fromLatin1(line.simplified().left(120));
+        }
+    }
+    return QString();
+}
+
 QString fdList()
 {
     QStringList out;
     const QDir dir(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : dir.entryList(QDir::NoDotAndDotDot | QDir::System))
-        out << fd + QStringLiteral("->") + QFile::symLinkTarget(dir.filePath(fd));
+    for (const QString& fd : dir.entryList(QDir::NoDotAndDotDot | QDir::System)) {
+        const QString target = QFile::symLinkTarget(dir.filePath(fd));
+        QString line = fd + QStringLiteral("->") + target;
+        const qsizetype at = target.indexOf(QStringLiteral("socket:["));
+        if (at >= 0)
+            line += QStringLiteral("  ") + describeSocket(target.mid(at + 8).chopped(1));
+        out << line;
+    }
     return out.join(QStringLiteral("\n  "));
 }
 
@@ -112,6 +136,7 @@ struct Upload {
     std::optional<int> deviceStatus;
     QString deviceSha;
     bool checked = false;
+    bool unpairedBeforeSend = false; // unpaired before the app took the file
 };
 
 // Watches the main thread from a thread of its own: a main thread that does not get back to its
@@ -682,6 +707,10 @@ void Chaos::disconnect()
     m_expectedAlerts.clear();
     m_pairedHex.reset();
     m_mode = Mode::Idle;
+    // A file is taken half a second after its drop: unpaired by then, it is not sent.
+    for (Upload& u : m_uploads)
+        if (!u.rowSeen && now() - u.droppedAt < 1500)
+            u.unpairedBeforeSend = u.unsettled = true;
     note(QStringLiteral("disconnect"));
     if (list->window()->isVisible())
         QTest::keyClick(list->window(), Qt::Key_Escape);
@@ -1087,7 +1116,7 @@ void Chaos::checkUploads(bool final)
         if (u.checked || (!final && now() - u.endedAt < 3000))
             continue;
         u.checked = true;
-        if (!u.rowSeen && u.kind != Upload::Vanishing)
+        if (!u.rowSeen && u.kind != Upload::Vanishing && !u.unpairedBeforeSend)
             violation(QStringLiteral("%1 never showed a progress row").arg(u.name));
         if (u.unsettled || u.kind == Upload::Vanishing)
             continue; // any outcome but a wrong sha256 (checked as the record arrives)
