@@ -2,6 +2,7 @@
 // main screen, and the desktop (XTEST) backend, in a Qt event loop. The paired device is
 // 127.0.0.2. Standard output takes the synthesizer's lines; "Socket Ready" goes to the log.
 #include "DesktopScreen.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "XTestMouseEventSink.h"
 
@@ -10,10 +11,6 @@
 namespace {
 class BenchHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return QStringLiteral("127.0.0.2");
-    }
     void touchBackDidStart() override {}
 };
 } // namespace
@@ -24,7 +21,9 @@ int main(int argc, char** argv)
     BenchHost host;
     std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
     UdpTouchReceiver receiver(
-        host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); });
+        host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+        std::make_shared<SystemTouchRoutes>());
     receiver.start();
+    receiver.setTouchWindow(QStringLiteral("127.0.0.2"));
     return app.exec();
 }

@@ -1,12 +1,15 @@
 #include "AppDelegate.h"
 
+#include "Accessibility.h"
 #include "AlertPresenter.h"
 #include "AppServices.h"
+#include "AppTheme.h"
 #include "CommandLine.h"
 #include "Diagnostics.h"
 #include "MainWindow.h"
 #include "NamedFonts.h"
 #include "NamedImages.h"
+#include "SingleInstance.h"
 #include "Storyboard.h"
 
 #include <QApplication>
@@ -27,6 +30,9 @@ void applyApplicationLook()
     // Text the layout does not style itself (buttons, pop-ups, alerts) uses the app's face too.
     QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));
     QApplication::setWindowIcon(NamedImages::icon(QStringLiteral("appLogo")));
+    // One light look under any desktop theme, with a focus ring on every control.
+    AppTheme::apply();
+    Accessibility::install();
 }
 
 int applicationMain(int argc, char* argv[])
@@ -35,6 +41,10 @@ int applicationMain(int argc, char* argv[])
     QApplication app(argc, argv);
     installDiagnosticsMessageHandler();
     parseCommandLine(app);
+    // A second launch brings the first copy's window up and ends here, before it makes a window.
+    SingleInstance instance;
+    if (instance.handOverToRunningInstance())
+        return 0;
     applyApplicationLook();
 
     AppDelegate delegate(app);
@@ -52,6 +62,8 @@ int applicationMain(int argc, char* argv[])
         window.move(frame.topLeft());
     }
     window.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &MainWindow::bringToFront);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 
     const int result = app.exec();

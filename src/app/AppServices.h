@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FileIntake.h"
 #include "Heartbeat.h"
 #include "ServiceBrowser.h"
-#include "FileIntake.h"
 #include "TouchReceiver.h"
 #include "TouchbackRequester.h"
 

@@ -11,6 +11,7 @@ void DashboardViewController::setupView()
     ui->castButtonView->setWantsLayer(true);
     ui->castButtonView->setCornerRadius(ui->castButtonView->width() / 2.0);
     ui->castButtonView->setContents(QStringLiteral("castingInactive"));
+    ui->castButton->setCheckable(true);
 
     ui->fileUploadView->setWantsLayer(true);
     ui->fileUploadView->setContents(QStringLiteral("fileUploadGrid"));
@@ -19,6 +20,8 @@ void DashboardViewController::setupView()
     ui->dashboardParentView->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 1));
 
     ui->wirelessTouchSwitch->setChecked(false);
+    // The text beside the switch is its label, for screen readers too, not a second control.
+    ui->enableHDMILabel->setBuddy(ui->wirelessTouchSwitch);
 
     // The drop area reports its drags to the dashboard from the start.
     ui->fileUploadView->setDelegate(this);

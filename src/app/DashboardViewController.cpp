@@ -16,15 +16,17 @@ const QString kNoDeviceConnected = QStringLiteral("*No Device Connected");
 // The model whose devices take no uploads; matched case-sensitively, anywhere in the name.
 const QString kNoUploadModel = QStringLiteral("Kavlo-Edge");
 
+// The mirroring itself is the user's own screen-casting app (or a cable); these only say how.
 const Alert kTouchbackEnabledAlert{
     QStringLiteral("Touchback is enabled now."),
-    QStringLiteral("To mirror the screen, please go to the AirPlay option on the top menu bar and "
-                   "select the required AirPlay display device.\n\nNOTE: Make sure the screen "
-                   "calibration is done and your mac and device are on the same network.")};
+    QStringLiteral("To mirror the screen, start mirroring to the display with the screen-casting "
+                   "app you use. Or show this screen on the display over an HDMI cable and turn "
+                   "on HDMI touch instead.\n\nNOTE: Make sure the screen calibration is done and "
+                   "this computer and the display are on the same network.")};
 const Alert kTouchbackDisabledAlert{
     QStringLiteral("Touchback is disabled now."),
-    QStringLiteral("If screen mirroring is ON and you don't need it anymore, please go to the "
-                   "AirPlay option on the top menu bar and select 'Stop AirPlay'.")};
+    QStringLiteral("If screen mirroring is ON and you don't need it anymore, stop it in the "
+                   "screen-casting app you started it with.")};
 } // namespace
 
 DashboardViewController::DashboardViewController(Storyboard storyboard, QWidget* parent)
@@ -115,7 +117,7 @@ void DashboardViewController::beginScreenCast()
         initiateHDMITouchbackEnabled(true, false);
         startServerPing();
         ui->hdmiToggleView->hide();
-        ui->castButtonView->setContents(kCastingActive);
+        showCastPicture(true);
         return;
     }
     ui->hdmiToggleView->show();
@@ -129,7 +131,16 @@ void DashboardViewController::stopScreenCast()
     stopServerPing();
     m_touchReceiver->closeSocket();
     m_isCastingInProgress = false;
-    ui->castButtonView->setContents(kCastingInactive);
+    updateTouchWindow();
+    showCastPicture(false);
+}
+
+void DashboardViewController::showCastPicture(bool active)
+{
+    ui->castButtonView->setContents(active ? kCastingActive : kCastingInactive);
+    // The button's checked state says the same to the keyboard and to screen readers. A click
+    // flips it before the handler runs; this puts it back to what the handler decided.
+    ui->castButton->setChecked(active);
 }
 
 void DashboardViewController::showScreenCastStoppedMessage()
@@ -141,7 +152,10 @@ void DashboardViewController::initiateHDMITouchbackEnabled(bool enabled, bool is
 {
     if (enabled)
         initiateTouchBack();
-    // Disabling leaves the receiver open; only stopScreenCast closes it.
+    // Disabling leaves the receiver open (only stopScreenCast closes it), but it then acts on
+    // nothing. Set before the request, so the device's first touches are not dropped.
+    m_touchEnabledFor = enabled ? m_selectedDeviceIPAddress : std::nullopt;
+    updateTouchWindow();
     m_hdmiTouchback->enableHDMITouchbackWithEnable(enabled, isHDMI, m_selectedDeviceIPAddress);
 }
 
@@ -150,6 +164,16 @@ void DashboardViewController::initiateTouchBack()
     if (!ui->wirelessTouchSwitch->isChecked() && !m_isCastingInProgress)
         return;
     m_touchReceiver->start();
+}
+
+// Touches act only while the switch is on or a cast runs, and only from the device that the
+// current enable went to while it is still the one paired: a device picked since was never
+// asked for touches.
+void DashboardViewController::updateTouchWindow()
+{
+    const bool on = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const bool stillPaired = m_touchEnabledFor && m_touchEnabledFor == m_selectedDeviceIPAddress;
+    m_touchReceiver->setTouchWindow(on && stillPaired ? m_touchEnabledFor : std::nullopt);
 }
 
 void DashboardViewController::startServerPing()
@@ -196,6 +220,7 @@ void DashboardViewController::didPickCastingDeviceWithIP(const QString& ip, cons
     m_selectedDeviceIPAddress = ip;
     m_selectedDeviceName = name;
     m_selectedDeviceHex = hex;
+    updateTouchWindow();
     // The identifier, not the name or address: it is what the device list shows too.
     ui->deviceStatusLabel->setText(QStringLiteral("Paired to %1").arg(hex));
     applyModelNameRule();
@@ -217,6 +242,7 @@ void DashboardViewController::deviceDisconnecetd()
     initiateHDMITouchbackEnabled(false, false);
     m_isCastingInProgress = false;
     m_selectedDeviceIPAddress.reset();
+    updateTouchWindow();
 
     ui->deviceStatusLabel->setText(kNoDeviceConnected);
     showUnpairedPanels();
@@ -241,6 +267,7 @@ void DashboardViewController::showPairedPanels()
     ui->emptyStateImageView->hide();
     ui->hdmiMessageView->hide();
     ui->wirelessTouchSwitch->setChecked(false);
+    updateTouchWindow();
 }
 
 void DashboardViewController::showUnpairedPanels()
@@ -248,6 +275,7 @@ void DashboardViewController::showUnpairedPanels()
     ui->hdmiToggleView->hide();
     ui->hdmiMessageView->hide();
     ui->wirelessTouchSwitch->setChecked(false);
+    updateTouchWindow();
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
     ui->emptyStateImageView->show();

@@ -41,10 +41,7 @@ public:
     bool isCastingInProgress() const { return m_isCastingInProgress; }
     bool isTouchBackEnabled() const { return m_isTouchBackEnabled; }
     bool isFileUploadEnabled() const override { return m_isFileUploadEnabled; }
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return m_selectedDeviceIPAddress;
-    }
+    std::optional<QString> selectedDeviceIPAddress() const { return m_selectedDeviceIPAddress; }
     std::optional<QString> selectedDeviceName() const { return m_selectedDeviceName; }
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 
@@ -96,8 +93,10 @@ private:
     void setupView();
     void connectActions();
     void applyModelNameRule();
+    void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
+    void updateTouchWindow();
 
     std::unique_ptr<Ui::DashboardViewController> ui;
     Storyboard m_storyboard;
@@ -108,6 +107,8 @@ private:
     std::optional<QString> m_selectedDeviceIPAddress;
     std::optional<QString> m_selectedDeviceName;
     std::optional<QString> m_selectedDeviceHex;
+    // The address the current enable request went to; absent after a disable.
+    std::optional<QString> m_touchEnabledFor;
 
     std::unique_ptr<TouchbackRequester> m_hdmiTouchback;
     std::unique_ptr<TouchReceiver> m_touchReceiver;

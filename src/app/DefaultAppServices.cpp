@@ -1,26 +1,28 @@
 // The composition root: the one place that decides which real part serves each of the
 // dashboard's collaborators.
 #include "AppServices.h"
-
 #include "AvahiServiceBrowser.h"
 #include "DesktopScreen.h"
 #include "FileIntakeController.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "XTestMouseEventSink.h"
 
 AppServices defaultAppServices()
 {
     AppServices services;
-    services.makeTouchbackRequester = [] { return std::make_unique<HDMITouchBack>(); };
+    services.makeTouchbackRequester = [] {
+        return std::make_unique<HDMITouchBack>();
+    };
     services.makeTouchReceiver = [](TouchReceiverHost& host) {
         // The desktop backend is chosen once, here at the dashboard's load, so a missing X
         // display is reported at start rather than at the first touch.
         std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        return std::make_unique<UdpTouchReceiver>(host, [sink] {
-            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
-        });
+        return std::make_unique<UdpTouchReceiver>(
+            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+            std::make_shared<SystemTouchRoutes>());
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {
         return std::make_unique<HeartbeatMonitor>(host);
@@ -28,6 +30,8 @@ AppServices defaultAppServices()
     services.makeFileIntake = [](FileIntakeHost& host) {
         return std::make_unique<FileIntakeController>(host);
     };
-    services.makeServiceBrowser = [] { return std::make_unique<AvahiServiceBrowser>(); };
+    services.makeServiceBrowser = [] {
+        return std::make_unique<AvahiServiceBrowser>();
+    };
     return services;
 }

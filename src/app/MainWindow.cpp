@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <QCloseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -9,6 +11,29 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    // Also while a popover has the keyboard: it closes with the window.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_quitGuard && !m_quitGuard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::setContentViewController(QWidget* controller)

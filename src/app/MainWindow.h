@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // The application's one window. Its content is one controller's view at a time: the splash,
-// then the dashboard.
+// then the dashboard. Closing it quits the app; so does Ctrl+Q, by closing it, so both go
+// through closeEvent() and the quit guard.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -18,9 +20,22 @@ public:
     // The window that shows `view`, if it is a MainWindow.
     static MainWindow* of(const QWidget* view);
 
+    // Asked on every close (the window's close button, Ctrl+Q, close() from code) before the
+    // window goes; answering false keeps the window open and the app running.
+    using QuitGuard = std::function<bool()>;
+    void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
+
+    // Shows the window in front of the others and gives it the focus, as asked by another
+    // launch of the app.
+    void bringToFront();
+
 signals:
     void contentViewControllerChanged(QWidget* controller);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QPointer<QWidget> m_content;
+    QuitGuard m_quitGuard;
 };

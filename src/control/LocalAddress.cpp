@@ -140,18 +140,23 @@ std::optional<quint32> sourceAddressTowards(quint32 device)
     return result;
 }
 
+QByteArray interfaceTowards(quint32 device)
+{
+    if (const auto source = sourceAddressTowards(device)) {
+        if (const auto entries = systemInterfaceAddresses())
+            return interfaceCarrying(*entries, *source);
+    }
+    return {};
+}
+
 QByteArray localInterfaceName(const std::optional<QString>& deviceAddress)
 {
     if (deviceAddress) {
         in_addr device{};
         if (inet_pton(AF_INET, deviceAddress->toLatin1().constData(), &device) == 1) {
-            if (const auto source = sourceAddressTowards(ntohl(device.s_addr))) {
-                if (const auto entries = systemInterfaceAddresses()) {
-                    const QByteArray name = interfaceCarrying(*entries, *source);
-                    if (!name.isEmpty())
-                        return name;
-                }
-            }
+            const QByteArray name = interfaceTowards(ntohl(device.s_addr));
+            if (!name.isEmpty())
+                return name;
         }
     }
     QFile routes(QStringLiteral("/proc/net/route"));

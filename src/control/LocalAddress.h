@@ -38,6 +38,10 @@ QByteArray defaultRouteInterface(const QByteArray& procNetRoute);
 // UDP socket, which sends nothing. Honours policy routing, unlike reading the main table.
 std::optional<quint32> sourceAddressTowards(quint32 device);
 
+// The interface that routes to `device` (host byte order): the one carrying the source address
+// the kernel picks towards it. Empty when there is no route.
+QByteArray interfaceTowards(quint32 device);
+
 // The interface whose address the device should be told: the one that routes to `deviceAddress`
 // (a dotted-decimal IPv4 address), else the default route's. Empty when neither is found.
 QByteArray localInterfaceName(const std::optional<QString>& deviceAddress);

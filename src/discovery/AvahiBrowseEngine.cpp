@@ -4,11 +4,14 @@
 #include "QtAvahiPoll.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 #include <avahi-client/client.h>
@@ -18,41 +21,68 @@
 #include <map>
 #include <optional>
 
+// Every libavahi-client call is a blocking D-Bus call to the daemon: a frozen daemon holds each
+// one for D-Bus's 25 s reply limit. So the client, its browse and its resolvers live on a thread
+// of their own, with its own event loop under the avahi poll, and only plain reports cross to
+// the main thread, in order.
+
 namespace {
 
-class Engine;
-
-// One resolution under way, with our own time limit.
-struct Resolution {
-    Engine* engine = nullptr;
+struct Report {
+    enum Kind { Found, Removed, Resolved, Availability } kind;
     NetService service;
+    bool available = false;
+};
+
+// The hand-over from the avahi thread to the main thread. `receiver` is cleared (under the lock)
+// when the main-thread side goes, so the avahi thread never posts to an object being destroyed.
+struct Mailbox {
+    QMutex mutex;
+    std::deque<Report> reports;
+    QObject* receiver = nullptr;
+    std::function<void()> wake; // runs on the receiver's thread
+};
+
+class Worker;
+
+// One resolution attempt under way. A service gets a short first attempt; if it does not answer
+// in that time it waits behind services not tried yet, and further attempts follow until its
+// limit has passed (avahi's own 5 s failure ends an attempt, not the resolution).
+struct Resolution {
+    Worker* worker = nullptr;
+    NetService service;
+    quint64 generation = 0;
+    QDeadlineTimer limit;
     AvahiServiceResolver* resolver = nullptr;
     int timerId = 0;
 };
 
-class Engine final : public QObject, public AvahiBrowseEngine {
+class Worker final : public QObject {
 public:
-    explicit Engine(Reports reports) : m_reports(std::move(reports))
-    {
-        m_retry.setSingleShot(true);
-        connect(&m_retry, &QTimer::timeout, this, [this] { connectClient(); });
-        m_startPending.setInterval(0);
-        connect(&m_startPending, &QTimer::timeout, this, [this] { startPendingResolutions(); });
-        m_deliverReports.setInterval(0);
-        connect(&m_deliverReports, &QTimer::timeout, this, [this] { deliverReports(); });
-    }
+    explicit Worker(std::shared_ptr<Mailbox> mailbox) : m_mailbox(std::move(mailbox)) {}
 
-    ~Engine() override
+    ~Worker() override
     {
         m_reportsOn = false;
         closeClient();
     }
 
-    void browse(const QString& type, const QString& domain) override
+    // Run on the avahi thread before anything else, so every Qt object here belongs to it.
+    void init()
     {
-        m_type = type.toUtf8();
-        // avahi names the domain without the root's dot.
-        m_domain = (domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain).toUtf8();
+        m_poll = std::make_unique<QtAvahiPoll>();
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        connect(m_retry, &QTimer::timeout, this, [this] { connectClient(); });
+        m_backOff = new QTimer(this);
+        m_backOff->setSingleShot(true);
+        connect(m_backOff, &QTimer::timeout, this, [this] { startWaitingResolutions(); });
+    }
+
+    void browse(const QByteArray& type, const QByteArray& domain)
+    {
+        m_type = type;
+        m_domain = domain;
         m_wantBrowse = true;
         if (!m_client)
             connectClient();
@@ -60,93 +90,159 @@ public:
             startBrowse(m_client);
     }
 
-    void resolve(const NetService& service, std::chrono::milliseconds timeout) override
+    void resolve(const NetService& service, std::chrono::milliseconds timeout)
     {
         if (!m_client || !m_clientUsable)
             return; // as a resolution that fails: nothing is reported
-        // Starting a resolver is a blocking call to the daemon. A hundred services found in one
-        // burst would stall the window if all started at once, so a few start per turn of the
-        // event loop; each keeps the limit it was given.
-        m_pending.push_back({service, QDeadlineTimer(timeout, Qt::PreciseTimer)});
-        if (!m_startPending.isActive())
-            m_startPending.start();
-    }
-
-    void startPendingResolutions()
-    {
-        for (int i = 0; i < kResolutionsPerTurn && !m_pending.empty(); ++i) {
-            const PendingResolution next = m_pending.front();
-            m_pending.pop_front();
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(next.limit.remainingTimeAsDuration());
-            startResolution(next.service, std::max(std::chrono::milliseconds(1), left));
-        }
-        if (m_pending.empty())
-            m_startPending.stop();
-    }
-
-    void startResolution(const NetService& service, std::chrono::milliseconds timeout)
-    {
-        if (!m_client || !m_clientUsable)
+        // One resolution per service at a time: a name reported again waits for the one there is.
+        if (m_wanted.contains(service.name))
             return;
-        auto resolution = std::make_unique<Resolution>();
-        resolution->engine = this;
-        resolution->service = service;
-        resolution->resolver = avahi_service_resolver_new(
-            m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, service.name.toUtf8().constData(),
-            service.type.toUtf8().constData(), service.domain.toUtf8().constData(),
-            AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &Engine::onResolve, resolution.get());
-        if (!resolution->resolver) {
-            qCInfo(lcDiscovery).noquote() << QStringLiteral("Could not resolve %1: %2")
-                                                 .arg(service.name, errorText(m_client));
-            return;
-        }
-        resolution->timerId = startTimer(timeout, Qt::PreciseTimer);
-        m_resolutions[resolution->timerId] = std::move(resolution);
+        const quint64 generation = ++m_generations;
+        m_wanted.insert(service.name, generation);
+        m_untried.push_back({service, generation, timeout, {}, false});
+        startWaitingResolutions();
     }
 
-    void setRetryInterval(std::chrono::milliseconds interval) override
-    {
-        m_retryInterval = interval;
-    }
+    void setRetryInterval(std::chrono::milliseconds interval) { m_retryInterval = interval; }
 
 protected:
     void timerEvent(QTimerEvent* event) override
     {
         const auto it = m_resolutions.find(event->timerId());
-        if (it != m_resolutions.end())
-            endResolution(it->second.get()); // ran out of time: given up silently
+        if (it == m_resolutions.end())
+            return;
+        Resolution* resolution = it->second.get();
+        if (resolution->limit.hasExpired()) {
+            forget(resolution->service.name, resolution->generation);
+            endResolution(resolution); // ran out of time: given up silently
+        } else {
+            attemptEnded(resolution);
+        }
+        startWaitingResolutions();
     }
 
 private:
+    // Well below avahi-daemon's 1024 objects per client, so a flood of names can never use them
+    // up for the browse and the resolutions that matter.
+    static constexpr std::size_t kMaxResolutions = 64;
+    static constexpr std::chrono::milliseconds kFirstAttempt{2000};
+    static constexpr std::chrono::milliseconds kRefusedBackOff{500};
+
+    struct Waiting {
+        NetService service;
+        quint64 generation;
+        std::chrono::milliseconds timeout; // for one never tried: its limit starts at its start
+        QDeadlineTimer limit;              // for one tried before
+        bool tried;
+    };
+
     static QString errorText(AvahiClient* client)
     {
         return QString::fromUtf8(avahi_strerror(avahi_client_errno(client)));
     }
 
-    // Reports reach the delegate from the event loop, in order, a few per turn: avahi hands over
-    // a burst (a hundred devices at once) in one go, and the list reloads on each report.
-    void post(std::function<void()> work)
+    void post(Report report)
     {
         if (!m_reportsOn)
             return;
-        m_reportQueue.push_back(std::move(work));
-        if (!m_deliverReports.isActive())
-            m_deliverReports.start();
+        QMutexLocker lock(&m_mailbox->mutex);
+        if (!m_mailbox->receiver)
+            return;
+        const bool wasEmpty = m_mailbox->reports.empty();
+        m_mailbox->reports.push_back(std::move(report));
+        if (wasEmpty)
+            QMetaObject::invokeMethod(m_mailbox->receiver, m_mailbox->wake, Qt::QueuedConnection);
     }
 
-    void deliverReports()
+    bool isCurrent(const QString& name, quint64 generation) const
     {
-        const QPointer<Engine> alive(this); // a report may end the browse, and this engine
-        for (int i = 0; i < kReportsPerTurn && !m_reportQueue.empty(); ++i) {
-            const std::function<void()> work = std::move(m_reportQueue.front());
-            m_reportQueue.pop_front();
-            work();
-            if (!alive)
+        const auto it = m_wanted.constFind(name);
+        return it != m_wanted.cend() && *it == generation;
+    }
+
+    void forget(const QString& name, quint64 generation)
+    {
+        if (isCurrent(name, generation))
+            m_wanted.remove(name);
+    }
+
+    // Starts waiting resolutions while there is room: services never tried first, the newest and
+    // the longest-waiting in turn (so a panel that appears after a burst of names, or during
+    // one, is not held back by all of them), then further attempts of those that did not answer.
+    void startWaitingResolutions()
+    {
+        if (m_backOff->isActive())
+            return;
+        while (m_client && m_clientUsable && m_resolutions.size() < kMaxResolutions) {
+            std::optional<Waiting> next;
+            while (!next && !m_untried.empty()) {
+                if (m_newestNext) {
+                    next = m_untried.back();
+                    m_untried.pop_back();
+                } else {
+                    next = m_untried.front();
+                    m_untried.pop_front();
+                }
+                m_newestNext = !m_newestNext;
+                if (!isCurrent(next->service.name, next->generation))
+                    next.reset();
+                else
+                    next->limit = QDeadlineTimer(next->timeout, Qt::PreciseTimer);
+            }
+            while (!next && !m_retries.empty()) {
+                next = m_retries.front();
+                m_retries.pop_front();
+                if (!isCurrent(next->service.name, next->generation))
+                    next.reset();
+                else if (next->limit.hasExpired()) {
+                    forget(next->service.name, next->generation);
+                    next.reset();
+                }
+            }
+            if (!next)
                 return;
+            if (!startResolution(*next)) {
+                // Refused (the daemon's object limit, or a busy daemon): try it again shortly.
+                m_retries.push_front(*next);
+                m_backOff->start(kRefusedBackOff);
+                return;
+            }
         }
-        if (m_reportQueue.empty())
-            m_deliverReports.stop();
+    }
+
+    bool startResolution(const Waiting& waiting)
+    {
+        auto resolution = std::make_unique<Resolution>();
+        resolution->worker = this;
+        resolution->service = waiting.service;
+        resolution->generation = waiting.generation;
+        resolution->limit = waiting.limit;
+        resolution->resolver = avahi_service_resolver_new(
+            m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+            waiting.service.name.toUtf8().constData(), waiting.service.type.toUtf8().constData(),
+            waiting.service.domain.toUtf8().constData(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
+            &Worker::onResolve, resolution.get());
+        if (!resolution->resolver) {
+            qCInfo(lcDiscovery).noquote() << QStringLiteral("Could not resolve %1: %2")
+                                                 .arg(waiting.service.name, errorText(m_client));
+            return false;
+        }
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(waiting.limit.remainingTimeAsDuration());
+        if (!waiting.tried)
+            left = std::min(left, kFirstAttempt);
+        resolution->timerId =
+            startTimer(std::max(std::chrono::milliseconds(1), left), Qt::PreciseTimer);
+        m_resolutions[resolution->timerId] = std::move(resolution);
+        return true;
+    }
+
+    // An attempt that got no answer: its service waits for another while its limit lasts.
+    void attemptEnded(Resolution* resolution)
+    {
+        m_retries.push_back(
+            {resolution->service, resolution->generation, {}, resolution->limit, true});
+        endResolution(resolution);
     }
 
     void setAvailable(bool available, const QString& reason = {})
@@ -160,10 +256,7 @@ private:
             qCInfo(lcDiscovery).noquote()
                 << QStringLiteral("Network discovery is unavailable (%1); waiting for avahi-daemon")
                        .arg(reason);
-        post([this, available] {
-            if (m_reports.availabilityChanged)
-                m_reports.availabilityChanged(available);
-        });
+        post({Report::Availability, {}, available});
     }
 
     void connectClient()
@@ -171,12 +264,12 @@ private:
         closeClient();
         int error = 0;
         // NO_FAIL: with no daemon the client waits for one (state CONNECTING) instead of failing.
-        AvahiClient* client = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL,
-                                               &Engine::onClientState, this, &error);
+        AvahiClient* client = avahi_client_new(m_poll->api(), AVAHI_CLIENT_NO_FAIL,
+                                               &Worker::onClientState, this, &error);
         if (!client) {
             // Typically no system bus at all; nothing will tell us when one appears, so ask again.
             setAvailable(false, QString::fromUtf8(avahi_strerror(error)));
-            m_retry.start(m_retryInterval);
+            m_retry->start(m_retryInterval);
             return;
         }
         m_client = client;
@@ -196,18 +289,19 @@ private:
     {
         m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                               m_type.constData(), m_domain.constData(),
-                                              AvahiLookupFlags(0), &Engine::onBrowse, this);
+                                              AvahiLookupFlags(0), &Worker::onBrowse, this);
         if (!m_browser) {
             setAvailable(false, errorText(client));
-            m_retry.start(m_retryInterval);
+            m_retry->start(m_retryInterval);
         }
     }
 
     // Frees the browse and every resolution; whatever was found counts as gone.
     void dropLookups()
     {
-        m_pending.clear();
-        m_startPending.stop();
+        m_untried.clear();
+        m_retries.clear();
+        m_wanted.clear();
         for (auto& [id, resolution] : m_resolutions) {
             killTimer(id);
             avahi_service_resolver_free(resolution->resolver);
@@ -218,16 +312,8 @@ private:
             m_browser = nullptr;
         }
         for (const Instance& instance : std::as_const(m_instances))
-            reportRemoved(instance.service);
+            post({Report::Removed, instance.service});
         m_instances.clear();
-    }
-
-    void reportRemoved(const NetService& service)
-    {
-        post([this, service] {
-            if (m_reports.removed)
-                m_reports.removed(service);
-        });
     }
 
     void endResolution(Resolution* resolution)
@@ -237,11 +323,23 @@ private:
         m_resolutions.erase(resolution->timerId); // deletes it
     }
 
+    // A service that went away needs no resolution any more.
+    void dropResolutionOf(const QString& name)
+    {
+        m_wanted.remove(name); // its waiting entries are skipped from now on
+        for (auto it = m_resolutions.begin(); it != m_resolutions.end(); ++it) {
+            if (it->second->service.name == name) {
+                endResolution(it->second.get());
+                break;
+            }
+        }
+    }
+
     // The client may report its first state from inside avahi_client_new, before m_client is
     // set, so this works with the client it is handed.
     static void onClientState(AvahiClient* client, AvahiClientState state, void* userdata)
     {
-        auto* self = static_cast<Engine*>(userdata);
+        auto* self = static_cast<Worker*>(userdata);
         switch (state) {
         case AVAHI_CLIENT_S_REGISTERING:
         case AVAHI_CLIENT_S_RUNNING:
@@ -264,8 +362,8 @@ private:
             self->m_clientUsable = false;
             self->dropLookups();
             self->setAvailable(false, QString::fromUtf8(avahi_strerror(error)));
-            self->m_retry.start(error == AVAHI_ERR_DISCONNECTED ? std::chrono::milliseconds(0)
-                                                                : self->m_retryInterval);
+            self->m_retry->start(error == AVAHI_ERR_DISCONNECTED ? std::chrono::milliseconds(0)
+                                                                 : self->m_retryInterval);
             break;
         }
         }
@@ -276,7 +374,7 @@ private:
                          const char* type, const char* domain, AvahiLookupResultFlags,
                          void* userdata)
     {
-        auto* self = static_cast<Engine*>(userdata);
+        auto* self = static_cast<Worker*>(userdata);
         switch (event) {
         case AVAHI_BROWSER_NEW: {
             const QString key = QString::fromUtf8(name);
@@ -285,10 +383,7 @@ private:
             instance.carriers.insert({interface, protocol});
             if (first) {
                 instance.service = {key, QString::fromUtf8(type), QString::fromUtf8(domain)};
-                self->post([self, service = instance.service] {
-                    if (self->m_reports.found)
-                        self->m_reports.found(service);
-                });
+                self->post({Report::Found, instance.service});
             }
             break;
         }
@@ -298,8 +393,10 @@ private:
                 break;
             it->carriers.remove({interface, protocol});
             if (it->carriers.isEmpty()) {
-                self->reportRemoved(it->service);
+                self->dropResolutionOf(it->service.name);
+                self->post({Report::Removed, it->service});
                 self->m_instances.erase(it);
+                self->startWaitingResolutions();
             }
             break;
         }
@@ -307,7 +404,7 @@ private:
             // Start over with a new client, from the event loop.
             self->m_clientUsable = false;
             self->setAvailable(false, errorText(avahi_service_browser_get_client(browser)));
-            self->m_retry.start(self->m_retryInterval);
+            self->m_retry->start(self->m_retryInterval);
             break;
         case AVAHI_BROWSER_ALL_FOR_NOW:
         case AVAHI_BROWSER_CACHE_EXHAUSTED:
@@ -321,17 +418,17 @@ private:
                           AvahiLookupResultFlags, void* userdata)
     {
         auto* resolution = static_cast<Resolution*>(userdata);
-        // A failure is avahi's own 5 s time-out; its resolver keeps listening, and the limit
-        // that counts is ours, so only success ends a resolution here.
-        if (event != AVAHI_RESOLVER_FOUND)
-            return;
-        Engine* self = resolution->engine;
-        const NetService service = resolution->service;
-        self->endResolution(resolution);
-        self->post([self, service] {
-            if (self->m_reports.resolved)
-                self->m_reports.resolved(service);
-        });
+        Worker* self = resolution->worker;
+        if (event == AVAHI_RESOLVER_FOUND) {
+            const NetService service = resolution->service;
+            self->forget(service.name, resolution->generation);
+            self->endResolution(resolution);
+            self->post({Report::Resolved, service});
+        } else {
+            // avahi's own 5 s time-out (or another failure): the limit that counts is ours.
+            self->attemptEnded(resolution);
+        }
+        self->startWaitingResolutions();
     }
 
     struct Instance {
@@ -339,9 +436,9 @@ private:
         QSet<QPair<int, int>> carriers; // (interface, protocol) pairs that report it
     };
 
-    Reports m_reports;
+    std::shared_ptr<Mailbox> m_mailbox;
     bool m_reportsOn = true;
-    QtAvahiPoll m_poll; // before every avahi object, so it outlives them
+    std::unique_ptr<QtAvahiPoll> m_poll; // before every avahi object, so it outlives them
     AvahiClient* m_client = nullptr;
     bool m_clientUsable = false;
     AvahiServiceBrowser* m_browser = nullptr;
@@ -350,19 +447,168 @@ private:
     QByteArray m_domain;
     QHash<QString, Instance> m_instances;
     std::map<int, std::unique_ptr<Resolution>> m_resolutions;
-    struct PendingResolution {
-        NetService service;
-        QDeadlineTimer limit;
-    };
-    static constexpr int kResolutionsPerTurn = 4;
-    std::deque<PendingResolution> m_pending;
-    QTimer m_startPending;
-    static constexpr int kReportsPerTurn = 8;
-    std::deque<std::function<void()>> m_reportQueue;
-    QTimer m_deliverReports;
+    QHash<QString, quint64> m_wanted; // services waiting or resolving, by the request's number
+    quint64 m_generations = 0;
+    std::deque<Waiting> m_untried;
+    std::deque<Waiting> m_retries;
+    bool m_newestNext = true;
+    QTimer* m_backOff = nullptr;
     std::optional<bool> m_available;
-    QTimer m_retry;
+    QTimer* m_retry = nullptr;
     std::chrono::milliseconds m_retryInterval{5000};
+};
+
+// The main-thread side: forwards requests to the avahi thread and hands its reports on, in
+// order, a bounded slice of time per turn of the event loop.
+class Engine final : public QObject, public AvahiBrowseEngine {
+public:
+    explicit Engine(Reports reports)
+        : m_reports(std::move(reports)), m_mailbox(std::make_shared<Mailbox>())
+    {
+        m_mailbox->receiver = this;
+        m_mailbox->wake = [this] {
+            collectReports();
+        };
+        m_deliver.setInterval(0);
+        connect(&m_deliver, &QTimer::timeout, this, [this] { deliverReports(); });
+
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("avahi client"));
+        m_worker = new Worker(m_mailbox);
+        m_worker->moveToThread(m_thread);
+        m_thread->start();
+        Worker* worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->init(); }, Qt::QueuedConnection);
+    }
+
+    ~Engine() override
+    {
+        {
+            QMutexLocker lock(&m_mailbox->mutex);
+            m_mailbox->receiver = nullptr;
+            m_mailbox->reports.clear();
+        }
+        Worker* worker = m_worker;
+        QThread* thread = m_thread;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, thread] {
+                delete worker; // frees the avahi objects on their own thread
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+        // A frozen daemon can hold the clean-up for D-Bus's reply limit: the window does not
+        // wait that long. The thread then finishes on its own, or with the process.
+        if (thread->wait(QDeadlineTimer(kCleanUpWait)))
+            delete thread;
+        else
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
+
+    void browse(const QString& type, const QString& domain) override
+    {
+        // avahi names the domain without the root's dot.
+        const QByteArray t = type.toUtf8();
+        const QByteArray d =
+            (domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain).toUtf8();
+        Worker* worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker, t, d] { worker->browse(t, d); }, Qt::QueuedConnection);
+    }
+
+    void resolve(const NetService& service, std::chrono::milliseconds timeout) override
+    {
+        Worker* worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker, service, timeout] { worker->resolve(service, timeout); },
+            Qt::QueuedConnection);
+    }
+
+    void setRetryInterval(std::chrono::milliseconds interval) override
+    {
+        Worker* worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker, interval] { worker->setRetryInterval(interval); },
+            Qt::QueuedConnection);
+    }
+
+    void setBatchHandlers(std::function<void()> begin, std::function<void()> end) override
+    {
+        m_batchBegin = std::move(begin);
+        m_batchEnd = std::move(end);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kCleanUpWait{1000};
+    static constexpr std::chrono::milliseconds kDeliverySlice{8};
+
+    void collectReports()
+    {
+        {
+            QMutexLocker lock(&m_mailbox->mutex);
+            for (Report& report : m_mailbox->reports)
+                m_queue.push_back(std::move(report));
+            m_mailbox->reports.clear();
+        }
+        if (!m_queue.empty() && !m_deliver.isActive())
+            m_deliver.start();
+    }
+
+    // A flood hands over thousands of reports at once; each may change the list. They go out
+    // in one batch per turn, for a bounded slice of time, so the window keeps answering.
+    void deliverReports()
+    {
+        const QPointer<Engine> alive(this); // a report may end the browse, and this engine
+        QElapsedTimer slice;
+        slice.start();
+        if (m_batchBegin)
+            m_batchBegin();
+        while (!m_queue.empty()) {
+            const Report report = std::move(m_queue.front());
+            m_queue.pop_front();
+            deliver(report);
+            if (!alive)
+                return;
+            if (slice.elapsed() >= kDeliverySlice.count())
+                break;
+        }
+        if (m_batchEnd)
+            m_batchEnd();
+        if (alive && m_queue.empty())
+            m_deliver.stop();
+    }
+
+    void deliver(const Report& report)
+    {
+        switch (report.kind) {
+        case Report::Found:
+            if (m_reports.found)
+                m_reports.found(report.service);
+            break;
+        case Report::Removed:
+            if (m_reports.removed)
+                m_reports.removed(report.service);
+            break;
+        case Report::Resolved:
+            if (m_reports.resolved)
+                m_reports.resolved(report.service);
+            break;
+        case Report::Availability:
+            if (m_reports.availabilityChanged)
+                m_reports.availabilityChanged(report.available);
+            break;
+        }
+    }
+
+    Reports m_reports;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::deque<Report> m_queue;
+    QTimer m_deliver;
+    QThread* m_thread = nullptr;
+    Worker* m_worker = nullptr;
+    std::function<void()> m_batchBegin;
+    std::function<void()> m_batchEnd;
 };
 
 } // namespace

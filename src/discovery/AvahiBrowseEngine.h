@@ -9,8 +9,10 @@
 // Everything that touches libavahi-client. It sits apart from AvahiServiceBrowser because
 // avahi's C headers declare a struct of that very name, so the two never meet in one file.
 //
-// Reports arrive on the thread that made the engine (the main thread), from its event loop,
-// never from inside an avahi callback: a handler may then do anything, even run a modal loop.
+// avahi runs on a thread of its own (each of its calls is a blocking D-Bus call); reports arrive
+// on the thread that made the engine (the main thread), in order, from its event loop, never
+// from inside an avahi callback: a handler may then do anything, even run a modal loop.
+// Resolutions run a bounded number at a time; the rest wait their turn.
 class AvahiBrowseEngine {
 public:
     struct Reports {
@@ -27,4 +29,6 @@ public:
     virtual void resolve(const NetService& service, std::chrono::milliseconds timeout) = 0;
     // How long to wait before trying again when avahi cannot be reached at all (no system bus).
     virtual void setRetryInterval(std::chrono::milliseconds interval) = 0;
+    // Called around each batch of reports delivered in one turn of the event loop.
+    virtual void setBatchHandlers(std::function<void()> begin, std::function<void()> end) = 0;
 };

@@ -23,6 +23,12 @@ AvahiServiceBrowser::AvahiServiceBrowser()
             d->netServiceBrowserAvailabilityChanged(available);
     };
     m_engine = AvahiBrowseEngine::create(std::move(reports));
+    m_engine->setBatchHandlers([this] { setDeliveringBatch(true); },
+                               [this] {
+                                   setDeliveringBatch(false);
+                                   if (ServiceBrowserDelegate* d = delegate())
+                                       d->netServiceBrowserDidDeliverBatch();
+                               });
 }
 
 AvahiServiceBrowser::~AvahiServiceBrowser() = default;

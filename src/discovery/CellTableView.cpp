@@ -1,14 +1,18 @@
 #include "CellTableView.h"
 
+#include "FocusRing.h"
+
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 const char* const kIdentifierProperty = "cellIdentifier";
 
-// Draws an item's background without the states a style would highlight (current item, hover,
-// selection): rows are marked by their cells alone.
+// Draws an item's background without the states a style would highlight (hover, selection):
+// rows are marked by their cells alone. The keyboard's current row gets the app's focus ring.
 class UnhighlightedItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -16,9 +20,37 @@ public:
                const QModelIndex& index) const override
     {
         QStyleOptionViewItem plain(option);
+        const bool focused = option.state & QStyle::State_HasFocus;
         plain.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
         QStyledItemDelegate::paint(painter, plain, index);
+        if (!focused)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(FocusRing::color(), FocusRing::kWidth));
+        painter->setBrush(Qt::NoBrush);
+        const qreal inset = FocusRing::kWidth / 2.0 + 1;
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset), 6, 6);
+        painter->restore();
     }
+};
+
+// The item under a cell widget: for screen readers it reads as the widget's row.
+class CellItem final : public QTableWidgetItem {
+public:
+    QVariant data(int role) const override
+    {
+        if (role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole) {
+            QTableWidget* table = tableWidget();
+            if (auto* cell =
+                    table ? dynamic_cast<const AccessibleCell*>(table->cellWidget(row(), column()))
+                          : nullptr)
+                return role == Qt::AccessibleTextRole ? cell->accessibleCellName()
+                                                      : cell->accessibleCellDescription();
+        }
+        return QTableWidgetItem::data(role);
+    }
+    QTableWidgetItem* clone() const override { return new CellItem(*this); }
 };
 } // namespace
 
@@ -33,6 +65,7 @@ CellTableView::CellTableView(QWidget* parent) : QTableWidget(parent)
     setItemDelegate(new UnhighlightedItemDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
+    setItemPrototype(new CellItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
@@ -81,6 +114,8 @@ void CellTableView::reloadData()
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columnCount(); ++column) {
             QWidget* cell = m_dataSource->tableViewViewForTableColumnRow(this, column, row);
+            if (!item(row, column))
+                setItem(row, column, itemPrototype()->clone());
             if (cell != cellWidget(row, column))
                 setCellWidget(row, column, cell);
         }
@@ -96,4 +131,33 @@ void CellTableView::mouseReleaseEvent(QMouseEvent* event)
     m_clickedRow = rowAt(at.y());
     m_clickedColumn = m_clickedRow < 0 ? -1 : columnAt(at.x());
     emit action();
+}
+
+void CellTableView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            m_clickedRow = current.row();
+            m_clickedColumn = current.column();
+            emit action();
+        }
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void CellTableView::focusInEvent(QFocusEvent* event)
+{
+    // The keyboard starts on the first row, so the arrows and Return work at once.
+    if (!currentIndex().isValid() && rowCount() > 0)
+        setCurrentCell(0, 0);
+    QTableWidget::focusInEvent(event);
 }

@@ -6,6 +6,15 @@
 
 class CellTableView;
 
+// A cell that tells screen readers what its row is: Qt's table interface reads the item under
+// a cell widget, not the widget, so the row's item answers with these.
+class AccessibleCell {
+public:
+    virtual ~AccessibleCell() = default;
+    virtual QString accessibleCellName() const = 0;
+    virtual QString accessibleCellDescription() const = 0;
+};
+
 // Supplies a CellTableView's rows.
 class CellTableViewDataSource {
 public:
@@ -19,7 +28,8 @@ public:
 // A table whose cells are views made from registered forms, reused row by row on reload (a
 // reused cell keeps whatever it showed, as with a platform table's recycled views). Every
 // left click in it, on a row or beside the rows, sends `action` with the clicked row and column
-// (-1 where there is none). Selection is never drawn.
+// (-1 where there is none), and so do Return, Enter and Space on the current row, which the
+// arrow keys move and a focus mark shows. Selection is never drawn.
 class CellTableView : public QTableWidget {
     Q_OBJECT
 public:
@@ -50,6 +60,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     CellTableViewDataSource* m_dataSource = nullptr;

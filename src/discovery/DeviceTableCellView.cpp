@@ -52,3 +52,14 @@ QString DeviceTableCellView::connectionImage() const
 {
     return NamedImages::imageOf(m_ui->conectedImageView);
 }
+
+QString DeviceTableCellView::accessibleCellName() const
+{
+    return m_ui->deviceNameLabel->text();
+}
+
+QString DeviceTableCellView::accessibleCellDescription() const
+{
+    return QStringLiteral("%1, %2").arg(m_ui->deviceIPLabel->text(),
+                                        m_ui->conectedImageView->accessibleName().toLower());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CellTableView.h"
+
 #include <QLabel>
 #include <QWidget>
 #include <memory>
@@ -10,7 +12,8 @@ class DeviceTableCellView;
 
 // One row of the device list, made from the form "DeviceTableCellView": the connection mark,
 // the device's display name and its identifier. The labels show device text as plain text.
-class DeviceTableCellView : public QWidget {
+// Screen readers hear the row as its name, then the identifier and whether it is connected.
+class DeviceTableCellView : public QWidget, public AccessibleCell {
     Q_OBJECT
 public:
     explicit DeviceTableCellView(QWidget* parent = nullptr);
@@ -23,6 +26,10 @@ public:
     // Shows a named image as the connection mark ("connectedChain" or "radioIcon").
     void setConnectionImage(const QString& imageName);
     QString connectionImage() const;
+
+    // AccessibleCell
+    QString accessibleCellName() const override;
+    QString accessibleCellDescription() const override;
 
 private:
     void awakeFromNib();

@@ -1,11 +1,13 @@
 #include "DevicesListViewController.h"
 
+#include "AddByAddressView.h"
 #include "DeviceTableCellView.h"
 #include "Diagnostics.h"
 #include "LayerView.h"
 #include "NamedFonts.h"
 #include "ui_DevicesListViewController.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -58,7 +60,8 @@ QString DevicesListViewController::availableSubHeaderText()
 
 QString DevicesListViewController::unavailableSubHeaderText()
 {
-    return tr("Network discovery is unavailable: avahi-daemon must be running.");
+    return tr("Network discovery is unavailable: avahi-daemon must be running. Start it with: "
+              "sudo systemctl enable --now avahi-daemon");
 }
 
 void DevicesListViewController::viewDidLoad()
@@ -79,6 +82,18 @@ void DevicesListViewController::viewDidLoad()
 
     connect(m_ui->disconnectButton, &QPushButton::clicked, this,
             &DevicesListViewController::disconnectDevice);
+    // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
+    setFocusProxy(table);
+
+    m_addByAddress = new AddByAddressView(this);
+    m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),
+                                    m_addByAddress);
+    connect(m_addByAddress, &AddByAddressView::addressEntered, this, [this](const QString& text) {
+        if (const auto problem = addDeviceByAddress(text))
+            m_addByAddress->showProblem(*problem);
+        else
+            m_addByAddress->close();
+    });
 
     setupUI();
     startDiscovery();
@@ -92,7 +107,8 @@ void DevicesListViewController::setupUI()
     QPushButton* button = m_ui->disconnectButton;
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, QColor::fromRgbF(0.8f, 0.4509804f, 0.3019608f, 1.0f));
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    // Dark text: white on this orange reads at 3.4:1 only.
+    palette.setColor(QPalette::ButtonText, QColor(0x1A, 0x1A, 0x1A));
     button->setPalette(palette);
     button->setFlat(true);
     button->setAutoFillBackground(true);
@@ -185,6 +201,48 @@ void DevicesListViewController::disconnectDevice()
         m_delegate->deviceDisconnecetd();
 }
 
+std::optional<QString> DevicesListViewController::addDeviceByAddress(const QString& dottedAddress)
+{
+    const auto problem = m_catalogue.addDeviceByAddress(dottedAddress);
+    if (!problem)
+        reloadKeepingPick();
+    return problem;
+}
+
+// Rows come and go above and below the picked device: the pick and its mark stay with the
+// device (its address), not with a row number. While it is not listed, no row is marked; if
+// it comes back, its row is marked again.
+void DevicesListViewController::reloadKeepingPick()
+{
+    if (m_selectedPelloraDeviceIP)
+        m_selectedRow = pelloraDeviceIPs().indexOf(*m_selectedPelloraDeviceIP);
+    m_ui->devicesTableView->reloadData();
+    // Cells are reused row by row and keep their image, so every row's mark is set again.
+    for (int row = 0; row < m_ui->devicesTableView->rowCount(); ++row) {
+        const QString& mark = row == m_selectedRow ? kConnectedChain : kRadioIcon;
+        if (DeviceTableCellView* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
+            cell->setConnectionImage(mark);
+    }
+}
+
+// A burst of reports (a hundred panels, or a flood of names) reloads the table once per batch,
+// not once per report.
+void DevicesListViewController::listsChanged()
+{
+    if (m_browser && m_browser->isDeliveringBatch())
+        m_reloadPending = true;
+    else
+        reloadKeepingPick();
+}
+
+void DevicesListViewController::netServiceBrowserDidDeliverBatch()
+{
+    if (!m_reloadPending)
+        return;
+    m_reloadPending = false;
+    reloadKeepingPick();
+}
+
 void DevicesListViewController::netServiceBrowserDidFindService(const NetService& service, bool)
 {
     m_services.append(service);
@@ -195,13 +253,13 @@ void DevicesListViewController::netServiceBrowserDidRemoveService(const NetServi
 {
     m_services.removeAll(service);
     if (m_catalogue.serviceWasRemoved(service.name))
-        m_ui->devicesTableView->reloadData();
+        listsChanged();
 }
 
 void DevicesListViewController::netServiceDidResolveAddress(const NetService& service)
 {
     if (m_catalogue.serviceDidResolve(service.name))
-        m_ui->devicesTableView->reloadData();
+        listsChanged();
 }
 
 void DevicesListViewController::netServiceBrowserAvailabilityChanged(bool available)

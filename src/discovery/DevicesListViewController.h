@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class AddByAddressView;
 class DeviceTableCellView;
 class LayerView;
 class QLabel;
@@ -58,6 +59,19 @@ public:
     // The disconnect button's height: 0 hides it, 48 shows it.
     int disconnectButtonHeightConstraint() const { return m_disconnectButtonHeight; }
 
+    // "Add by address…" under the list.
+    AddByAddressView* addByAddressView() const { return m_addByAddress; }
+    // Lists a device by its dotted address for the rest of the run; returns why it was not
+    // listed, or nothing.
+    std::optional<QString> addDeviceByAddress(const QString& dottedAddress);
+
+    // Which addresses are this computer's own, never listed as a device's (default: read from
+    // the interfaces at every check).
+    void setOwnAddresses(std::function<QList<quint32>()> ownAddresses)
+    {
+        m_catalogue.setOwnAddresses(std::move(ownAddresses));
+    }
+
     // The displayed cell of a row, or nullptr.
     DeviceTableCellView* cellAtRow(int row) const;
 
@@ -74,6 +88,7 @@ public:
     void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) override;
     void netServiceDidResolveAddress(const NetService& service) override;
     void netServiceBrowserAvailabilityChanged(bool available) override;
+    void netServiceBrowserDidDeliverBatch() override;
 
     // The sub-header while discovery works, and while it cannot.
     static QString availableSubHeaderText();
@@ -85,6 +100,8 @@ private:
     void startDiscovery();
     void setDisconnectButtonHeight(int height);
     void setConnectionImage(int column, int row, const QString& imageName);
+    void reloadKeepingPick();
+    void listsChanged();
 
     std::unique_ptr<Ui::DevicesListViewController> m_ui;
     std::unique_ptr<ServiceBrowser> m_browser;
@@ -97,4 +114,6 @@ private:
     qint64 m_selectedColumn = -1;
     std::optional<QString> m_selectedPelloraDeviceIP;
     int m_disconnectButtonHeight = 0;
+    AddByAddressView* m_addByAddress = nullptr;
+    bool m_reloadPending = false;
 };

@@ -25,6 +25,8 @@ public:
     // Reported when it changes. While unavailable nothing is found; every service reported
     // before is reported removed first.
     virtual void netServiceBrowserAvailabilityChanged(bool available) = 0;
+    // A batch of reports has been delivered (see ServiceBrowser::isDeliveringBatch).
+    virtual void netServiceBrowserDidDeliverBatch() {}
 };
 
 // DNS-SD browsing behind an interface, so the device list is tested without the platform.
@@ -43,6 +45,15 @@ public:
     virtual void resolveWithTimeout(const NetService& service,
                                     std::chrono::milliseconds timeout) = 0;
 
+    // Whether the reports being delivered now are part of a batch, which ends with
+    // netServiceBrowserDidDeliverBatch: work that every report would repeat (reloading a
+    // table) can wait for that.
+    bool isDeliveringBatch() const { return m_deliveringBatch; }
+
+protected:
+    void setDeliveringBatch(bool delivering) { m_deliveringBatch = delivering; }
+
 private:
     ServiceBrowserDelegate* m_delegate = nullptr;
+    bool m_deliveringBatch = false;
 };

@@ -1,6 +1,7 @@
 #include "AlertPresenter.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,7 +37,10 @@ AlertPresenter& AlertPresenter::current()
     return fallback;
 }
 
-void AlertPresenter::install(AlertPresenter* presenter) { g_installed = presenter; }
+void AlertPresenter::install(AlertPresenter* presenter)
+{
+    g_installed = presenter;
+}
 
 void AlertPresenter::show(const Alert& alert)
 {
@@ -47,32 +51,55 @@ void AlertPresenter::show(const Alert& alert)
     emit alertClosed();
 }
 
-void ModalAlertPresenter::present(const Alert& alert)
+int ModalAlertPresenter::widthForTitle(const QString& title)
 {
-    // Over the window the user works in, so it opens centred on it and blocks only the app.
-    QMessageBox box(userWindow());
+    // Title bars use a bold face, often larger than the text's; their buttons and the gaps
+    // around the title take about as much again as a short title.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(qMax(font.pointSizeF(), 12.0) * 1.2);
+    constexpr int kTitleBarButtons = 180;
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
+}
+
+std::unique_ptr<QMessageBox> ModalAlertPresenter::makeBox(const Alert& alert, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
     const QIcon appIcon = QApplication::windowIcon();
     if (alert.style == Alert::Style::Informational && !appIcon.isNull())
-        box.setIconPixmap(appIcon.pixmap(QSize(48, 48)));
+        box->setIconPixmap(appIcon.pixmap(QSize(48, 48)));
     else
-        box.setIcon(alert.style == Alert::Style::Warning ? QMessageBox::Warning
-                                                         : QMessageBox::Information);
-    box.setWindowTitle(QApplication::applicationName());
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    box.setTextFormat(Qt::PlainText);
+        box->setIcon(alert.style == Alert::Style::Warning ? QMessageBox::Warning
+                                                          : QMessageBox::Information);
+    box->setWindowTitle(QApplication::applicationName());
+    box->setText(alert.message);
+    box->setInformativeText(alert.informativeText);
+    box->setTextFormat(Qt::PlainText);
     // setTextFormat() reaches the message only. The informative text carries file and device
     // names, and would otherwise render as markup, with its links opening on a click.
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box->setStandardButtons(QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
     // The message reads as the alert's title, the informative text as its body.
-    if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = message->font();
         bold.setWeight(QFont::DemiBold);
         message->setFont(bold);
     }
-    box.setAccessibleName(alert.message);
-    box.exec();
+    // QMessageBox sizes itself to its texts and ignores a minimum width; a spacer across its
+    // grid is the width it keeps.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(widthForTitle(box->windowTitle()), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box->setAccessibleName(alert.message);
+    return box;
+}
+
+void ModalAlertPresenter::present(const Alert& alert)
+{
+    // Over the window the user works in, so it opens centred on it and blocks only the app.
+    const std::unique_ptr<QMessageBox> box = makeBox(alert, userWindow());
+    box->exec();
 }

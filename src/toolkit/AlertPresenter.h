@@ -3,7 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QMessageBox;
+class QWidget;
 
 // A modal alert: message, informative text and one "OK" button. The caller goes on only after
 // the user dismisses it. Main thread only.
@@ -50,6 +54,12 @@ class ModalAlertPresenter final : public AlertPresenter {
     Q_OBJECT
 public:
     using AlertPresenter::AlertPresenter;
+
+    // The box that present() runs, not yet shown: titled with the application's name, wide
+    // enough that a window manager need not cut that title short.
+    static std::unique_ptr<QMessageBox> makeBox(const Alert& alert, QWidget* parent);
+    // The width a box needs to show `title` in a title bar, with room for the bar's buttons.
+    static int widthForTitle(const QString& title);
 
 protected:
     void present(const Alert& alert) override;

@@ -38,10 +38,15 @@ QString withControlCharactersEscaped(const QString& line)
     QString out;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const char16_t u = line[i].unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        // Bidirectional embeddings, overrides and isolates reorder the rest of the line on
+        // screen, so a name could make a line read as something else.
+        const bool bidi = (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+        if (control || bidi) {
             if (out.isNull())
                 out = line.left(i);
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+            out += control ? QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'))
+                           : QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         } else if (!out.isNull()) {
             out += line[i];
         }

@@ -21,7 +21,8 @@ void setPrintLineSink(std::function<void(const QString&)> sink);
 
 // Device names, device replies and file names reach these lines. On a terminal their control
 // characters would start lines of their own, or move, recolour or retitle the terminal; written
-// out they are "\xNN" instead. Other text is unchanged.
+// out they are "\xNN" instead. Bidirectional controls (U+202A-U+202E, U+2066-U+2069), which
+// reorder what follows on screen, are written "\uNNNN". Other text is unchanged.
 QString withControlCharactersEscaped(const QString& line);
 
 // For the program: the subsystems' log lines (pellora.*) go out the same way. Standard-output

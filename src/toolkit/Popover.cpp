@@ -7,6 +7,12 @@
 #include <QVBoxLayout>
 
 namespace {
+QList<QPointer<Popover>>& livePopovers()
+{
+    static QList<QPointer<Popover>> list;
+    return list;
+}
+
 constexpr int kGap = 6; // between the anchor and the popover
 constexpr int kBorder = 1;
 
@@ -70,6 +76,37 @@ Popover::Popover(QWidget* controller, QWidget* parent)
     controller->setParent(this);
     layout->addWidget(controller);
     controller->show();
+    livePopovers().append(this);
+}
+
+Popover::~Popover()
+{
+    livePopovers().removeAll(this);
+    livePopovers().removeAll(nullptr);
+}
+
+QList<Popover*> Popover::shownIn(const QWidget* window)
+{
+    QList<Popover*> shown;
+    for (Popover* popover : livePopovers()) {
+        if (popover && popover->isVisible() && popover->m_anchorView &&
+            popover->m_anchorView->window() == window)
+            shown.append(popover);
+    }
+    return shown;
+}
+
+void Popover::moveFocusIn()
+{
+    QWidget* target = m_controller->focusProxy() ? m_controller : nullptr;
+    for (QWidget* w = m_controller->nextInFocusChain(); !target && w && w != m_controller;
+         w = w->nextInFocusChain()) {
+        if (m_controller->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            target = w;
+    }
+    if (target)
+        target->setFocus(Qt::PopupFocusReason);
 }
 
 Popover* Popover::of(const QWidget* controller)
@@ -99,6 +136,7 @@ Popover* Popover::present(QWidget* controller, const QRect& rect, QWidget* view,
     popover->show();
     popover->raise();
     popover->activateWindow();
+    popover->moveFocusIn();
     return popover;
 }
 
@@ -137,7 +175,7 @@ void Popover::keyPressEvent(QKeyEvent* event)
 void Popover::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QColor(0, 0, 0, 50));
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

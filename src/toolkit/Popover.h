@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 
@@ -8,6 +9,8 @@
 // view's coordinates. The popup prefers the given edge of the anchor and takes the opposite one
 // when the screen has no room there. Like any Qt::Popup it closes as soon as the user works
 // elsewhere (a click outside it, another window, Escape); the controller inside lives on.
+// Presenting it moves the keyboard focus into the controller (its focus proxy, or its first
+// control in tab order); closing it gives the focus back to where it was in the window.
 class Popover : public QFrame {
     Q_OBJECT
 public:
@@ -18,6 +21,8 @@ public:
                             Qt::Edge preferredEdge);
     // The popover holding `controller`, or nullptr if it was never presented.
     static Popover* of(const QWidget* controller);
+    // The popovers now shown whose anchor sits in `window`.
+    static QList<Popover*> shownIn(const QWidget* window);
 
     QWidget* controller() const { return m_controller; }
     QWidget* anchorView() const { return m_anchorView; }
@@ -37,6 +42,8 @@ protected:
 
 private:
     Popover(QWidget* controller, QWidget* parent);
+    ~Popover() override;
+    void moveFocusIn();
 
     QWidget* m_controller;
     QPointer<QWidget> m_anchorView;

@@ -81,13 +81,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 
     const QRectF track = trackRect();
     const qreal radius = track.height() / 2;
-    if (hasFocus()) {
-        QColor ring = palette().color(QPalette::Highlight);
-        ring.setAlphaF(0.55);
-        p.setPen(QPen(ring, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
-    }
+    // The focus mark is the app's FocusRing, drawn around the whole switch.
     p.setPen(Qt::NoPen);
     p.setBrush(mix(kTrackOff, m_onColor, m_knob));
     p.drawRoundedRect(track, radius, radius);

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 enum class MouseEventType { LeftMouseDown, LeftMouseUp, LeftMouseDragged };
@@ -12,8 +16,8 @@ enum class MouseButton { Left };
 // own model instead.
 struct MouseEvent {
     MouseEventType type;
-    // Desktop points from the top-left corner of the primary screen, y downwards, unrounded and
-    // unclamped.
+    // Device pixels from the top-left corner of the sink's target monitor, y downwards,
+    // unrounded and unclamped (a point may lie beyond the monitor's edge).
     QPointF position;
     MouseButton button = MouseButton::Left;
     // Set only inside a double click (1, then 2).
@@ -22,10 +26,83 @@ struct MouseEvent {
     friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };
 
+// One monitor of the desktop, as the user sees it named in the settings panel.
+struct DesktopMonitor {
+    QString name;
+    // Origin and size in the desktop, in device pixels.
+    QRect geometry;
+
+    friend bool operator==(const DesktopMonitor&, const DesktopMonitor&) = default;
+};
+
+// Whether touches can reach the desktop. While touch is on and they cannot, the dashboard shows
+// the reason in its window.
+struct TouchReach {
+    bool reachable = true;
+    // Plain words that say what is wrong and what to do; empty while reachable.
+    QString reason;
+
+    static TouchReach yes() { return {}; }
+    static TouchReach no(QString why) { return {false, std::move(why)}; }
+
+    friend bool operator==(const TouchReach&, const TouchReach&) = default;
+};
+
 // Where synthesized mouse events go: a desktop backend, or a recorder in tests.
+//
+// One thread drives a sink (post, setTargetMonitor, touchWanted); reach() may be read from any
+// thread, and the reach listener runs on whichever thread reported the change, so it must hand
+// over to its own thread itself.
 class MouseEventSink {
 public:
+    using ReachListener = std::function<void(const TouchReach&)>;
+
     virtual ~MouseEventSink() = default;
+
     // Returns once the event has been handed to the system.
     virtual void post(const MouseEvent& event) = 0;
+
+    // The monitor that events' positions count from. Set before the first event, and again
+    // whenever the user's choice or the set of monitors changes.
+    virtual void setTargetMonitor(const DesktopMonitor& monitor) { m_targetMonitor = monitor; }
+    const DesktopMonitor& targetMonitor() const { return m_targetMonitor; }
+
+    // Touch has been turned on (switch or cast). A backend that needs a session or the user's
+    // consent starts it here, so the user is asked then and not at app start. Called at every
+    // turn-on; a backend that already has its session does nothing.
+    virtual void touchWanted() {}
+
+    TouchReach reach() const
+    {
+        std::lock_guard lock(m_reachMutex);
+        return m_reach;
+    }
+    // Told of every change of reach() from now on.
+    void setReachListener(ReachListener listener)
+    {
+        std::lock_guard lock(m_reachMutex);
+        m_reachListener = std::move(listener);
+    }
+
+protected:
+    // Records whether events reach the desktop; the listener hears only changes.
+    void reportReach(const TouchReach& reach)
+    {
+        ReachListener listener;
+        {
+            std::lock_guard lock(m_reachMutex);
+            if (m_reach == reach)
+                return;
+            m_reach = reach;
+            listener = m_reachListener;
+        }
+        if (listener)
+            listener(reach);
+    }
+
+private:
+    DesktopMonitor m_targetMonitor;
+    mutable std::mutex m_reachMutex;
+    TouchReach m_reach;
+    ReachListener m_reachListener;
 };

@@ -3,12 +3,10 @@
 #include <QString>
 #include <optional>
 
-// What the touch receiver needs from the dashboard that owns it.
+// What the touch receiver tells the dashboard that owns it.
 class TouchReceiverHost {
 public:
     virtual ~TouchReceiverHost() = default;
-    // Datagrams from any sender other than this address are dropped.
-    virtual std::optional<QString> selectedDeviceIPAddress() const = 0;
     // The socket is receiving ("Socket Ready").
     virtual void touchBackDidStart() = 0;
 };
@@ -22,4 +20,8 @@ public:
     virtual void start() = 0;
     // Stops receiving; closing an absent or already closed socket does nothing.
     virtual void closeSocket() = 0;
+    // The device whose datagrams may act, or none. Independent of the socket's life: a socket
+    // stays open after touchback is turned off, but acts on nothing until this names a device.
+    // An address that is not dotted IPv4 names none.
+    virtual void setTouchWindow(const std::optional<QString>& deviceAddress) = 0;
 };

@@ -3,8 +3,7 @@
 #include "Diagnostics.h"
 #include "TouchDatagram.h"
 
-#include <QNetworkDatagram>
-#include <QUdpSocket>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -16,11 +15,34 @@ QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// The largest IPv4 UDP payload.
+constexpr qsizetype kMaxDatagram = 65507;
+// Datagrams handled per turn of the event loop, so a flood cannot hold the thread.
+constexpr int kDatagramsPerTurn = 64;
 } // namespace
 
+// An open descriptor with its notifier; closing keeps the object, as the socket stays
+// referenced until the next start.
+struct UdpTouchReceiver::Socket {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    void close()
+    {
+        notifier.reset();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ~Socket() { close(); }
+};
+
 UdpTouchReceiver::UdpTouchReceiver(TouchReceiverHost& host,
-                                   MouseSimulatorFactory makeMouseSimulator)
-    : m_host(host), m_makeMouseSimulator(std::move(makeMouseSimulator))
+                                   MouseSimulatorFactory makeMouseSimulator,
+                                   std::shared_ptr<const TouchRoutes> routes)
+    : m_host(host), m_makeMouseSimulator(std::move(makeMouseSimulator)),
+      m_routes(std::move(routes)), m_admission(m_touchWindow, *m_routes)
 {
 }
 
@@ -28,69 +50,53 @@ UdpTouchReceiver::~UdpTouchReceiver() = default;
 
 void UdpTouchReceiver::start()
 {
-    // Drop the old socket first: destroying it closes it, which frees the port for this bind.
+    // Drop the old socket first: closing it frees the port for this bind.
     m_sendUdpSocket.reset();
-    m_sendUdpSocket = std::make_unique<QUdpSocket>();
-    QUdpSocket* socket = m_sendUdpSocket.get();
-    if (!openSocket(*socket))
+    m_sendUdpSocket = std::make_unique<Socket>();
+    const int fd = openSocket();
+    if (fd < 0)
         return;
-
-    QObject::connect(socket, &QUdpSocket::readyRead, socket,
-                     [this, socket] { readPendingDatagrams(socket); });
+    m_sendUdpSocket->fd = fd;
+    m_sendUdpSocket->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_sendUdpSocket->notifier.get(), &QSocketNotifier::activated,
+                     [this] { readPendingDatagrams(); });
     qCInfo(lcTouchback).noquote() << "Socket Ready";
     m_host.touchBackDidStart();
 }
 
-// The socket is made by hand rather than by QUdpSocket::bind(), so that enabling broadcast,
-// binding and starting to receive each fail with their own message. It is dual-stack, so IPv4
-// senders arrive IPv4-mapped; where IPv6 is off, plain IPv4.
-bool UdpTouchReceiver::openSocket(QUdpSocket& socket)
+// Enabling broadcast, binding and starting to receive each fail with their own message.
+// Returns the descriptor, or -1 after logging.
+int UdpTouchReceiver::openSocket()
 {
-    int family = AF_INET6;
-    int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0 && errno == EAFNOSUPPORT) {
-        family = AF_INET;
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    }
-    const int on = 1, off = 0;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
         qCInfo(lcTouchback).noquote() << "Error enabling broadcasting: " + errnoText(error);
-        return false;
+        return -1;
     }
 
-    int bound = -1;
-    if (family == AF_INET6) {
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_any;
-        address.sin6_port = htons(touchPort);
-        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(touchPort);
-        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    }
-    if (bound != 0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(touchPort);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
         qCInfo(lcTouchback).noquote() << "Error binding to port: " + errnoText(error);
-        return false;
+        return -1;
     }
 
-    // Qt only re-applies non-blocking and broadcast, which already hold, so a failure here
-    // leaves the descriptor ours to close.
-    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadOnly)) {
+    // Without the packet information no datagram could be admitted.
+    if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        const int error = errno;
         ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error receiving: " + socket.errorString();
-        return false;
+        qCInfo(lcTouchback).noquote() << "Error receiving: " + errnoText(error);
+        return -1;
     }
-    return true;
+    return fd;
 }
 
 void UdpTouchReceiver::closeSocket()
@@ -99,36 +105,60 @@ void UdpTouchReceiver::closeSocket()
         m_sendUdpSocket->close();
 }
 
-void UdpTouchReceiver::readPendingDatagrams(QUdpSocket* socket)
+void UdpTouchReceiver::setTouchWindow(const std::optional<QString>& deviceAddress)
 {
-    // One datagram at a time, in arrival order, each handled completely before the next.
-    while (socket == m_sendUdpSocket.get() && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        handleDatagram(datagram);
+    const std::optional<quint32> device =
+        deviceAddress ? parseIPv4Address(*deviceAddress) : std::nullopt;
+    if (device)
+        m_touchWindow.open(*device);
+    else
+        m_touchWindow.close();
+}
+
+void UdpTouchReceiver::readPendingDatagrams()
+{
+    // One datagram at a time, in arrival order, each handled completely before the next. The
+    // socket is looked up afresh each time: handling a datagram may not replace it, but a
+    // closed one must not be read.
+    if (m_buffer.size() != kMaxDatagram)
+        m_buffer.resize(kMaxDatagram);
+    for (int i = 0; i < kDatagramsPerTurn; ++i) {
+        if (!m_sendUdpSocket || m_sendUdpSocket->fd < 0)
+            return;
+        sockaddr_storage from{};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
+        iovec io{m_buffer.data(), size_t(m_buffer.size())};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t received = ::recvmsg(m_sendUdpSocket->fd, &message, MSG_DONTWAIT);
+        if (received < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: drained; anything else: the notifier tells us again
+        }
+        if (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
+            continue;
+        const std::optional<DatagramOrigin> origin = readDatagramOrigin(
+            from, message.msg_namelen, QByteArrayView(control, qsizetype(message.msg_controllen)));
+        if (origin)
+            handleDatagram(QByteArrayView(m_buffer.constData(), received), *origin);
     }
 }
 
-void UdpTouchReceiver::handleDatagram(const QNetworkDatagram& datagram)
+void UdpTouchReceiver::handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin)
 {
-    const std::optional<QString> paired = m_host.selectedDeviceIPAddress();
-    if (!paired || dottedIPv4Sender(datagram.senderAddress()) != *paired)
+    if (!m_admission.admits(origin))
         return;
-    const std::optional<TouchEvent> touch = parseTouchDatagram(datagram.data());
+    const std::optional<TouchEvent> touch = parseTouchDatagram(bytes);
     if (!touch)
         return;
     if (!m_mouseSimulator)
         m_mouseSimulator = m_makeMouseSimulator();
     m_mouseSimulator->initiateMouseEvent(touch->event, touch->xCoordinate, touch->yCoordinate,
                                          touch->timeStamp);
-}
-
-std::optional<QString> dottedIPv4Sender(const QHostAddress& sender)
-{
-    bool ok = false;
-    const quint32 ipv4 = sender.toIPv4Address(&ok);
-    if (!ok)
-        return std::nullopt;
-    return QHostAddress(ipv4).toString();
 }

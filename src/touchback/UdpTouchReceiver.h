@@ -1,44 +1,49 @@
 #pragma once
 
 #include "MouseSimulate.h"
+#include "TouchAdmission.h"
 #include "TouchReceiver.h"
 
-#include <QHostAddress>
+#include <QByteArray>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QNetworkDatagram;
-class QUdpSocket;
+class QSocketNotifier;
 
-// Receives the paired device's touch datagrams on UDP port 41863 (all addresses, IPv4 and IPv6)
-// and hands the first event of each to the one MouseSimulate, which it creates on the first
-// accepted datagram and keeps for the whole run. Lives on the main thread.
+// Receives the paired device's touch datagrams on UDP port 41863 (all IPv4 addresses; IPv6 is
+// not taken, the device's address is always IPv4) and hands the first event of each admitted
+// one to the one MouseSimulate, which it creates on the first acted-on datagram and keeps for
+// the whole run. The socket is read with recvmsg for the destination address and the arriving
+// interface, which TouchAdmission needs and QUdpSocket does not give. Lives on one thread.
 class UdpTouchReceiver final : public TouchReceiver {
 public:
     static constexpr quint16 touchPort = 41863;
     using MouseSimulatorFactory = std::function<std::unique_ptr<MouseSimulate>()>;
 
-    UdpTouchReceiver(TouchReceiverHost& host, MouseSimulatorFactory makeMouseSimulator);
+    UdpTouchReceiver(TouchReceiverHost& host, MouseSimulatorFactory makeMouseSimulator,
+                     std::shared_ptr<const TouchRoutes> routes);
     ~UdpTouchReceiver() override;
 
     void start() override;
     void closeSocket() override;
+    void setTouchWindow(const std::optional<QString>& deviceAddress) override;
 
-    // Null until the first accepted datagram.
+    // Null until the first acted-on datagram.
     MouseSimulate* mouseSimulator() const { return m_mouseSimulator.get(); }
 
 private:
-    bool openSocket(QUdpSocket& socket);
-    void readPendingDatagrams(QUdpSocket* socket);
-    void handleDatagram(const QNetworkDatagram& datagram);
+    struct Socket;
+
+    int openSocket();
+    void readPendingDatagrams();
+    void handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin);
 
     TouchReceiverHost& m_host;
     MouseSimulatorFactory m_makeMouseSimulator;
-    std::unique_ptr<QUdpSocket> m_sendUdpSocket;
+    std::shared_ptr<const TouchRoutes> m_routes;
+    TouchWindow m_touchWindow;
+    TouchAdmission m_admission;
+    std::unique_ptr<Socket> m_sendUdpSocket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
+    QByteArray m_buffer;
 };
-
-// A sender's address in dotted IPv4 form, with an IPv4-mapped IPv6 address (::ffff:a.b.c.d, as a
-// dual-stack socket reports IPv4 senders) unwrapped first; absent for other IPv6 senders.
-std::optional<QString> dottedIPv4Sender(const QHostAddress& sender);

@@ -7,16 +7,24 @@
 //
 // Input: a screen byte, then records separated by 0xFF: a clock byte (8 ms steps) and the
 // datagram's bytes. (0xFF never occurs in UTF-8, so no valid datagram is lost to the separator.)
+// With the screen byte's top bit set, each record also carries the socket's metadata ahead of
+// the datagram: a sender byte (bit 0: a stranger rather than the device, bit 1: an IPv6 sender)
+// and recvmsg's control buffer as a length byte and that many bytes. It is read as the receiver
+// reads it and admitted against a fixed network, and only admitted datagrams reach the synthesizer.
 // Runs with -max_len=512 (see flags): longer inputs only repeat what shorter ones reach, at a
 // tenth of the speed.
 
 #include "Diagnostics.h"
 #include "FuzzSupport.h"
 #include "MouseSimulate.h"
+#include "TouchAdmission.h"
 #include "TouchDatagram.h"
 #include "XTestMouseEventSink.h"
 
+#include <arpa/inet.h>
 #include <cmath>
+#include <cstring>
+#include <netinet/in.h>
 #include <vector>
 
 namespace {
@@ -112,6 +120,76 @@ std::optional<QPoint> expectedPixel(QPointF p, const XScreenMapping& m)
     return QPoint(int(x), int(y));
 }
 
+// The device 10.0.0.5 behind interface 2, which carries 10.0.0.1, this computer's address.
+constexpr quint32 kDevice = 0x0A000005, kStranger = 0x0A000007, kOwn = 0x0A000001;
+constexpr int kFacing = 2;
+
+class FixedRoutes final : public TouchRoutes {
+public:
+    int interfaceTowards(quint32 device) const override { return device == kDevice ? kFacing : 0; }
+    bool isAddressOn(quint32 address, int interfaceIndex) const override
+    {
+        return address == kOwn && interfaceIndex == kFacing;
+    }
+};
+
+// Whether `origin` is the packet information of a control message that lies wholly inside
+// `control` at an aligned offset: whatever the walk found must be there.
+bool isPktinfoIn(const QByteArray& control, const DatagramOrigin& origin)
+{
+    for (qsizetype at = 0; at + qsizetype(CMSG_LEN(sizeof(in_pktinfo))) <= control.size();
+         at += qsizetype(CMSG_ALIGN(1))) {
+        cmsghdr header;
+        std::memcpy(&header, control.constData() + at, sizeof header);
+        if (header.cmsg_level != IPPROTO_IP || header.cmsg_type != IP_PKTINFO ||
+            header.cmsg_len < CMSG_LEN(sizeof(in_pktinfo)))
+            continue;
+        in_pktinfo info;
+        std::memcpy(&info, control.constData() + at + CMSG_LEN(0), sizeof info);
+        if (ntohl(info.ipi_addr.s_addr) == origin.destination &&
+            info.ipi_ifindex == origin.interfaceIndex)
+            return true;
+    }
+    return false;
+}
+
+// Reads one record's metadata and says whether the receiver would act on its datagram,
+// checking the reading and the admission against the rules on the way.
+bool admitted(FuzzInput& in)
+{
+    static TouchWindow window;
+    static const FixedRoutes routes;
+    static const TouchAdmission admission(window, routes);
+    window.open(kDevice);
+
+    const uint8_t sender = in.byte();
+    QByteArray control;
+    for (int n = in.byte(); n > 0 && !in.atEnd(); --n)
+        control += char(in.byte());
+    sockaddr_storage from{};
+    socklen_t length = sizeof(sockaddr_in);
+    if (sender & 2) {
+        from.ss_family = AF_INET6;
+        length = sizeof(sockaddr_in6);
+    } else {
+        sockaddr_in in4{};
+        in4.sin_family = AF_INET;
+        in4.sin_addr.s_addr = htonl(sender & 1 ? kStranger : kDevice);
+        std::memcpy(&from, &in4, sizeof in4);
+    }
+    const std::optional<DatagramOrigin> origin = readDatagramOrigin(from, length, control);
+    if (sender & 2)
+        FUZZ_CHECK(!origin);
+    if (!origin)
+        return false;
+    FUZZ_CHECK(origin->source == (sender & 1 ? kStranger : kDevice));
+    FUZZ_CHECK(isPktinfoIn(control, *origin));
+    const bool admits = admission.admits(*origin);
+    FUZZ_CHECK(admits == (origin->source == kDevice && origin->destination == kOwn &&
+                          origin->interfaceIndex == kFacing));
+    return admits;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -123,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
 
     FuzzInput in(data, size);
-    const Screen& screen = kScreens[in.byte() % std::size(kScreens)];
+    const uint8_t screenByte = in.byte();
+    const bool withMetadata = screenByte & 0x80;
+    const Screen& screen = kScreens[screenByte % std::size(kScreens)];
     auto sink = std::make_shared<RecordingSink>();
     qint64 now = 1'700'000'000'000;
     int sleeps = 0;
@@ -138,7 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     while (!in.atEnd()) {
         now += qint64(in.byte()) * 8;
+        const bool acts = !withMetadata || admitted(in);
         const QByteArray datagram = in.field();
+        if (!acts)
+            continue;
 
         const std::optional<TouchEvent> event = parseTouchDatagram(datagram);
         // The model's reading: well-formed UTF-8 (a leading byte-order mark is not text), the

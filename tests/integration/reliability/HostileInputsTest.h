@@ -11,6 +11,7 @@
 #include "HostileHttpDevice.h"
 #include "RecordingHttpServer.h"
 #include "ReliabilitySupport.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "UploadTestSupport.h"
 #include "XRawEventListener.h"
@@ -33,7 +34,6 @@ inline const QHostAddress kStranger{QStringLiteral("127.0.0.3")};
 
 class PairedHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override { return kDevice; }
     void touchBackDidStart() override { started = true; }
     bool started = false;
 };

@@ -13,6 +13,7 @@
 #include "PingServer.h"
 #include "ReliabilitySupport.h"
 #include "Storyboard.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "UploadDataToHost.h"
 #include "UploadProgressView.h"
@@ -91,10 +92,6 @@ private:
 
 class PairedHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return QStringLiteral("127.0.0.2");
-    }
     void touchBackDidStart() override { ++started; }
     int started = 0;
 };
@@ -282,11 +279,15 @@ void TestFaults::touchPortTakenAtSwitchOn()
     CategoryLog log("pellora.touchback");
     PairedHost host;
     auto sink = std::make_shared<RecordingSink>();
-    UdpTouchReceiver receiver(host, [sink] {
-        return std::make_unique<MouseSimulate>(sink, [] {
-            return std::optional<QSizeF>({1440, 900});
-        });
-    });
+    UdpTouchReceiver receiver(
+        host,
+        [sink] {
+            return std::make_unique<MouseSimulate>(sink, [] {
+                return std::optional<QSizeF>({1440, 900});
+            });
+        },
+        std::make_shared<SystemTouchRoutes>());
+    receiver.setTouchWindow(QStringLiteral("127.0.0.2"));
     receiver.start();
     // As the protocol has it: the one log line, no receiving, nothing else.
     QCOMPARE(host.started, 0);

@@ -56,9 +56,11 @@ void TestHostileInputs::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_screen = m_listener.screenSize();
     std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    m_receiver = std::make_unique<UdpTouchReceiver>(m_touchHost, [sink] {
-        return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
-    });
+    m_receiver = std::make_unique<UdpTouchReceiver>(
+        m_touchHost,
+        [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+        std::make_shared<SystemTouchRoutes>());
+    m_receiver->setTouchWindow(kDevice);
     m_receiver->start();
     QVERIFY(m_touchHost.started);
     m_listener.take();
@@ -160,9 +162,9 @@ void TestHostileInputs::hostileInput_data()
     add("dns-sd: identifier of 6 digits", [this] { serviceNameIsIgnored("Quillet|Short|0A0001"); });
     add("dns-sd: empty identifier", [this] { serviceNameIsIgnored("Quillet|Empty|"); });
     add("dns-sd: signed pieces", [this] { serviceNameIsIgnored("Quillet|Signed|-1-1-1-1"); });
-    add("dns-sd: identifier of non-digits", [this] {
-        serviceNameIsListed("Quillet|Letters|zzzzzzzz", "Letters", "zzzzzzzz", "0.0.0.0");
-    });
+    // Non-digits decode to 0.0.0.0, which is no device's address.
+    add("dns-sd: identifier of non-digits",
+        [this] { serviceNameIsIgnored("Quillet|Letters|zzzzzzzz"); });
     add("dns-sd: 100 devices at once", [this] { hundredDevicesAtOnce(); });
 
     // File names, dropped and sent to the device.

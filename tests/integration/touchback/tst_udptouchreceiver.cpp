@@ -1,6 +1,7 @@
-// The touch receiver on real UDP sockets: binding the touch port, the sender check, parsing,
-// and the one synthesizer that outlives every socket.
+// The touch receiver on real UDP sockets (loopback): binding the touch port, which datagrams it
+// admits, parsing, and the one synthesizer that outlives every socket.
 #include "Diagnostics.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 
 #include <QNetworkDatagram>
@@ -25,9 +26,7 @@ void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QStr
 
 class FakeHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> paired = QStringLiteral("127.0.0.2");
     int started = 0;
-    std::optional<QString> selectedDeviceIPAddress() const override { return paired; }
     void touchBackDidStart() override { ++started; }
 };
 
@@ -62,13 +61,17 @@ private slots:
         m_sink = std::make_shared<RecordingSink>();
         m_now = 1'700'000'000'000;
         m_created = 0;
-        m_receiver = std::make_unique<UdpTouchReceiver>(*m_host, [this] {
-            ++m_created;
-            // Points equal device units on this screen.
-            return std::make_unique<MouseSimulate>(
-                m_sink, [] { return std::optional<QSizeF>(QSizeF(32767, 32767)); },
-                [this] { return m_now; }, [](std::chrono::microseconds) {});
-        });
+        m_receiver = std::make_unique<UdpTouchReceiver>(
+            *m_host,
+            [this] {
+                ++m_created;
+                // Points equal device units on this screen.
+                return std::make_unique<MouseSimulate>(
+                    m_sink, [] { return std::optional<QSizeF>(QSizeF(32767, 32767)); },
+                    [this] { return m_now; }, [](std::chrono::microseconds) {});
+            },
+            std::make_shared<SystemTouchRoutes>());
+        m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
     }
     void cleanup()
     {
@@ -173,33 +176,46 @@ private slots:
 
     void droppedDatagramsDoNotStopReceiving_data()
     {
-        QTest::addColumn<std::optional<QString>>("paired");
+        QTest::addColumn<std::optional<QString>>("window");
         QTest::addColumn<QHostAddress>("sender");
+        QTest::addColumn<QHostAddress>("destination");
         QTest::addColumn<QByteArray>("datagram");
         const std::optional<QString> theDevice = QStringLiteral("127.0.0.2");
-        QTest::newRow("foreign sender") << theDevice << stranger << QByteArray("MOVE,9,9,0");
-        QTest::newRow("no device paired")
-            << std::optional<QString>() << device << QByteArray("MOVE,9,9,0");
-        // Without its ok flag, Qt's IPv4 form of a plain IPv6 address is 0.0.0.0.
+        QTest::newRow("foreign sender")
+            << theDevice << stranger << receiverAddress << QByteArray("MOVE,9,9,0");
+        QTest::newRow("touch window closed")
+            << std::optional<QString>() << device << receiverAddress << QByteArray("MOVE,9,9,0");
+        QTest::newRow("window for an address that is not IPv4")
+            << std::optional<QString>(QStringLiteral("::1")) << device << receiverAddress
+            << QByteArray("MOVE,9,9,0");
+        // Local through lo's 127/8 route, but not an address of this computer's interfaces.
+        QTest::newRow("not addressed to an own address")
+            << theDevice << device << QHostAddress(QStringLiteral("127.0.0.9"))
+            << QByteArray("MOVE,9,9,0");
+        // The socket takes IPv4 only.
         QTest::newRow("IPv6 sender")
-            << std::optional<QString>(QStringLiteral("0.0.0.0"))
+            << theDevice << QHostAddress(QHostAddress::LocalHostIPv6)
             << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("MOVE,9,9,0");
-        QTest::newRow("not UTF-8") << theDevice << device << QByteArray("MOVE,9,9,0\xC0\xAF");
-        QTest::newRow("three fields") << theDevice << device << QByteArray("MOVE,9,9");
-        QTest::newRow("empty") << theDevice << device << QByteArray();
-        QTest::newRow("not a number") << theDevice << device << QByteArray("MOVE,9,x,0");
+        QTest::newRow("not UTF-8")
+            << theDevice << device << receiverAddress << QByteArray("MOVE,9,9,0\xC0\xAF");
+        QTest::newRow("three fields")
+            << theDevice << device << receiverAddress << QByteArray("MOVE,9,9");
+        QTest::newRow("empty") << theDevice << device << receiverAddress << QByteArray();
+        QTest::newRow("not a number")
+            << theDevice << device << receiverAddress << QByteArray("MOVE,9,x,0");
     }
     void droppedDatagramsDoNotStopReceiving()
     {
-        QFETCH(std::optional<QString>, paired);
+        QFETCH(std::optional<QString>, window);
         QFETCH(QHostAddress, sender);
+        QFETCH(QHostAddress, destination);
         QFETCH(QByteArray, datagram);
 
-        m_host->paired = paired;
+        m_receiver->setTouchWindow(window);
         m_receiver->start();
-        send(sender, datagram);
+        send(sender, datagram, destination);
         QTest::qWait(20);
-        m_host->paired = QStringLiteral("127.0.0.2");
+        m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         send(device, "MOVE,1,2,0");
         QTRY_COMPARE(m_sink->events.size(), 1);
         QCOMPARE(m_sink->events, QStringList{"drag 1,2"});
@@ -230,13 +246,11 @@ private slots:
     }
 
 private:
-    void send(const QHostAddress& from, const QByteArray& datagram)
+    void send(const QHostAddress& from, const QByteArray& datagram,
+              const QHostAddress& to = receiverAddress)
     {
         QUdpSocket socket;
         QVERIFY2(socket.bind(from, 0), qPrintable(socket.errorString()));
-        const QHostAddress to = from.protocol() == QAbstractSocket::IPv6Protocol
-                                    ? QHostAddress(QHostAddress::LocalHostIPv6)
-                                    : receiverAddress;
         QCOMPARE(socket.writeDatagram(datagram, to, UdpTouchReceiver::touchPort),
                  qint64(datagram.size()));
     }

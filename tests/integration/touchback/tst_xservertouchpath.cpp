@@ -2,6 +2,7 @@
 // to a real X server (Xvfb), seen there by a second X client.
 #include "DesktopScreen.h"
 #include "Diagnostics.h"
+#include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
 #include "XRawEventListener.h"
 #include "XTestMouseEventSink.h"
@@ -26,10 +27,6 @@ const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 
 class PairedHost final : public TouchReceiverHost {
 public:
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return QStringLiteral("127.0.0.2");
-    }
     void touchBackDidStart() override { started = true; }
     bool started = false;
 };
@@ -58,9 +55,11 @@ private slots:
     {
         // Wired as the app wires it: the desktop backend and the real main screen.
         std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        m_receiver = std::make_unique<UdpTouchReceiver>(m_host, [sink] {
-            return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints);
-        });
+        m_receiver = std::make_unique<UdpTouchReceiver>(
+            m_host,
+            [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+            std::make_shared<SystemTouchRoutes>());
+        m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         m_receiver->start();
         QVERIFY(m_host.started);
         m_listener.take();

@@ -39,8 +39,14 @@ public:
         m_log.record(QStringLiteral("closeSocket"));
         open = false;
     }
+    void setTouchWindow(const std::optional<QString>& deviceAddress) override
+    {
+        touchWindow = deviceAddress;
+    }
 
     bool open = false;
+    // The device whose touches may act, as the dashboard last set it.
+    std::optional<QString> touchWindow;
     bool reportsReady = true;
 
 private:

@@ -17,6 +17,8 @@ private slots:
     void stateAfterTransitions();
     void orderOfEffects_data();
     void orderOfEffects();
+    void touchWindow_data();
+    void touchWindow();
     void castStopShowsSwitchPanelBeforeTheDisableRequest();
     void castStartChangesNothingUntilTheAlertIsDismissed();
     void modelNameRule_data();
@@ -95,6 +97,43 @@ void TestDashboard::stateAfterTransitions()
     QCOMPARE(f.dashboard->isCastingInProgress(), picture == kActive);
     QFETCH(QString, status);
     QCOMPARE(f.dashboard->selectedDeviceIPAddress().has_value(), status != kNone);
+}
+
+// Which device's touches may act after the steps: only while the switch is on or a cast runs, and
+// only the device the current enable went to, while it is still the one paired. The receiver's
+// socket may stay open meanwhile (stateAfterTransitions); this is what keeps it from acting.
+void TestDashboard::touchWindow_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<std::optional<QString>>("window");
+    const std::optional<QString> none;
+    const std::optional<QString> a = u"10.0.0.5"_s, b = u"10.0.0.6"_s;
+    QTest::newRow("paired only") << QStringList{"pick"} << none;
+    QTest::newRow("switch on") << QStringList{"pick", "switch"} << a;
+    QTest::newRow("switch off again") << QStringList{"pick", "switch", "switch"} << none;
+    QTest::newRow("casting") << QStringList{"pick", "cast"} << a;
+    QTest::newRow("cast stopped") << QStringList{"pick", "cast", "cast"} << none;
+    QTest::newRow("disconnect while switch on")
+        << QStringList{"pick", "switch", "disconnect"} << none;
+    QTest::newRow("disconnect while casting") << QStringList{"pick", "cast", "disconnect"} << none;
+    QTest::newRow("heartbeat clean-up") << QStringList{"pick", "switch", "cleanup"} << none;
+    // B was never asked for touches, and A is no longer the one paired.
+    QTest::newRow("new pick while switch on") << QStringList{"pick", "switch", "pick2"} << none;
+    QTest::newRow("new pick while casting") << QStringList{"pick", "cast", "pick2"} << none;
+    QTest::newRow("picked back while switch on")
+        << QStringList{"pick", "switch", "pick2", "pick"} << a;
+    QTest::newRow("new pick, then cast for it")
+        << QStringList{"pick", "switch", "pick2", "cast"} << b;
+    QTest::newRow("switch on after a disconnect's late clean-up")
+        << QStringList{"pick", "disconnect", "cleanup", "switch"} << none;
+}
+
+void TestDashboard::touchWindow()
+{
+    QFETCH(QStringList, steps);
+    DashboardFixture f;
+    f.run(steps);
+    QTEST(f.doubles.receiver->touchWindow, "window");
 }
 
 // What one operation sets going, in order, after the set-up steps; alerts are in the log as

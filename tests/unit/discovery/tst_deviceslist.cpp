@@ -1,8 +1,10 @@
+#include "AddByAddressView.h"
 #include "DeviceTableCellView.h"
 #include "DevicesListViewController.h"
 #include "DiscoveryTestSupport.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,6 +30,10 @@ private slots:
     void reopenKeepsState();
     void pickSurvivesNewDevices();
     void removedPickedDeviceSendsNothing();
+    void pickStaysOnItsDeviceAsRowsGo();
+    void addByAddress_data();
+    void addByAddress();
+    void addByAddressThroughTheField();
     void secondLabelShowsIdentifier();
     void deviceTextIsPlain_data();
     void deviceTextIsPlain();
@@ -56,6 +62,8 @@ void DevicesListTest::init()
     auto browser = std::make_unique<ScriptedServiceBrowser>();
     m_browser = browser.get();
     m_controller = std::make_unique<DevicesListViewController>(std::move(browser));
+    // This computer's own address, whatever the machine running the test has.
+    m_controller->setOwnAddresses([] { return QList<quint32>{0x0A4D0001}; });
     m_delegate = {};
     m_controller->setDelegate(&m_delegate);
 }
@@ -240,6 +248,63 @@ void DevicesListTest::discoveryLists_data()
         << QStringList{"+Quillet|Empty|"} << QStringList{}
         << QStringList{resolvedLine("Quillet|Empty|"), deviceLine("Empty", "")}
         << QStringList{"Quillet|Empty|"};
+    // A removal takes out only what the removed service added.
+    QTest::newRow("removal of a copy keeps the first announcer's row")
+        << QStringList{"+" + kRoom12, "+quillet|shadow|C0A8010A", "-quillet|shadow|C0A8010A"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, resolvedLine("quillet|shadow|C0A8010A"),
+                       deviceLine("shadow", "C0A8010A")}
+        << QStringList{kRoom12};
+    QTest::newRow("removal of a same-address copy keeps the row")
+        << QStringList{"+" + kRoom12, "+Quillet|shadow|c0a8010a", "-Quillet|shadow|c0a8010a"}
+        << QStringList{"Room 12;C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|shadow|c0a8010a"),
+                       deviceLine("shadow", "c0a8010a")}
+        << QStringList{kRoom12};
+    QTest::newRow("first announcer gone, the second still announcing takes its place")
+        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A", "+" + kLobby, "-" + kRoom12}
+        << QStringList{"Lobby;0A000005;10.0.0.5", "Room 12 (2);C0A8010A;192.168.1.10"}
+        << QStringList{room12Line1,
+                       room12Line2,
+                       resolvedLine("Quillet|Room 12 (2)|C0A8010A"),
+                       deviceLine("Room 12 (2)", "C0A8010A"),
+                       resolvedLine(kLobby),
+                       deviceLine("Lobby", "0A000005")}
+        << QStringList{"Quillet|Room 12 (2)|C0A8010A", kLobby};
+    QTest::newRow("a copy that left first is not brought back")
+        << QStringList{"+" + kRoom12, "+Quillet|copy|C0A8010A", "-Quillet|copy|C0A8010A",
+                       "-" + kRoom12}
+        << QStringList{}
+        << QStringList{room12Line1, room12Line2, resolvedLine("Quillet|copy|C0A8010A"),
+                       deviceLine("copy", "C0A8010A")}
+        << QStringList{};
+    // Addresses that are no device's: one more log line, no row.
+    const auto refused = [&](const char* hex, const char* address, const char* what) {
+        const QString service = QStringLiteral("Quillet|X|%1").arg(QLatin1String(hex));
+        QTest::newRow(qPrintable(QStringLiteral("%1 not listed (%2)").arg(hex, what)))
+            << QStringList{"+" + service} << QStringList{}
+            << QStringList{resolvedLine(service), deviceLine("X", hex),
+                           QStringLiteral("Not listing service %1: %2 is %3, not a device's")
+                               .arg(service, address, what)}
+            << QStringList{service};
+    };
+    refused("00000000", "0.0.0.0", "an unspecified address");
+    refused("00FFFFFF", "0.255.255.255", "an unspecified address");
+    refused("7F000001", "127.0.0.1", "a loopback address");
+    refused("7FFFFFFE", "127.255.255.254", "a loopback address");
+    refused("E00000FB", "224.0.0.251", "a multicast address");
+    refused("EFFFFFFF", "239.255.255.255", "a multicast address");
+    refused("F0000001", "240.0.0.1", "a reserved address");
+    refused("FFFFFFFF", "255.255.255.255", "the broadcast address");
+    refused("0A4D0001", "10.77.0.1", "this computer's own address");
+    QTest::newRow("routed unicast listed")
+        << QStringList{"+Quillet|Far|08080808", "+Quillet|Edge|DFFFFFFF", "+Quillet|Low|01000000"}
+        << QStringList{"Far;08080808;8.8.8.8", "Edge;DFFFFFFF;223.255.255.255",
+                       "Low;01000000;1.0.0.0"}
+        << QStringList{resolvedLine("Quillet|Far|08080808"),  deviceLine("Far", "08080808"),
+                       resolvedLine("Quillet|Edge|DFFFFFFF"), deviceLine("Edge", "DFFFFFFF"),
+                       resolvedLine("Quillet|Low|01000000"),  deviceLine("Low", "01000000")}
+        << QStringList{"Quillet|Far|08080808", "Quillet|Edge|DFFFFFFF", "Quillet|Low|01000000"};
     QTest::newRow("signed piece is no address")
         << QStringList{"+Quillet|Neg|C0A8-10A"} << QStringList{}
         << QStringList{resolvedLine("Quillet|Neg|C0A8-10A"), deviceLine("Neg", "C0A8-10A")}
@@ -446,14 +511,142 @@ void DevicesListTest::removedPickedDeviceSendsNothing()
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
     QCOMPARE(m_delegate.picks.size(), 1);
     QCOMPARE(m_delegate.disconnects, 0);
-    QCOMPARE(m_controller->selectedRow(), 1); // not adjusted
+    // The pick stays (the dashboard is still paired), but no row shows it.
+    QCOMPARE(m_controller->selectedRow(), -1);
     QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("10.0.0.5"));
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
 
     // Picking what is left still works; the vanished row has no cell to un-mark.
     clickRow(0);
     QCOMPARE(m_delegate.picks.size(), 2);
     QCOMPARE(m_delegate.picks.last(), (QStringList{"192.168.1.10", "C0A8010A", "Room 12"}));
     QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+}
+
+// Rows above the picked one go (among them a hostile copy of another identity): the mark and the
+// pick stay on the picked device; when the picked device itself leaves and comes back, its row
+// is marked again.
+void DevicesListTest::pickStaysOnItsDeviceAsRowsGo()
+{
+    m_browser->announce("Quillet|A|0A000001");
+    m_browser->announce("Quillet|B|0A000002");
+    m_browser->announce(kRoom12);
+    m_browser->announce("Quillet|C|0A000003");
+    show();
+    clickRow(2);
+    m_browser->remove("Quillet|A|0A000001");
+    m_browser->remove("Quillet|B|0A000002");
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"C0A8010A", "0A000003"}));
+    QCOMPARE(m_controller->selectedRow(), 0);
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
+    // Clicking the picked device's row is still "the picked row": nothing is sent.
+    clickRow(0);
+    QCOMPARE(m_delegate.picks.size(), 1);
+
+    m_browser->remove(kRoom12);
+    QCOMPARE(m_controller->selectedRow(), -1);
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    m_browser->announce(kRoom12);
+    QCOMPARE(m_controller->selectedRow(), 1);
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
+    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_delegate.disconnects, 0);
+}
+
+void DevicesListTest::addByAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem"); // empty: listed
+    QTest::newRow("private") << "192.168.1.10"
+                             << "";
+    QTest::newRow("routed elsewhere") << "8.8.8.8"
+                                      << "";
+    QTest::newRow("spaces around") << " 10.0.0.7 "
+                                   << "";
+    QTest::newRow("loopback") << "127.0.0.1"
+                              << "127.0.0.1 is a loopback address, not a device's";
+    QTest::newRow("unspecified") << "0.0.0.0"
+                                 << "0.0.0.0 is an unspecified address, not a device's";
+    QTest::newRow("multicast") << "224.0.0.251"
+                               << "224.0.0.251 is a multicast address, not a device's";
+    QTest::newRow("broadcast") << "255.255.255.255"
+                               << "255.255.255.255 is the broadcast address, not a device's";
+    QTest::newRow("reserved") << "240.0.0.1"
+                              << "240.0.0.1 is a reserved address, not a device's";
+    QTest::newRow("own") << "10.77.0.1"
+                         << "10.77.0.1 is this computer's own address, not a device's";
+    for (const char* bad : {"", "10.0.0", "10.0.0.1.2", "10.0.0.256", "010.0.0.1", "10.0.0.x",
+                            "0x0a.0.0.1", "10..0.1", "::1", "host.local"})
+        QTest::newRow(qPrintable(QStringLiteral("not an address: '%1'").arg(bad)))
+            << bad << "Not an IPv4 address such as 192.168.1.10";
+}
+
+void DevicesListTest::addByAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    show();
+    m_browser->announce(kLobby);
+    clickRow(0);
+    const auto result = m_controller->addDeviceByAddress(text);
+    if (!problem.isEmpty()) {
+        QCOMPARE(result, std::optional<QString>(problem));
+        QCOMPARE(m_controller->pelloraDeviceHex(), QStringList{"0A000005"});
+        return;
+    }
+    QCOMPARE(result, std::nullopt);
+    const QString address = text.trimmed();
+    const QStringList parts = address.split('.');
+    QString hex;
+    for (const QString& part : parts)
+        hex += QStringLiteral("%1").arg(part.toInt(), 2, 16, QLatin1Char('0')).toUpper();
+    QCOMPARE(m_controller->pelloraDeviceIPs(), (QStringList{"10.0.0.5", address}));
+    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{"Lobby", address}));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", hex}));
+    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    // Listed once; a found device of the same identity adds no second row.
+    QCOMPARE(m_controller->addDeviceByAddress(address),
+             std::optional<QString>(address + " is listed already"));
+    m_browser->announce("Quillet|Same|" + hex);
+    QCOMPARE(m_controller->pelloraDeviceIPs().size(), 2);
+    // Picked like a found device.
+    clickRow(1);
+    QCOMPARE(m_delegate.picks.last(), (QStringList{address, hex, address}));
+}
+
+void DevicesListTest::addByAddressThroughTheField()
+{
+    show();
+    AddByAddressView* view = m_controller->addByAddressView();
+    QVERIFY(view);
+    QCOMPARE(view->openButton()->accessibleName(), QStringLiteral("Add by address"));
+    QVERIFY(!view->addressField()->isVisible());
+    clickAt(view->openButton(), view->openButton()->rect().center());
+    QVERIFY(view->addressField()->isVisible());
+    QVERIFY(!view->addressField()->accessibleName().isEmpty());
+    QVERIFY(!view->addButton()->accessibleName().isEmpty());
+
+    QTest::keyClicks(view->addressField(), "127.0.0.1");
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QVERIFY(view->problemLabel()->isVisible());
+    QCOMPARE(view->problemLabel()->text(),
+             QStringLiteral("127.0.0.1 is a loopback address, not a device's"));
+    QCOMPARE(view->problemLabel()->accessibleName(), view->problemLabel()->text());
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 0);
+
+    view->addressField()->selectAll();
+    QTest::keyClicks(view->addressField(), "192.168.1.10");
+    QVERIFY(!view->problemLabel()->isVisible());
+    clickAt(view->addButton(), view->addButton()->rect().center());
+    QVERIFY(!view->addressField()->isVisible());
+    QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
+    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("192.168.1.10"));
+    QCOMPARE(m_controller->cellAtRow(0)->deviceIPLabel()->text(), QStringLiteral("C0A8010A"));
+    clickRow(0);
+    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "192.168.1.10"}}));
 }
 
 void DevicesListTest::secondLabelShowsIdentifier()

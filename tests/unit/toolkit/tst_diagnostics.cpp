@@ -25,6 +25,13 @@ private slots:
                                          << "\\x1b]0;owned\\x07x";
         QTest::newRow("NUL, DEL and C1")
             << QString::fromUtf16(u"a\u0000b\u007fc\u0085d", 7) << "a\\x00b\\x7fc\\x85d";
+        // A right-to-left override shows the rest of the line reversed.
+        QTest::newRow("bidi overrides and isolates")
+            << QString::fromUtf16(u"Room\u202e12\u202a\u202d\u2066x\u2069\u2029")
+            << "Room\\u202e12\\u202a\\u202d\\u2066x\\u2069\u2029";
+        QTest::newRow("marks beside the ranges stay")
+            << QString::fromUtf16(u"\u200f\u2029\u202f\u2065\u206a")
+            << QString::fromUtf16(u"\u200f\u2029\u202f\u2065\u206a");
     }
     void controlCharactersAreWrittenOut()
     {

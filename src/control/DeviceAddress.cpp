@@ -1,0 +1,69 @@
+#include "DeviceAddress.h"
+
+#include "LocalAddress.h"
+
+#include <QStringList>
+#include <cstring>
+#include <netinet/in.h>
+
+std::optional<QString> deviceAddressRejection(quint32 address, const QList<quint32>& ownAddresses)
+{
+    const quint32 first = address >> 24;
+    if (first == 0)
+        return QStringLiteral("an unspecified address");
+    if (first == 127)
+        return QStringLiteral("a loopback address");
+    if ((address & 0xF0000000u) == 0xE0000000u)
+        return QStringLiteral("a multicast address");
+    if (address == 0xFFFFFFFFu)
+        return QStringLiteral("the broadcast address");
+    if ((address & 0xF0000000u) == 0xF0000000u)
+        return QStringLiteral("a reserved address");
+    if (ownAddresses.contains(address))
+        return QStringLiteral("this computer's own address");
+    return std::nullopt;
+}
+
+QList<quint32> ownIPv4Addresses()
+{
+    QList<quint32> own;
+    const auto entries = systemInterfaceAddresses();
+    if (!entries)
+        return own;
+    for (const InterfaceAddressEntry& entry : *entries) {
+        if (!entry.address || size_t(entry.address->size()) < sizeof(sockaddr_in))
+            continue;
+        sockaddr_in in;
+        std::memcpy(&in, entry.address->constData(), sizeof in);
+        if (in.sin_family == AF_INET)
+            own.append(ntohl(in.sin_addr.s_addr));
+    }
+    return own;
+}
+
+std::optional<quint32> parseDottedIPv4(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
+            return std::nullopt;
+        int octet = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+            octet = octet * 10 + (c.unicode() - '0');
+        }
+        if (octet > 255)
+            return std::nullopt;
+        address = (address << 8) | quint32(octet);
+    }
+    return address;
+}
+
+QString identifierOfIPv4(quint32 address)
+{
+    return QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
+}

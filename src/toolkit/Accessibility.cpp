@@ -1,0 +1,159 @@
+#include "Accessibility.h"
+
+#include "Popover.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+const char* const kDecorativeProperty = "accessibleDecorative";
+
+// A container (any plain QWidget) whose children leave out decorative widgets. A window also
+// counts the popovers anchored in it as its last children.
+class ContainerAccessible final : public QAccessibleWidget {
+public:
+    explicit ContainerAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client)
+    {
+    }
+
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QObject*> list = children();
+        return index >= 0 && index < list.size()
+                   ? QAccessible::queryAccessibleInterface(list[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(children().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QObject*> children() const
+    {
+        QList<QObject*> list;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            // As Qt's own list: no windows, no focus frames; and nothing hidden or decorative.
+            if (!w || w->isWindow() || w->isHidden() || Accessibility::isDecorative(w) ||
+                w->inherits("QFocusFrame"))
+                continue;
+            list.append(w);
+        }
+        if (widget()->isWindow()) {
+            for (Popover* popover : Popover::shownIn(widget()))
+                list.append(popover);
+        }
+        return list;
+    }
+};
+
+// A popover: a window whose accessible parent is the window of its anchor, so walking the tree
+// down from the application reaches it.
+class PopoverAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverAccessible(Popover* popover) : QAccessibleWidget(popover, QAccessible::Window)
+    {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        auto* popover = static_cast<Popover*>(widget());
+        if (QWidget* anchor = popover->anchorView())
+            return QAccessible::queryAccessibleInterface(anchor->window());
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            auto* popover = static_cast<Popover*>(widget());
+            if (QWidget* controller = popover->controller();
+                controller && !controller->accessibleName().isEmpty())
+                return controller->accessibleName();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A checkable button (the touch switch, the cast button). Qt's own interface toggles the state
+// without the button's clicked(), so the app's handler never ran; here every action is a click.
+class CheckableButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit CheckableButtonAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text().remove(QLatin1Char('&'));
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() || action == toggleAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("Popover"))
+        return new PopoverAccessible(static_cast<Popover*>(widget));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget);
+        button && button->isCheckable() &&
+        (className == QLatin1String("QAbstractButton") ||
+         className == QLatin1String("QPushButton") || className == QLatin1String("ToggleSwitch")))
+        return new CheckableButtonAccessible(button);
+    if (className == QLatin1String("QWidget"))
+        return new ContainerAccessible(widget);
+    return nullptr;
+}
+} // namespace
+
+void Accessibility::install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void Accessibility::setDecorative(QWidget* widget, bool decorative)
+{
+    widget->setProperty(kDecorativeProperty, decorative);
+}
+
+bool Accessibility::isDecorative(const QWidget* widget)
+{
+    return widget->property(kDecorativeProperty).toBool();
+}

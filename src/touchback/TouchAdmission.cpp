@@ -1,0 +1,70 @@
+#include "TouchAdmission.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+
+std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, socklen_t fromLength,
+                                                 QByteArrayView control)
+{
+    if (fromLength < socklen_t(sizeof(sockaddr_in)) || from.ss_family != AF_INET)
+        return std::nullopt;
+    sockaddr_in sender;
+    std::memcpy(&sender, &from, sizeof sender);
+
+    // The control messages are walked with the C library's own bounds-checked macros, over an
+    // aligned copy: a cmsghdr must not be read from unaligned bytes.
+    alignas(cmsghdr) char buffer[256];
+    if (control.isEmpty() || size_t(control.size()) > sizeof buffer)
+        return std::nullopt;
+    std::memcpy(buffer, control.data(), size_t(control.size()));
+    msghdr message{};
+    message.msg_control = buffer;
+    message.msg_controllen = size_t(control.size());
+
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
+            c->cmsg_len < CMSG_LEN(sizeof(in_pktinfo)))
+            continue;
+        const char* data = reinterpret_cast<const char*>(CMSG_DATA(c));
+        if (data + sizeof(in_pktinfo) > buffer + message.msg_controllen)
+            return std::nullopt;
+        in_pktinfo info;
+        std::memcpy(&info, data, sizeof info);
+        return DatagramOrigin{ntohl(sender.sin_addr.s_addr), ntohl(info.ipi_addr.s_addr),
+                              info.ipi_ifindex};
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> parseIPv4Address(const QString& dotted)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, dotted.toLatin1().constData(), &address) != 1 ||
+        dotted.size() > INET_ADDRSTRLEN)
+        return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
+bool isNeverUnicast(quint32 address)
+{
+    const quint32 top = address >> 24;
+    return top == 0 || top >= 224;
+}
+
+bool TouchAdmission::admits(const DatagramOrigin& origin) const
+{
+    // Cheapest first: a flood from any other sender costs one comparison per datagram.
+    const std::optional<quint32> device = m_window.device();
+    if (!device || origin.source != *device)
+        return false;
+    if (isNeverUnicast(origin.destination))
+        return false;
+    // A forged device source from another network arrives on another interface; reverse-path
+    // filtering stops that only in its strict mode.
+    const int facing = m_routes.interfaceTowards(*device);
+    if (facing == 0 || origin.interfaceIndex != facing)
+        return false;
+    // The subnet's broadcast address is not assigned to the interface, so it ends here.
+    return m_routes.isAddressOn(origin.destination, facing);
+}
