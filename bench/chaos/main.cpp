@@ -692,8 +692,12 @@ void Chaos::disconnect()
     DevicesListViewController* list = dashboard()->devicesListController();
     if (!list || !list->window()->isVisible())
         return;
+    const int alertsBefore = m_alertSerial;
     wait(50);
     QPushButton* button = list->disconnectButton();
+    // An alert that opened meanwhile closed the popover (it took the focus).
+    if (alertsBefore != m_alertSerial || !list->window()->isVisible())
+        return;
     if (!button->isVisible()) {
         violation(QStringLiteral("paired, but the list shows no disconnect button"));
         QTest::keyClick(list->window(), Qt::Key_Escape);
