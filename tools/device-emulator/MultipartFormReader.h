@@ -47,6 +47,7 @@ public:
 private:
     enum class State { Opening, AfterDelimiter, Headers, Content, Closing, Done };
     void run();
+    bool feedContent(const char* data, qsizetype size);
     bool parseHeaders(const QByteArray& block);
     void setError(const QString& error);
 

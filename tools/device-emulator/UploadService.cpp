@@ -2,10 +2,10 @@
 
 #include "EventLog.h"
 #include "MultipartFormReader.h"
+#include "Sha256Stream.h"
 #include "UploadStore.h"
 
 #include <QJsonObject>
-#include <openssl/evp.h>
 
 namespace {
 
@@ -23,27 +23,6 @@ public:
     void abandon() override {}
     int status;
     QString reason;
-};
-
-// SHA-256 through OpenSSL, which uses the CPU's SHA instructions: Qt's own implementation runs
-// at a fraction of a gigabyte per second and capped the upload speed.
-class Sha256 {
-public:
-    Sha256() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void add(const char* data, qsizetype size) { EVP_DigestUpdate(m_ctx, data, size_t(size)); }
-    QByteArray result()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_ctx, digest, &length);
-        return QByteArray(reinterpret_cast<const char*>(digest), int(length));
-    }
-
-private:
-    EVP_MD_CTX* m_ctx;
 };
 
 class UploadReceiver : public HttpBodySink, public MultipartFormReader::Output {
@@ -125,7 +104,7 @@ public:
     QString peer;
     qint64 expected = 0;
     qint64 received = 0;
-    Sha256 hash;
+    Sha256Stream hash;
     qint64 size = 0;
 };
 
