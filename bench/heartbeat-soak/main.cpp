@@ -1,11 +1,14 @@
 // Heartbeat soak: a device that accepts connections and never answers, and a heartbeat that
-// pings it for the equivalent of one hour of ticks, at a shortened interval and with the
-// request timeout shortened by the same factor (so the shipped 60 s : 4 s ratio holds). Not
-// much below 50 ms: Qt's coarse timers may fire 5% late, and the scaled run must keep that slack
-// under one interval, as it is at the shipped 4 s.
-// Prints the most requests outstanding when a tick sends (at most 15 at that ratio) and the
-// growth of the resident set after warm-up (at most 1 MiB). Run it in a private network namespace,
-// as the run-heartbeat-soak target does, since it binds the device's port 5000 on 127.0.0.2.
+// pings it for the equivalent of one hour of ticks, at a shortened interval and with the ping's
+// answer limits shortened by the same factor (so the shipped 3 s of silence : 4 s ratio holds).
+// Each second failure ends touchback; the soak turns it on again at once, as a user would, so
+// the pings go on. Not much below 50 ms: Qt's coarse timers may fire 5% late, and the scaled run
+// must keep that slack under one interval, as it is at the shipped 4 s.
+// Prints the most requests outstanding when a tick sends (at most 1 at that ratio: each ping
+// has failed before the next goes out; 15 under the former 60 s limit), the heartbeat's
+// reactions, and the growth of the resident set after warm-up (at most 1 MiB). Run it in a private
+// network namespace, as the run-heartbeat-soak target does, since it binds the device's port 5000
+// on 127.0.0.2.
 
 #include "Diagnostics.h"
 #include "HeartbeatMonitor.h"
@@ -19,29 +22,38 @@
 
 namespace {
 
-// Forwards to the shared client with the timeout scaled down.
+// Forwards to the shared client with the request's limits scaled down.
 class ScaledTimeoutClient final : public HttpClient {
 public:
-    explicit ScaledTimeoutClient(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+    explicit ScaledTimeoutClient(double factor) : m_factor(factor) {}
     void send(HttpRequest request, HttpCompletion completion) override
     {
-        request.timeoutMs = m_timeoutMs;
+        request.timeoutMs = std::max(1, int(request.timeoutMs * m_factor));
+        if (request.answerLimitMs > 0)
+            request.answerLimitMs = std::max(1, int(request.answerLimitMs * m_factor));
         HttpClient::shared().send(std::move(request), std::move(completion));
     }
     int outstandingRequests() const override { return HttpClient::shared().outstandingRequests(); }
 
 private:
-    int m_timeoutMs;
+    double m_factor;
 };
 
+// Ends touchback as the dashboard does (the heartbeat stops), then turns it on again.
 class SoakHost final : public HeartbeatHost {
 public:
+    HeartbeatMonitor* monitor = nullptr;
     int cleanups = 0;
     std::optional<QString> selectedDeviceIPAddress() const override
     {
         return QStringLiteral("127.0.0.2");
     }
-    void cleanUIAfterCastingOff() override { ++cleanups; }
+    void cleanUIAfterCastingOff() override
+    {
+        ++cleanups;
+        monitor->stopServerPing();
+        monitor->startServerPing();
+    }
 };
 
 long residentKiB()
@@ -75,8 +87,11 @@ int main(int argc, char* argv[])
     const int ticks = cli.value(ticksOption).toInt();
     const int intervalMs = cli.value(intervalOption).toInt();
     constexpr int kShippedIntervalMs = 4000;
-    const int timeoutMs = intervalMs * kControlRequestTimeoutMs / kShippedIntervalMs;
-    const int allowedOutstanding = kControlRequestTimeoutMs / kShippedIntervalMs; // 15
+    const double factor = double(intervalMs) / kShippedIntervalMs;
+    const int timeoutMs = int(kPingSilenceLimitMs * factor);
+    // Ticks that fall within one ping's silence limit: 1.
+    const int allowedOutstanding =
+        (kPingSilenceLimitMs + kShippedIntervalMs - 1) / kShippedIntervalMs;
     constexpr long kAllowedGrowthKiB = 1024;
 
     setPrintLineSink([](const QString&) {}); // the unanswered pings print nothing anyway
@@ -93,7 +108,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    ScaledTimeoutClient client(timeoutMs);
+    ScaledTimeoutClient client(factor);
     const ControlEnvironment environment{{}, &client};
     int pings = 0;
     int maxBeforeTick = 0; // requests still under way from earlier ticks when a tick sends
@@ -108,6 +123,7 @@ int main(int argc, char* argv[])
                                    return std::make_unique<PingServer>(environment);
                                },
                                &alerts});
+    host.monitor = &monitor;
 
     int maxOutstanding = 0;
     long warmKiB = -1;
@@ -133,7 +149,9 @@ int main(int argc, char* argv[])
     const bool outstandingOk = maxBeforeTick <= allowedOutstanding;
     const bool peakOk = maxOutstanding <= allowedOutstanding + 1;
     const bool memoryOk = warmKiB >= 0 && growthKiB <= kAllowedGrowthKiB;
-    std::printf("heartbeat soak: %d ticks at %d ms, request timeout %d ms (shipped 4 s : 60 s)\n",
+    // Every second ping fails the heartbeat; the last one may still be waiting for its pair.
+    const bool reactionsOk = host.cleanups >= pings / 2 - 1 && host.cleanups <= pings / 2;
+    std::printf("heartbeat soak: %d pings at %d ms, ping silence limit %d ms (shipped 4 s : 3 s)\n",
                 pings, intervalMs, timeoutMs);
     std::printf("  connections the device accepted: %d, requests it saw: %d\n",
                 device.connectionsAccepted(), device.requestCount());
@@ -141,8 +159,8 @@ int main(int argc, char* argv[])
                 "ratio %.2f) %s\n",
                 maxBeforeTick, allowedOutstanding, double(maxBeforeTick) / allowedOutstanding,
                 outstandingOk ? "ok" : "TOO MANY");
-    // The request of 15 ticks ago expires just as the new one goes out, so for that instant
-    // one more is counted: the peak may read limit + 1, never more.
+    // Should the last ping expire just as the new one goes out, one more is counted for that
+    // instant: the peak may read limit + 1, never more.
     std::printf(
         "  outstanding requests at any instant, most: %d (limit %d + the one going out) %s\n",
         maxOutstanding, allowedOutstanding, peakOk ? "ok" : "TOO MANY");
@@ -150,7 +168,8 @@ int main(int argc, char* argv[])
                 "(limit %ld KiB, ratio %.2f) %s\n",
                 warmKiB, endKiB, growthKiB, kAllowedGrowthKiB,
                 double(growthKiB) / double(kAllowedGrowthKiB), memoryOk ? "ok" : "TOO MUCH");
-    std::printf("  heartbeat reactions (expected none): %d, alerts: %zu\n", host.cleanups,
-                alerts.alerts.size());
-    return outstandingOk && peakOk && memoryOk && host.cleanups == 0 ? 0 : 1;
+    std::printf(
+        "  heartbeat reactions (one per two failed pings, expected %d): %d, alerts: %zu %s\n",
+        pings / 2, host.cleanups, alerts.alerts.size(), reactionsOk ? "ok" : "WRONG");
+    return outstandingOk && peakOk && memoryOk && reactionsOk ? 0 : 1;
 }

@@ -7,13 +7,11 @@
 //                                      the sha256 of the file part
 //   bench_upload --client MODE FILE NAME TYPE
 //                                      one upload; MODE is streamed (what the app does), inmemory
-//                                      (whole file read, then the body built in memory),
-//                                      qnam-streamed (our body device through
-//                                      QNetworkAccessManager) or qhttpmultipart (Qt's own multipart
-//                                      device), for comparison
+//                                      (whole file read, then the body built in memory) or
+//                                      qhttpmultipart (Qt's own multipart device through
+//                                      QNetworkAccessManager), for comparison
 #include "AlertPresenter.h"
 #include "Diagnostics.h"
-#include "HttpClient.h"
 #include "MultipartBody.h"
 #include "UploadDataToHost.h"
 #include "UploadFile.h"
@@ -40,6 +38,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -303,8 +302,6 @@ int runClient(int argc, char** argv)
                 return 3;
             uploader.initWithFileType(type, std::nullopt, name, QStringLiteral("127.0.0.1"));
             uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
-            if (mode == QLatin1String("qnam-streamed"))
-                uploader.httpClient = &HttpClient::shared();
         }
         uploader.onEnded = [] {
             QCoreApplication::quit();
@@ -323,10 +320,29 @@ int runClient(int argc, char** argv)
 struct Run {
     int status = -1;
     double wallMs = 0;
-    long maxRssKb = 0;
+    long maxRssKb = 0; // the process's own peak (VmHWM at its exit), or wait4's figure
     std::string out;
 };
 
+// VmHWM of a process that is still there, in KiB; 0 when unknown.
+long highWaterKb(pid_t pid)
+{
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
+// Runs a program with its standard output captured. Its peak memory is read at its exit stop
+// (ptrace), while its memory is still its own: wait4's ru_maxrss also holds the high-water mark
+// of the process that spawned it (Linux carries the old image's into the new one at exec), which
+// made a small process like curl look twice its size.
 Run run(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -336,31 +352,56 @@ Run run(const std::vector<std::string>& args)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     Run result;
     const double start = nowMs();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+    const pid_t pid = ::fork();
+    if (pid < 0)
         return {};
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    char chunk[4096];
+    bool traced = true;
+    long ownPeakKb = 0;
+    int status = 0;
+    rusage usage{};
+    char chunk[65536];
+    for (;;) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            const ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+            if (n > 0)
+                result.out.append(chunk, size_t(n));
+        }
+        const pid_t waited = ::wait4(pid, &status, WNOHANG, &usage);
+        if (waited != pid)
+            continue;
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        if (!WIFSTOPPED(status))
+            continue;
+        int deliver = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            ownPeakKb = highWaterKb(pid);
+        } else if (WSTOPSIG(status) == SIGTRAP && traced) {
+            // Stopped after the exec: from here on, only the exit matters.
+            if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT) != 0)
+                traced = false;
+        } else {
+            deliver = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(long(deliver)));
+    }
     ssize_t n = 0;
     while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
         result.out.append(chunk, size_t(n));
     ::close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
     result.wallMs = nowMs() - start;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.maxRssKb = usage.ru_maxrss;
+    result.maxRssKb = ownPeakKb > 0 ? ownPeakKb : usage.ru_maxrss;
     return result;
 }
 
@@ -599,9 +640,6 @@ int runDriver(const std::string& self)
         run({self, "--client", "inmemory", bigPath, bigName.toStdString(), type.toStdString()});
     const Check inMemoryCheck =
         checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
-    const Run qnam = run(
-        {self, "--client", "qnam-streamed", bigPath, bigName.toStdString(), type.toStdString()});
-    const Check qnamCheck = checkResult(sink.line(60000), 1ll << 30, bigSha, bigName, type, true);
     const Run multiPart = run(
         {self, "--client", "qhttpmultipart", bigPath, bigName.toStdString(), type.toStdString()});
     const Check multiPartCheck =
@@ -620,10 +658,6 @@ int runDriver(const std::string& self)
     std::printf("  in memory (1 run)     transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB\n",
                 std::atof(field(inMemory.out, "transfer_ms").c_str()), inMemory.wallMs,
                 inMemory.maxRssKb / mib);
-    std::printf("  QNAM + our device (1) transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  "
-                "bytes %s\n",
-                std::atof(field(qnam.out, "transfer_ms").c_str()), qnam.wallMs, qnam.maxRssKb / mib,
-                qnamCheck.ok ? "exact" : ("DIFFER: " + qnamCheck.why).c_str());
     std::printf("  QHttpMultiPart (1)    transfer %8.1f ms  process %8.1f ms  peak RSS %7.1f MiB  "
                 "bytes %s\n",
                 std::atof(field(multiPart.out, "transfer_ms").c_str()), multiPart.wallMs,

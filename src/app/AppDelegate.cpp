@@ -11,6 +11,7 @@
 #include "NamedImages.h"
 #include "SingleInstance.h"
 #include "Storyboard.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -62,8 +63,9 @@ int applicationMain(int argc, char* argv[])
         window.move(frame.topLeft());
     }
     window.show();
+    const std::unique_ptr<WindowActivation> activation = makeWindowActivation();
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     &MainWindow::bringToFront);
+                     [&] { activation->bringToFront(&window); });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 
     const int result = app.exec();

@@ -8,7 +8,11 @@
 #include "HeartbeatMonitor.h"
 #include "SystemTouchRoutes.h"
 #include "UdpTouchReceiver.h"
+#include "WindowActivation.h"
+#include "X11WindowActivation.h"
 #include "XTestMouseEventSink.h"
+
+#include <QGuiApplication>
 
 AppServices defaultAppServices()
 {
@@ -34,4 +38,11 @@ AppServices defaultAppServices()
         return std::make_unique<AvahiServiceBrowser>();
     };
     return services;
+}
+
+std::unique_ptr<WindowActivation> makeWindowActivation()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<X11WindowActivation>();
+    return std::make_unique<QtWindowActivation>();
 }

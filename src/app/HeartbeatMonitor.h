@@ -15,7 +15,7 @@
 // The dashboard's heartbeat: while touchback runs, one ping to the paired device per interval.
 // "CAST_OFF" ends touchback quietly, "DEVICE_BUSY" ends it with an alert, and the second reported
 // failure of a heartbeat's life ends it with another. A device that stops answering altogether
-// is never reported by the ping, so it never ends touchback here.
+// fails its pings in transport, within the ping's short answer limit, and so ends it too.
 //
 // Ticks, start and stop run on the main thread; ping results may arrive on the HTTP client's
 // thread and touch only the failure count and what they post to the main thread.

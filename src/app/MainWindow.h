@@ -25,10 +25,6 @@ public:
     using QuitGuard = std::function<bool()>;
     void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
 
-    // Shows the window in front of the others and gives it the focus, as asked by another
-    // launch of the app.
-    void bringToFront();
-
 signals:
     void contentViewControllerChanged(QWidget* controller);
 

@@ -36,20 +36,27 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent)
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // The line may be there already, come later, or be all that is left when the other
+            // side has gone: each of these reads it.
             connect(socket, &QLocalSocket::readyRead, this,
-                    [this, socket] {
-                        if (!socket->canReadLine())
-                            return;
-                        if (socket->readLine() == kActivate) {
-                            qCInfo(lcApp)
-                                << "Another launch asked for the window: bringing it to the front";
-                            emit activationRequested();
-                        }
-                        socket->disconnectFromServer();
-                    });
+                    [this, socket] { readRequest(socket); });
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+                readRequest(socket);
+                socket->deleteLater();
+            });
+            readRequest(socket);
         }
     });
+}
+
+void SingleInstance::readRequest(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        if (socket->readLine() == kActivate) {
+            qCInfo(lcApp) << "Another launch asked for the window: bringing it to the front";
+            emit activationRequested();
+        }
+    }
 }
 
 bool SingleInstance::handOverToRunningInstance()

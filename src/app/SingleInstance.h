@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,8 @@ signals:
     void activationRequested();
 
 private:
+    void readRequest(QLocalSocket* socket);
+
     QString m_path;
     QLocalServer m_server;
 };

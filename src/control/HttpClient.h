@@ -47,7 +47,9 @@ struct HttpRequest {
     QByteArray body;
     std::function<std::unique_ptr<QIODevice>()> bodyDevice;
     qint64 bodyLength = -1;
-    int timeoutMs = 60000; // no data for this long ends the request
+    int timeoutMs = 60000; // no data for this long, either way or while connecting, ends it
+    // > 0: the request ends after this long in all, however its data flows.
+    int answerLimitMs = 0;
     // Called on the client's thread while the body goes out (bytes sent, bytes in all).
     std::function<void(qint64, qint64)> uploadProgress;
     // Absent: the request runs to its end.
@@ -61,7 +63,8 @@ using HttpCompletion =
     std::function<void(std::optional<QByteArray> body, std::optional<HttpResponse> response,
                        std::optional<QString> error)>;
 
-// The one HTTP client of the program. Requests start at once and are never cancelled; the
+// The one HTTP client of the program. Requests start at once and are independent: none waits
+// behind another, none is resent, and only its cancellation handle ends one early. The
 // completion runs once, on the client's own thread.
 class HttpClient {
 public:

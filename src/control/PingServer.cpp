@@ -20,8 +20,12 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
 void completePing(const PingHandler& handler, const std::optional<QByteArray>& body,
                   const std::optional<HttpResponse>& response, const std::optional<QString>& error)
 {
-    if (!isUsableCompletion(body, error))
-        return; // a device that does not answer is not reported at all
+    if (!isUsableCompletion(body, error)) {
+        // Refused, unreachable, reset or silent: the device is not there for the heartbeat,
+        // which is a failed ping as much as an error status is.
+        handler(false, QLatin1String(""));
+        return;
+    }
     bool ok = false;
     QString message = QLatin1String("");
     printLine(describeResponse(response));
@@ -59,10 +63,16 @@ void PingServer::pingServerHeartbeatWithSelectedDeviceIP(
     const QString urlText = QStringLiteral("http://") + *selectedDeviceIP +
                             QStringLiteral(":5000/pingServerWithIP?ip=") + localAddress +
                             QStringLiteral("&msg=ping");
-    sendControlRequest(m_environment.client(), urlText, ControlMethod::Get, std::nullopt,
-                       [handler = std::move(handler)](std::optional<QByteArray> body,
-                                                      std::optional<HttpResponse> response,
-                                                      std::optional<QString> error) {
-                           completePing(handler, body, response, error);
-                       });
+    const std::optional<QUrl> url = controlRequestUrl(urlText);
+    if (!url)
+        return;
+    HttpRequest request = makeControlRequest(*url, ControlMethod::Get);
+    request.timeoutMs = kPingSilenceLimitMs;
+    request.answerLimitMs = kPingAnswerLimitMs;
+    m_environment.client().send(std::move(request),
+                                [handler = std::move(handler)](std::optional<QByteArray> body,
+                                                               std::optional<HttpResponse> response,
+                                                               std::optional<QString> error) {
+                                    completePing(handler, body, response, error);
+                                });
 }

@@ -16,12 +16,20 @@ class PingRequester {
 public:
     virtual ~PingRequester() = default;
     // Returns at once. Calls the handler at most once: before returning when there is no local
-    // address, otherwise on the HTTP client's thread when the device answers; never when the
-    // device is absent, the URL is invalid or the request fails in transport.
+    // address, otherwise on the HTTP client's thread when the request ends, answered or failed
+    // in transport; never when the device is absent or the URL is invalid.
     virtual void
     pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& selectedDeviceIP,
                                             PingHandler handler) = 0;
 };
+
+// A device on a working network answers a ping in well under a second. A ping ends as failed
+// after this long without a byte (or an unanswered connect), so a panel that has gone silent is
+// noticed within two heartbeats (link down to "Network error": at most 2 x 4 s + 3 s).
+inline constexpr int kPingSilenceLimitMs = 3000;
+// ... and after this long in all, so a device that trickles its answer cannot keep pings piling
+// up: at most three are ever under way.
+inline constexpr int kPingAnswerLimitMs = 10000;
 
 // The real ping: GET /pingServerWithIP on the device's port 5000. No state between calls; the
 // request's completion needs nothing of the instance.

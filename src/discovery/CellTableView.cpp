@@ -120,6 +120,9 @@ void CellTableView::reloadData()
                 setCellWidget(row, column, cell);
         }
     }
+    // Rows that arrive while the keyboard is in the list get a current row, as on focus-in.
+    if (hasFocus() && !currentIndex().isValid() && rows > 0)
+        setCurrentCell(0, 0);
 }
 
 void CellTableView::mouseReleaseEvent(QMouseEvent* event)

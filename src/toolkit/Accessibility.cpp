@@ -14,9 +14,12 @@ const char* const kDecorativeProperty = "accessibleDecorative";
 // counts the popovers anchored in it as its last children.
 class ContainerAccessible final : public QAccessibleWidget {
 public:
-    explicit ContainerAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client)
+    explicit ContainerAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    // Asked each time: a controller is made as a window of its own, then put into one.
+    QAccessible::Role role() const override
     {
+        return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
     }
 
     int childCount() const override { return int(children().size()); }
@@ -38,9 +41,9 @@ private:
         QList<QObject*> list;
         for (QObject* o : widget()->children()) {
             auto* w = qobject_cast<QWidget*>(o);
-            // As Qt's own list: no windows, no focus frames; and nothing hidden or decorative.
-            if (!w || w->isWindow() || w->isHidden() || Accessibility::isDecorative(w) ||
-                w->inherits("QFocusFrame"))
+            // As Qt's own list (no windows, no focus frames; hidden ones stay, as not showing),
+            // without the decorative pictures.
+            if (!w || w->isWindow() || Accessibility::isDecorative(w) || w->inherits("QFocusFrame"))
                 continue;
             list.append(w);
         }
@@ -79,19 +82,23 @@ public:
     }
 };
 
-// A checkable button (the touch switch, the cast button). Qt's own interface toggles the state
-// without the button's clicked(), so the app's handler never ran; here every action is a click.
-class CheckableButtonAccessible final : public QAccessibleWidget {
+// A button. Qt's own interface toggles a checkable button's state without its clicked(), so
+// the app's handler never ran (the touch switch flipped, and nothing was sent); here every
+// action is a click, as from the mouse or the keyboard. Whether it is checkable is asked each
+// time, since the interface may be made before a form's set-up makes it so. A checkable one
+// reads as a check box, as Qt's own do: AT-SPI carries the checked state for that role.
+class ButtonAccessible final : public QAccessibleWidget {
 public:
-    explicit CheckableButtonAccessible(QAbstractButton* button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-    }
+    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button) {}
 
+    QAccessible::Role role() const override
+    {
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
+        s.checkable = button()->isCheckable();
         s.checked = button()->isChecked();
         s.pressed = button()->isDown();
         return s;
@@ -105,7 +112,10 @@ public:
     }
     QStringList actionNames() const override
     {
-        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+        QStringList names{pressAction()};
+        if (button()->isCheckable())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& action) override
     {
@@ -121,6 +131,15 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+bool hasDecorativeChild(const QWidget* widget)
+{
+    for (const QObject* o : widget->children()) {
+        if (o->isWidgetType() && Accessibility::isDecorative(static_cast<const QWidget*>(o)))
+            return true;
+    }
+    return false;
+}
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -128,12 +147,15 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (className == QLatin1String("Popover"))
         return new PopoverAccessible(static_cast<Popover*>(widget));
+    // Push buttons and the app's own buttons; tool buttons, check boxes and radio buttons keep
+    // Qt's interfaces, which are asked for their own class names first.
     if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && button->isCheckable() &&
-        (className == QLatin1String("QAbstractButton") ||
-         className == QLatin1String("QPushButton") || className == QLatin1String("ToggleSwitch")))
-        return new CheckableButtonAccessible(button);
-    if (className == QLatin1String("QWidget"))
+        button && (className == QLatin1String("QAbstractButton") ||
+                   className == QLatin1String("QPushButton")))
+        return new ButtonAccessible(button);
+    // Only where it changes the tree: a window (its popovers) or a container of decorative
+    // pictures; every other plain widget keeps Qt's own interface.
+    if (className == QLatin1String("QWidget") && (widget->isWindow() || hasDecorativeChild(widget)))
         return new ContainerAccessible(widget);
     return nullptr;
 }

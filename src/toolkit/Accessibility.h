@@ -3,7 +3,7 @@
 class QWidget;
 
 // What screen readers and GUI tests see of the app's widgets beyond Qt's own interfaces:
-// - a checkable button's accessibility actions (Press, Toggle) run click(), so they reach the
+// - a button's accessibility actions (Press, Toggle) run click(), so they reach the
 //   same handler as the mouse and the keyboard, instead of flipping the state behind it;
 // - a popover is a child of the window its anchor sits in (Qt leaves popup windows out of the
 //   application's tree), named after its controller;

@@ -20,6 +20,22 @@ public:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
     void polish(QPalette& palette) override { palette = AppTheme::palette(); }
+
+    // Where the FocusRing goes: outside the control, over the panels around it.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+            return FocusRing::kWidth + FocusRing::kGap;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_FocusFrame_AboveWidget)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 };
 } // namespace
 

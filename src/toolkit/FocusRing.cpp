@@ -6,21 +6,8 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPointer>
-#include <QProxyStyle>
 
 namespace {
-// The frame's own style only sets how far outside the control it reaches.
-class RingStyle final : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override
-    {
-        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
-            return FocusRing::kWidth + FocusRing::kGap;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
-
 // Controls that take the focus from the keyboard. A window or a plain container holding the
 // focus gets no ring.
 bool wantsRing(const QWidget* w)
@@ -31,12 +18,7 @@ bool wantsRing(const QWidget* w)
 }
 } // namespace
 
-FocusRing::FocusRing(QWidget* parent) : QFocusFrame(parent)
-{
-    auto* style = new RingStyle;
-    style->setParent(this);
-    setStyle(style);
-}
+FocusRing::FocusRing(QWidget* parent) : QFocusFrame(parent) {}
 
 void FocusRing::install()
 {
@@ -82,12 +64,15 @@ void FocusRing::paintEvent(QPaintEvent*)
 {
     if (!widget())
         return;
+    // Around the control; where the window ends first (a list filling a popover), on the
+    // control's own edge instead, so every side of the mark stays visible.
+    QRect ring = rect();
+    if (QWidget* host = parentWidget())
+        ring &= host->rect().translated(-pos());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color(), kWidth);
-    p.setPen(pen);
+    p.setPen(QPen(color(), kWidth));
     p.setBrush(Qt::NoBrush);
     const qreal half = kWidth / 2.0;
-    const QRectF ring = QRectF(rect()).adjusted(half, half, -half, -half);
-    p.drawRoundedRect(ring, 6, 6);
+    p.drawRoundedRect(QRectF(ring).adjusted(half, half, -half, -half), 6, 6);
 }

@@ -6,7 +6,6 @@
 #include "MainThread.h"
 #include "MultipartBody.h"
 #include "MultipartBodyDevice.h"
-#include "StreamedUploadClient.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -139,10 +138,7 @@ void UploadDataToHost::upload()
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
 
-    // A file goes out through the streaming client; bytes in hand through the shared one.
-    HttpClient& client = httpClient ? *httpClient
-                         : data     ? HttpClient::shared()
-                                    : static_cast<HttpClient&>(StreamedUploadClient::shared());
+    HttpClient& client = httpClient ? *httpClient : HttpClient::shared();
     client.send(std::move(request), [ended, readFailed, name](std::optional<QByteArray> body,
                                                               std::optional<HttpResponse> response,
                                                               std::optional<QString> error) {

@@ -31,8 +31,7 @@ public:
     // times per upload at most; `onEnded` comes once, however the upload ends.
     std::function<void(qint64, qint64)> onProgress;
     std::function<void()> onEnded;
-    // The client that sends the request. When null: the shared client for `data`, the streaming
-    // client (StreamedUploadClient) for `fileSource`.
+    // The client that sends the request; null: the shared one.
     HttpClient* httpClient = nullptr;
 
     // Stores the four values, replacing the earlier ones.

@@ -1,9 +1,11 @@
 // Takes PNG screenshots of the splash, the dashboard in each pairing state and both popovers,
 // grabbed from the screen so that popup windows show as they would for a user.
 //   pellora-screenshots <dir>                 drives the screens itself
+//   pellora-screenshots --dark-desktop <dir>  the same under a dark desktop palette
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
 #include "AppDelegate.h"
 #include "CellTableView.h"
+#include "DarkSystemPalette.h"
 #include "DashboardViewController.h"
 #include "DevicesListViewController.h"
 #include "Doubles.h"
@@ -58,34 +60,9 @@ template <typename T> T* outlet(QWidget* root, const char* name)
     return root->findChild<T*>(QString::fromLatin1(name));
 }
 
-// A network with a few displays on it: each instance is found, then resolves, from the event
-// loop as a real browser reports. The addresses are from the documentation range, and nothing
-// is sent to them anyway.
-class ShowroomServiceBrowser final : public ServiceBrowser {
-public:
-    static QStringList instanceNames()
-    {
-        return {QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
-                QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")};
-    }
-
-    void searchForServicesOfType(const QString& type, const QString& domain) override
-    {
-        for (const QString& name : instanceNames())
-            QTimer::singleShot(0, &m_context, [this, service = NetService{name, type, domain}] {
-                delegate()->netServiceBrowserDidFindService(service, false);
-            });
-    }
-    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds) override
-    {
-        QTimer::singleShot(0, &m_context,
-                           [this, service] { delegate()->netServiceDidResolveAddress(service); });
-    }
-
-private:
-    // Ends the pending reports with the browser.
-    QObject m_context;
-};
+// The displays on the screenshots' network; the addresses are from the documentation range.
+const QStringList kShowroom{QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
+                            QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")};
 
 // A user's click on a row of the device list, through the popover's window.
 void clickDeviceRow(DevicesListViewController* list, int row)
@@ -105,14 +82,20 @@ int main(int argc, char* argv[])
         return QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]))
                    ? 0
                    : 1;
-    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    int next = 1;
+    if (argc > next && QByteArray(argv[next]) == "--dark-desktop") {
+        // The app keeps its own look; the shots show that it does.
+        QApplication::setPalette(darkSystemPalette());
+        ++next;
+    }
+    g_outDir = argc > next ? QString::fromLocal8Bit(argv[next]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
     applyApplicationLook();
 
     AppDoubles doubles;
     AppServices services = doubles.services();
     services.makeServiceBrowser = [] {
-        return std::make_unique<ShowroomServiceBrowser>();
+        return std::make_unique<ListedServiceBrowser>(kShowroom);
     };
     Storyboard storyboard(services);
     MainWindow window;
@@ -163,7 +146,7 @@ int main(int argc, char* argv[])
 
     outlet<QAbstractButton>(dashboard, "devicesListIcon")->click();
     DevicesListViewController* list = dashboard->devicesListController();
-    const int devices = int(ShowroomServiceBrowser::instanceNames().size());
+    const int devices = int(kShowroom.size());
     if (!QTest::qWaitFor(
             [list, devices] { return list->devicesTableView()->rowCount() == devices; }, 5000)) {
         QTextStream(stderr) << "The device list did not fill\n";

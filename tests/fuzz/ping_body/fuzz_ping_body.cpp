@@ -2,8 +2,8 @@
 // through a client double that completes at once. The handler must be called exactly once with
 // the flag and state word that the protocol's rules give, worked out here independently:
 // only a 200 is alive; its body counts only as well-formed UTF-8, and then "CAST_OFF" wins
-// over "Device is busy", both case-sensitive, anywhere in the text. A transport failure is
-// never reported.
+// over "Device is busy", both case-sensitive, anywhere in the text. A transport failure is a
+// failed ping.
 //
 // Input: one byte choosing the outcome (status or failure), then the body.
 
@@ -77,12 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                      message = messageArg;
                                                  });
     FUZZ_CHECK(client.sent == 1);
-    if (transportFailure) {
-        FUZZ_CHECK(calls == 0);
-        return 0;
-    }
     FUZZ_CHECK(calls == 1);
-    if (status != 200) {
+    if (transportFailure || status != 200) {
         FUZZ_CHECK(!ok);
         FUZZ_CHECK(message.isEmpty());
         return 0;

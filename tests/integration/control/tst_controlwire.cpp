@@ -4,6 +4,7 @@
 #include "RecordingHttpServer.h"
 #include "TriggerCastingApp.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
@@ -33,7 +34,8 @@ public:
     {
         return [this, tag](bool ok, const QString& message) {
             QMutexLocker lock(&m_mutex);
-            m_results.push_back({ok, message, QThread::currentThread() == QCoreApplication::instance()->thread()});
+            m_results.push_back(
+                {ok, message, QThread::currentThread() == QCoreApplication::instance()->thread()});
             m_tags << tag;
         };
     }
@@ -65,12 +67,18 @@ bool settle()
     return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
 }
 
+// The two headers of every control request, in their order, and nothing more than HTTP/1.1
+// asks for: Host, Connection: close (the connection ends with the request), and for a body its
+// length. No Accept: */*, User-Agent, Accept-Encoding or Expect of the client's own.
 void verifyControlHeaders(const RecordedRequest& r)
 {
     QCOMPARE(r.header("Content-Type"), kJson);
     QCOMPARE(r.header("Accept"), kJson);
-    const QList<QByteArray> names = r.headerNames();
-    QVERIFY2(names.indexOf("Content-Type") < names.indexOf("Accept"), names.join(", ").constData());
+    QCOMPARE(r.header("Connection"), QByteArray("close"));
+    QList<QByteArray> expected{"Host", "Content-Type", "Accept", "Connection"};
+    if (r.method == "POST")
+        expected << "Content-Length";
+    QCOMPARE(r.headerNames(), expected);
 }
 
 } // namespace
@@ -251,29 +259,46 @@ private slots:
         QCOMPARE(printed[2], lastLine);
     }
 
-    // A device that is off, or that hangs up, is never reported.
-    void pingTransportFailuresAreNotReported_data()
+    // A device that is off, hangs up, resets or stays silent: a failed ping, reported once and
+    // without a line (there is no answer to describe), within the ping's own answer limit.
+    void pingTransportFailuresAreFailedPings_data()
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::newRow("port closed") << QStringLiteral("127.0.0.3") << ScriptedReply();
+        QTest::addColumn<int>("withinMs");
+        QTest::newRow("port closed") << QStringLiteral("127.0.0.3") << ScriptedReply() << 1000;
         QTest::newRow("hangs up at once")
-            << kDevice << ScriptedReply::of(ScriptedReply::Behaviour::CloseAtOnce);
+            << kDevice << ScriptedReply::of(ScriptedReply::Behaviour::CloseAtOnce) << 1000;
+        ScriptedReply cut = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+        cut.body = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nCAST_OFF";
+        QTest::newRow("half an answer") << kDevice << cut << 1000;
+        QTest::newRow("silent") << kDevice
+                                << ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer)
+                                << kPingSilenceLimitMs + 1000;
     }
 
-    void pingTransportFailuresAreNotReported()
+    void pingTransportFailuresAreFailedPings()
     {
         QFETCH(QString, device);
         QFETCH(ScriptedReply, reply);
+        QFETCH(int, withinMs);
         m_device->setReply(reply);
         PrintedLines lines;
         PingResults& results = *m_results;
+        QElapsedTimer clock;
+        clock.start();
         PingServer(withLocalAddress(kLocal))
             .pingServerHeartbeatWithSelectedDeviceIP(device, results.handler());
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, withinMs);
         QVERIFY(settle());
-        QCOMPARE(results.count(), 0);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).ok, false);
+        QCOMPARE(results.at(0).message, QString());
+        QVERIFY(!results.at(0).onMainThread);
         QVERIFY(lines.lines().isEmpty());
+        if (reply.behaviour == ScriptedReply::Behaviour::NeverAnswer)
+            QVERIFY2(clock.elapsed() >= kPingSilenceLimitMs - 50,
+                     qPrintable(QString::number(clock.elapsed())));
     }
 
     // Each ping reports for itself; an old ping's late answer still comes after newer ones.

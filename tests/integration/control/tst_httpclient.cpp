@@ -2,10 +2,12 @@
 #include "HttpClient.h"
 #include "RecordingHttpServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
+#include <thread>
 
 namespace {
 
@@ -63,7 +65,6 @@ class TestHttpClient : public QObject {
     Q_OBJECT
 private slots:
     // Any HTTP answer is a usable completion: body, status, no error, on the client's thread.
-    // Qt reports 4xx and 5xx as errors too, and 400 and 407 as protocol and proxy errors.
     void everyStatusIsAnAnswer_data()
     {
         QTest::addColumn<int>("status");
@@ -76,8 +77,8 @@ private slots:
         QFETCH(int, status);
         RecordingHttpServer server;
         QVERIFY(server.listen());
-        // 204 and 304 carry no body; Qt drops the body of a redirect it cannot follow.
-        const bool bodiless = status == 204 || status == 301 || status == 304;
+        // 204 and 304 carry no body.
+        const bool bodiless = status == 204 || status == 304;
         const QByteArray body = bodiless ? QByteArray() : "answer " + QByteArray::number(status);
         server.setReply(ScriptedReply::withStatus(status, body));
         CompletionRecorder done;
@@ -94,23 +95,58 @@ private slots:
         QCOMPARE(server.requestCount(), 1); // and no second try of any kind
     }
 
-    void followsARedirectToItsAnswer()
+    // A redirect is the device's answer: its status, its body, and no request to where it
+    // points (which a hostile device would pick).
+    void aRedirectIsTheAnswer_data()
     {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+    void aRedirectIsTheAnswer()
+    {
+        QFETCH(int, status);
         RecordingHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([&](const RecordedRequest& r) {
             if (r.target == "/final")
                 return ScriptedReply::ok("landed");
-            ScriptedReply moved = ScriptedReply::withStatus(302, "moved");
+            ScriptedReply moved = ScriptedReply::withStatus(status, "moved");
             moved.headers = {{"Location", "/final"}};
             return moved;
         });
+        HttpRequest request = get(server, "/first");
+        request.method = "POST";
+        request.body = "once";
         CompletionRecorder done;
-        HttpClient::shared().send(get(server, "/first"), done.handler());
+        HttpClient::shared().send(request, done.handler());
         QVERIFY(done.waitFor(1));
         QVERIFY(!done.at(0).error);
+        QCOMPARE(done.at(0).response->statusCode, status);
+        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("moved"));
+        QTest::qWait(100);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    // Interim replies are skipped: the answer is the final one, whether 1xx came first or not.
+    void interimRepliesAreSkipped()
+    {
+        RecordingHttpServer server;
+        QVERIFY(server.listen());
+        ScriptedReply interim = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+        interim.body = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                       "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 8\r\n\r\nCAST_OFF";
+        server.setReply(interim);
+        CompletionRecorder done;
+        HttpClient::shared().send(get(server), done.handler());
+        QVERIFY(done.waitFor(1));
+        QVERIFY2(!done.at(0).error, qPrintable(done.at(0).error.value_or(QString())));
         QCOMPARE(done.at(0).response->statusCode, 200);
-        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("landed"));
+        QCOMPARE(done.at(0).body.value_or(QByteArray()), QByteArray("CAST_OFF"));
+        // The headers are the final answer's only.
+        const auto headers = done.at(0).response->headers;
+        QCOMPARE(headers.size(), 2);
+        QCOMPARE(headers.at(0), (QPair<QByteArray, QByteArray>("X-Final", "yes")));
     }
 
     // A failed exchange: an error, and neither body nor response.
@@ -127,6 +163,15 @@ private slots:
         ScriptedReply junk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
         junk.body = "hello there\r\n\r\n";
         QTest::newRow("not HTTP") << junk;
+        // libcurl alone reads these as "HTTP/1.0 200".
+        for (const QByteArray& line : {QByteArray("HTTP/\xcf\xd2"
+                                                  "1 204 No Content"),
+                                       QByteArray("HTTP/2\r1 .1"), QByteArray("HTTP/1.1 2000 OK"),
+                                       QByteArray("HTTP/1.1 20 OK"), QByteArray("HTTP/1.1 OK")}) {
+            ScriptedReply odd = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+            odd.body = line + "\r\nContent-Length: 8\r\n\r\nCAST_OFF";
+            QTest::addRow("status line %s", line.toPercentEncoding().constData()) << odd;
+        }
     }
 
     void transportFailures()
@@ -204,7 +249,7 @@ private slots:
         ScriptedReply slow = ScriptedReply::ok(QByteArray(12, 'x'));
         slow.trickleBytes = 1;
         slow.trickleIntervalMs = 100; // about 1.2 s in all, never 400 ms quiet
-        slow.trickleBodyOnly = true;  // Qt's timer restarts on body data
+        slow.trickleBodyOnly = true;  // the head at once, then the body a byte at a time
         server.setResponder([&](const RecordedRequest& r) {
             return r.target == "/slow" ? slow
                                        : ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer);
@@ -265,6 +310,68 @@ private slots:
         QVERIFY(names.indexOf("X-Second") < names.indexOf("X-First"));
         QCOMPARE(r.body, QByteArray("{\"k\":1}"));
         QCOMPARE(r.header("Content-Length"), QByteArray("7"));
+    }
+
+    // A cancelled request ends at once, whatever it is doing, and nothing more of it is sent:
+    // its completion runs once, with an error; the device is left with a broken-off exchange.
+    void cancellationEndsTheRequestAtOnce_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before it starts") << QStringLiteral("before");
+        QTest::newRow("while the body goes out") << QStringLiteral("body");
+        QTest::newRow("while it waits for the answer") << QStringLiteral("answer");
+    }
+    void cancellationEndsTheRequestAtOnce()
+    {
+        QFETCH(QString, when);
+        HostileHttpDevice device;
+        QVERIFY(device.listen());
+        HostileHttpDevice::Plan plan = HostileHttpDevice::Plan::of(
+            when == QLatin1String("answer") ? HostileHttpDevice::Behaviour::ReadAndHang
+                                            : HostileHttpDevice::Behaviour::Answer);
+        plan.readBytesPerSecond = 2 << 20; // a 16 MiB body takes eight seconds
+        device.setPlan(plan);
+        const QByteArray payload(when == QLatin1String("body") ? 16 << 20 : 100, 'b');
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/uploadfile").arg(device.port()));
+        request.method = "POST";
+        request.bodyLength = payload.size();
+        request.bodyDevice = [payload] {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(payload);
+            buffer->open(QIODevice::ReadOnly);
+            return std::unique_ptr<QIODevice>(std::move(buffer));
+        };
+        auto cancellation = std::make_shared<HttpCancellation>();
+        request.cancellation = cancellation;
+        if (when == QLatin1String("before"))
+            cancellation->cancel();
+        CompletionRecorder done;
+        HttpClient::shared().send(request, done.handler());
+        if (when == QLatin1String("body"))
+            QTRY_VERIFY_WITH_TIMEOUT(device.requestBodyBytes() > (1 << 20), 5000);
+        if (when == QLatin1String("answer"))
+            QTRY_COMPARE_WITH_TIMEOUT(device.requestsCompleted(), 1, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        if (when != QLatin1String("before"))
+            std::thread([cancellation] { cancellation->cancel(); }).join(); // from any thread
+        QVERIFY(done.waitFor(1, 2000));
+        const qint64 endedMs = clock.elapsed();
+        QVERIFY2(endedMs < 200, qPrintable(QString::number(endedMs)));
+        QVERIFY(done.at(0).error.has_value());
+        QVERIFY(!done.at(0).body && !done.at(0).response);
+        QTRY_COMPARE_WITH_TIMEOUT(device.openConnections(), 0, 2000);
+        const qint64 bodyBytes = device.requestBodyBytes();
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(device.requestBodyBytes(), bodyBytes); // nothing more went out
+        if (when == QLatin1String("before"))
+            QCOMPARE(device.connectionsAccepted(), 0);
+        if (when == QLatin1String("body"))
+            QCOMPARE(device.requestsCompleted(), 0);
+        cancellation->cancel(); // again, after the end: nothing happens
+        QTRY_COMPARE(HttpClient::shared().outstandingRequests(), 0);
     }
 
     void describesAResponseOnOneLine()

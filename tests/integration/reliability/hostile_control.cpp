@@ -20,8 +20,9 @@ void TestHostileInputs::pingStillWorks()
 }
 
 // A ping whose reply is hostile. `beforeClose`: the answer must be reported while the device
-// keeps the connection open. `ifReported`: the only state word it may report at all, once the
-// device has closed the connection (a body without a length ends there), if it reports.
+// keeps the connection open. `ifReported`: the only state word an answer may report; an
+// exchange that fails (cut off at the reply limit, or ended by the device's close) is reported
+// as a failed ping with no word.
 void TestHostileInputs::pingReplyIsSurvived(const HostileHttpDevice::Plan& plan, bool beforeClose,
                                             const QString& ifReported)
 {
@@ -42,10 +43,8 @@ void TestHostileInputs::pingReplyIsSurvived(const HostileHttpDevice::Plan& plan,
     {
         QMutexLocker lock(&outcome->mutex);
         QVERIFY(outcome->calls <= 1);
-        if (outcome->calls == 1) {
-            QVERIFY(outcome->ok);
-            QCOMPARE(outcome->message, ifReported);
-        }
+        if (outcome->calls == 1)
+            QCOMPARE(outcome->message, outcome->ok ? ifReported : QString());
     }
     pingStillWorks();
 }

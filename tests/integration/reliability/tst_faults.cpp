@@ -14,6 +14,7 @@
 #include "ReliabilitySupport.h"
 #include "Storyboard.h"
 #include "SystemTouchRoutes.h"
+#include "ToggleSwitch.h"
 #include "UdpTouchReceiver.h"
 #include "UploadDataToHost.h"
 #include "UploadProgressView.h"
@@ -24,6 +25,7 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -52,6 +54,10 @@ const QString kNobody = QStringLiteral("127.0.0.4");
 const char* const kChildMode = "--child-close-window-during-upload";
 
 enum class Fault { Refuses, Hangs, Trickles, ClosesMidReply };
+// How a paired panel goes away: its link falls silent, or its process ends and its port refuses.
+enum class Vanish { LinkSilent, PortRefuses };
+// Where an upload stands when the window closes.
+enum class UploadStage { Connecting, MidBody };
 
 // Lines of one logging category, while alive.
 class CategoryLog {
@@ -128,8 +134,9 @@ HostileHttpDevice::Plan planFor(Fault fault, const QByteArray& body)
 
 // --- The window closed during an upload, in a process of its own --------------------------
 
-// The app's own window and dashboard, paired to 127.0.0.2, with a file dropped on it; once the
-// upload shows, the window is closed as the user closes it. Exits as the app exits.
+// The app's own window and dashboard, paired to 127.0.0.2 (or argv[3]), with a file dropped on
+// it; once the upload shows (and, with a fourth argument, once a line comes on standard input),
+// the window is closed as the user closes it. Exits as the app exits.
 int closeWindowDuringUploadChild(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -141,17 +148,32 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
         storyboard.instantiate<DashboardViewController>(QStringLiteral("DashboardViewController"));
     window.setContentViewController(dashboard);
     window.show();
-    dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+    const QString device = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("127.0.0.2");
+    dashboard->didPickCastingDeviceWithIP(device, QStringLiteral("7F000002"),
                                           QStringLiteral("Room"));
     dashboard->uploadFileURL(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])));
+    const bool onInput = argc > 4;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(false);
+    const auto close = [&] {
+        std::printf("closing\n");
+        std::fflush(stdout);
+        window.close();
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        input.setEnabled(false);
+        close();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (dashboard->fileUploadView()->progressView()->rowCount() == 0)
             return;
         poll.stop();
-        std::printf("closing\n");
+        if (!onInput)
+            return close();
+        std::printf("uploading\n");
         std::fflush(stdout);
-        window.close();
+        input.setEnabled(true);
     });
     poll.start(10);
     const int result = app.exec();
@@ -185,6 +207,13 @@ private:
     void fileDeletedWhileBeingSent();
     void fileShortenedWhileBeingSent();
     void windowClosedDuringUpload();
+    void panelVanishesWhileTouchbackRuns(Vanish how);
+    void windowClosedWhileUploading(UploadStage stage);
+    // Runs the app's window in a child process, drops `path` for `device` and closes the window
+    // once the upload shows; the time from the close until the process is gone, or -1.
+    // With `closeWhen`, the window closes once it holds, not as soon as the upload shows.
+    qint64 closeWindowDuringUploadIn(const QString& path, const QString& device,
+                                     const std::function<bool()>& closeWhen = {});
 
     // Drops `path` on the intake for `device`; true once its row has come and gone.
     bool uploadAndWait(const QString& path, const QString& device, int timeoutMs);
@@ -331,28 +360,32 @@ void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
     QVERIFY(harness({"unpublish", *handle}));
 }
 
-// The ping as the protocol has it: a refused, hung or cut-off exchange is never reported (the
-// heartbeat cannot tell it from one still under way); a slow answer is reported when it is in.
+// The ping: a refused, hung or cut-off exchange is a failed ping, reported once (a hung one
+// after the ping's own limit of silence); a slow answer is an answer, reported when it is in.
 void TestFaults::pingTo(Fault fault)
 {
     m_control->setPlan(planFor(fault, "CAST_OFF"));
     const QString device = fault == Fault::Refuses ? kNobody : kHostile;
+    QElapsedTimer clock;
+    clock.start();
     const auto outcome = ping(device);
-    if (fault == Fault::Trickles) {
-        QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 20000));
+    const int within = fault == Fault::Trickles ? 20000
+                       : fault == Fault::Hangs  ? kPingSilenceLimitMs + 2000
+                                                : 1000;
+    QVERIFY(spinUntil([&] { return outcome->count() > 0; }, within));
+    const qint64 reportedAfter = clock.elapsed();
+    {
         QMutexLocker lock(&outcome->mutex);
-        QVERIFY(outcome->ok);
-        QCOMPARE(outcome->message, QStringLiteral("CAST_OFF"));
-        return;
+        QCOMPARE(outcome->ok, fault == Fault::Trickles);
+        QCOMPARE(outcome->message,
+                 fault == Fault::Trickles ? QStringLiteral("CAST_OFF") : QString());
     }
-    QTest::qWait(fault == Fault::Hangs ? 3000 : 1000);
-    QCOMPARE(outcome->count(), 0);
     if (fault == Fault::Hangs)
-        QCOMPARE(HttpClient::shared().outstandingRequests(), 1);
-    else
-        QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+        QVERIFY2(reportedAfter >= kPingSilenceLimitMs - 50,
+                 qPrintable(QString::number(reportedAfter)));
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
     endHostileExchanges();
-    QCOMPARE(outcome->count(), 0);
+    QCOMPARE(outcome->count(), 1);
 }
 
 // The touchback request's outcome is only a diagnostic line: whatever the device does, nothing
@@ -554,6 +587,183 @@ void TestFaults::windowClosedDuringUpload()
     QVERIFY(spinUntil([&] { return device.openConnections() == 0; }, 5000));
 }
 
+// A paired panel that goes away while touchback runs is noticed: its pings fail in transport
+// (at once when the port refuses, after the ping's silence limit when the link is silent), and
+// the second failure puts the dashboard back to its paired panels, then says "Network error".
+// The fault comes right after a ping was answered, the worst moment: two ticks must pass.
+void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
+{
+    QProcess device;
+    device.start(netnsTool(), {"exec", "device", QStringLiteral(PELLORA_HOSTILE_DEVICE_TOOL),
+                               "10.77.0.2", "5000"});
+    auto stopDevice = qScopeGuard([&] {
+        device.closeWriteChannel();
+        if (!spinUntil([&] { return device.state() == QProcess::NotRunning; }, 5000))
+            device.kill();
+    });
+    QVERIFY(
+        spinUntil([&] { return device.readAllStandardOutput().startsWith("listening"); }, 10000));
+
+    QMutex linesMutex;
+    QStringList lines;
+    setPrintLineSink([&](const QString& line) {
+        QMutexLocker lock(&linesMutex);
+        lines << line;
+    });
+    auto quiet = qScopeGuard([] { setPrintLineSink([](const QString&) {}); });
+    const auto pingsAnswered = [&] {
+        QMutexLocker lock(&linesMutex);
+        return int(lines.filter(QStringLiteral("Ping succeeded..")).size());
+    };
+
+    Storyboard storyboard(defaultAppServices());
+    std::unique_ptr<DashboardViewController> dashboard(
+        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    QVERIFY(dashboard);
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    QVERIFY(touchSwitch);
+    dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.77.0.2"), QStringLiteral("0A4D0002"),
+                                          QStringLiteral("Vanishing Panel"));
+    touchSwitch->click();
+    QVERIFY(touchSwitch->isChecked());
+    m_alerts.alerts.clear();
+    QVERIFY(spinUntil([&] { return pingsAnswered() == 1; }, 6000));
+
+    QElapsedTimer clock;
+    clock.start();
+    auto linkUp = qScopeGuard([] {
+        harness({"exec", "device", "ip", "link", "set", "pv-dev", "up"});
+    });
+    if (how == Vanish::LinkSilent) {
+        // The far end's link goes down: what is sent towards it is lost, and nothing answers.
+        QVERIFY(harness({"exec", "device", "ip", "link", "set", "pv-dev", "down"}));
+    } else {
+        linkUp.dismiss();
+        // The device's process ends; its port now refuses.
+        device.closeWriteChannel();
+        QVERIFY(spinUntil([&] { return device.state() == QProcess::NotRunning; }, 5000));
+    }
+    QVERIFY(spinUntil([&] { return !m_alerts.alerts.empty(); }, 20000));
+    const qint64 noticedMs = clock.elapsed();
+    qInfo().noquote()
+        << QStringLiteral("panel %1: paired panels back and \u201cNetwork error\u201d after %2 ms")
+               .arg(how == Vanish::LinkSilent ? "link silent" : "port refuses")
+               .arg(noticedMs);
+    QCOMPARE(m_alerts.alerts.size(), size_t(1));
+    QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Network error"));
+    QCOMPARE(m_alerts.alerts[0].informativeText,
+             QStringLiteral("Touchback is disabled. Please check your network connection and then "
+                            "retry."));
+    // The clean-up came first: touch is off and the paired panels are back.
+    QVERIFY(!touchSwitch->isChecked());
+    QVERIFY(!dashboard->isCastingInProgress());
+    QVERIFY(dashboard->selectedDeviceIPAddress().has_value());
+    // Two ticks of 4 s must pass after an answered ping, and the silent link's second ping its
+    // 3 s of silence on top (11 s). The heartbeat's timer is a coarse one, which may fire up to
+    // 5% late: 8.4 s at most when the port refuses.
+    const qint64 limitMs = how == Vanish::LinkSilent ? 12000 : 8400;
+    QVERIFY2(noticedMs <= limitMs, qPrintable(QString::number(noticedMs)));
+    m_alerts.alerts.clear();
+    dashboard.reset();
+    spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+}
+
+qint64 TestFaults::closeWindowDuringUploadIn(const QString& path, const QString& device,
+                                             const std::function<bool()>& closeWhen)
+{
+    QProcess app;
+    QStringList args{QLatin1String(kChildMode), path, device};
+    if (closeWhen)
+        args << QStringLiteral("--close-on-input");
+    app.start(QCoreApplication::applicationFilePath(), args);
+    QByteArray out;
+    if (closeWhen) {
+        if (!spinUntil(
+                [&] {
+                    out += app.readAllStandardOutput();
+                    return (out.contains("uploading") && closeWhen()) ||
+                           app.state() == QProcess::NotRunning;
+                },
+                20000))
+            return -1;
+        app.write("close\n");
+    }
+    if (!spinUntil(
+            [&] {
+                out += app.readAllStandardOutput();
+                return out.contains("closing") || app.state() == QProcess::NotRunning;
+            },
+            20000) ||
+        !out.contains("closing")) {
+        qWarning() << app.readAllStandardError();
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!spinUntil([&] { return app.state() == QProcess::NotRunning; }, 10000)) {
+        app.kill();
+        return -1;
+    }
+    const qint64 quitMs = clock.elapsed();
+    out += app.readAllStandardOutput();
+    const QByteArray errors = app.readAllStandardError();
+    if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0 ||
+        !out.contains("exited 0") || errors.contains("runtime error") ||
+        errors.contains("ERROR: ")) {
+        qWarning() << out << errors;
+        return -1;
+    }
+    return quitMs;
+}
+
+// Quit never waits for a device: the window closed while the upload is still connecting (its
+// SYN goes unanswered) or halfway through the body, and the process is gone within a second.
+// The device is left with a broken-off upload, never one that looks complete.
+void TestFaults::windowClosedWhileUploading(UploadStage stage)
+{
+    const QString path = m_dir.filePath("quitting.mp4");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
+    }
+    std::unique_ptr<HostileHttpDevice> device;
+    QString address = QStringLiteral("127.0.0.2");
+    bool routed = false;
+    auto unroute = qScopeGuard([&] {
+        if (routed)
+            runCommand("ip", {"route", "del", "10.99.0.0/24"});
+    });
+    if (stage == UploadStage::Connecting) {
+        // Towards the device side, which forwards nothing: the SYN is lost and never answered.
+        address = QStringLiteral("10.99.0.9");
+        QVERIFY(runCommand("ip", {"route", "add", "10.99.0.0/24", "via", "10.77.0.2"}));
+        routed = true;
+    } else {
+        device = std::make_unique<HostileHttpDevice>();
+        QVERIFY(device->listen(QHostAddress(address), 5505));
+        HostileHttpDevice::Plan slow;
+        slow.body = "ok";
+        slow.readBytesPerSecond = 16 << 20; // 64 MiB take four seconds
+        device->setPlan(slow);
+    }
+    const qint64 quitMs = stage == UploadStage::Connecting
+                              ? closeWindowDuringUploadIn(path, address)
+                              : closeWindowDuringUploadIn(path, address, [&] {
+                                    return device->requestBodyBytes() > (4 << 20);
+                                });
+    qInfo().noquote() << QStringLiteral("window closed, upload %1: the process was gone in %2 ms")
+                             .arg(stage == UploadStage::Connecting ? "connecting" : "mid-body")
+                             .arg(quitMs);
+    QVERIFY(quitMs >= 0);
+    QVERIFY2(quitMs <= 1000, qPrintable(QString::number(quitMs)));
+    if (device) {
+        QVERIFY(spinUntil([&] { return device->openConnections() == 0; }, 5000));
+        QCOMPARE(device->requestsStarted(), 1);
+        QCOMPARE(device->requestsCompleted(), 0); // broken off: the body never came in full
+        QVERIFY(device->requestBodyBytes() < (64 << 20));
+    }
+}
+
 // --- The table ------------------------------------------------------------------------------
 
 void TestFaults::fault_data()
@@ -583,6 +793,14 @@ void TestFaults::fault_data()
     add("file deleted while being sent", [this] { fileDeletedWhileBeingSent(); });
     add("file shortened while being sent", [this] { fileShortenedWhileBeingSent(); });
     add("window closed during an upload", [this] { windowClosedDuringUpload(); });
+    add("window closed while an upload is connecting",
+        [this] { windowClosedWhileUploading(UploadStage::Connecting); });
+    add("window closed halfway through an upload's body",
+        [this] { windowClosedWhileUploading(UploadStage::MidBody); });
+    add("paired panel's link goes silent while touch is on",
+        [this] { panelVanishesWhileTouchbackRuns(Vanish::LinkSilent); });
+    add("paired panel's process ends while touch is on",
+        [this] { panelVanishesWhileTouchbackRuns(Vanish::PortRefuses); });
 }
 
 void TestFaults::fault()

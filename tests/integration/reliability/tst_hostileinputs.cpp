@@ -212,8 +212,7 @@ void TestHostileInputs::hostileInput_data()
     add("ping reply: 10 MiB", [this, big] { pingReplyIsSurvived(big, true, "CAST_OFF"); });
     // Cut off at the client's limit, or (if the device closes first) a body without the word.
     add("ping reply: never ends", [this, endless] { pingReplyIsSurvived(endless, false, ""); });
-    // Qt holds a reply with a header line this long until the device closes the connection (or
-    // the 60 s inactivity limit): late, but never wrong.
+    // A header line this long is no device's answer: the exchange fails, and the ping with it.
     add("ping reply: 1 MiB of headers",
         [this, headers] { pingReplyIsSurvived(headers, false, "CAST_OFF"); });
     add("enable reply: 10 MiB", [this, big] { enableReplyIsSurvived(big); });

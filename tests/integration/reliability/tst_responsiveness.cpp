@@ -1,14 +1,20 @@
 #include "AlertPresenter.h"
+#include "DashboardViewController.h"
 #include "Diagnostics.h"
+#include "Doubles.h"
 #include "EventLoopLatencyMeter.h"
 #include "FileIntakeController.h"
+#include "HDMITouchBack.h"
 #include "HostileHttpDevice.h"
 #include "HttpClient.h"
 #include "PingServer.h"
 #include "ReliabilitySupport.h"
+#include "Storyboard.h"
+#include "ToggleSwitch.h"
 #include "UploadProgressView.h"
 #include "UploadTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -18,8 +24,9 @@ using namespace reliability;
 // The main thread's responsiveness while the network work is heavy or stuck: the event-loop
 // latency (the lateness of a 10 ms timer) must stay below 50 ms at the 99th percentile, and no
 // single stall may pass 100 ms. The work runs through the real parts: the intake and the
-// streaming upload client for a 1 GiB file, the ping client for 15 pings that hang (as many as
-// a 4 s heartbeat leaves outstanding within the 60 s timeout). Private network namespace.
+// HTTP client for a 1 GiB file, the ping client for 15 pings that hang (as many as a 4 s
+// heartbeat would leave outstanding under a 60 s limit; each fails after the ping's 3 s of
+// silence now). Private network namespace.
 class TestResponsiveness : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +41,7 @@ private:
     void startUpload();
     bool uploadDone(const HostileHttpDevice& device, int before) const;
     void startHangingPings(int count);
+    int pingsFailed() const { return m_pingsFailed->load(); }
     void report(const char* what, const EventLoopLatencyMeter& meter, const QString& extra = {});
 
     QTemporaryDir m_dir;
@@ -41,6 +49,7 @@ private:
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<TestFileIntakeHost> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
+    std::shared_ptr<std::atomic<int>> m_pingsFailed = std::make_shared<std::atomic<int>>(0);
 };
 
 namespace {
@@ -48,7 +57,6 @@ constexpr qint64 kGiB = qint64(1) << 30;
 constexpr double kP99LimitMs = 50.0;
 constexpr double kWatchdogMs = 100.0;
 const QString kDevice = QStringLiteral("127.0.0.2");
-constexpr int kConnectionsPerHost = 6;
 } // namespace
 
 void TestResponsiveness::initTestCase()
@@ -95,11 +103,14 @@ void TestResponsiveness::startHangingPings(int count)
     environment.localIPAddress = [](const std::optional<QString>&) {
         return QStringLiteral("127.0.0.1");
     };
+    m_pingsFailed->store(0);
     for (int i = 0; i < count; ++i)
         PingServer(environment)
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [](bool, const QString&) {
-                QFAIL("a ping that hangs is never reported");
-            });
+            .pingServerHeartbeatWithSelectedDeviceIP(
+                kDevice, [failed = m_pingsFailed](bool ok, const QString&) {
+                    if (!ok)
+                        ++*failed;
+                });
 }
 
 void TestResponsiveness::report(const char* what, const EventLoopLatencyMeter& meter,
@@ -138,19 +149,51 @@ void TestResponsiveness::whileFifteenPingsHang()
     device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::ReadAndHang));
     EventLoopLatencyMeter meter;
     meter.start();
+    // The dashboard, paired, with touch switched on through its switch: the enable goes out
+    // (and hangs, as everything at this device does).
+    AppDoubles doubles;
+    auto restoreAlerts = qScopeGuard([this] { AlertPresenter::install(&m_alerts); });
+    AppServices services = doubles.services();
+    services.makeTouchbackRequester = [] {
+        return std::make_unique<HDMITouchBack>(loopbackEnvironment());
+    };
+    Storyboard storyboard(services);
+    std::unique_ptr<DashboardViewController> dashboard(
+        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    QVERIFY(dashboard);
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    QVERIFY(touchSwitch);
+    dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
+                                          QStringLiteral("Hanging Panel"));
+    touchSwitch->click();
+    QVERIFY(touchSwitch->isChecked());
+    QVERIFY(spinUntil([&] { return device.requestsCompleted() == 1; }, 2000));
+
     startHangingPings(15);
-    // Six reach the device (the client's connections per host, as on the platform); the other
-    // nine wait their turn inside the client.
-    QVERIFY(spinUntil([&] { return device.requestsCompleted() == kConnectionsPerHost; }, 10000));
-    QTest::qWait(3000);
+    // All fifteen reach the device at once: none waits for a connection behind another.
+    QVERIFY(spinUntil([&] { return device.requestsCompleted() == 16; }, 2000));
+
+    // Switching touch off is not held up by them: the disable reaches the device at once.
+    QElapsedTimer clock;
+    clock.start();
+    touchSwitch->click();
+    QVERIFY(!touchSwitch->isChecked());
+    QVERIFY(spinUntil([&] { return device.requestsStarted() == 17; }, 5000));
+    const qint64 disableMs = clock.elapsed();
+    QVERIFY(device.lastRequestHead().startsWith(
+        "GET /enableWifiTouchback?ip=127.0.0.1&enable=false&hidemenu=true&isHDMI=true "));
+    QCOMPARE(HttpClient::shared().outstandingRequests(), 17);
+    QTest::qWait(1000);
     meter.stop();
     report("15 pings hanging", meter,
-           QStringLiteral(", %1 outstanding").arg(HttpClient::shared().outstandingRequests()));
-
-    QCOMPARE(HttpClient::shared().outstandingRequests(), 15);
+           QStringLiteral(", click on the touch switch to disable at the device %1 ms")
+               .arg(disableMs));
+    QVERIFY2(disableMs <= 100, qPrintable(QString::number(disableMs)));
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
     QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
-    // End them all, the nine still queued too.
+
+    // Each ends as a failed ping once the device has been silent for the ping's limit.
+    QVERIFY(spinUntil([&] { return pingsFailed() == 15; }, kPingSilenceLimitMs + 2000));
     device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
     device.closeAll();
     QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));
@@ -175,10 +218,12 @@ void TestResponsiveness::whileBothHappenAtOnce()
     report(
         "1 GiB upload with 15 pings hanging", meter,
         QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
-    QCOMPARE(HttpClient::shared().outstandingRequests(), 15);
+    // The pings fail on their own, whether the upload is still running or not.
+    QVERIFY(spinUntil([&] { return pingsFailed() == 15; }, kPingSilenceLimitMs + 2000));
+    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 2000));
 
     QVERIFY(uploadServer.requestBodyBytes() > kGiB);
-    QCOMPARE(controlServer.requestsCompleted(), kConnectionsPerHost);
+    QCOMPARE(controlServer.requestsCompleted(), 15);
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
     QVERIFY2(meter.longestGapMs() <= kWatchdogMs, qPrintable(meter.summary()));
     controlServer.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));

@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "EventLog.h"
 
+#include <QTimer>
 #include <QUrl>
 
 // Records "enable(<enable>,<fromHDMI>,<address or absent>)".
@@ -98,6 +99,31 @@ class NullServiceBrowser final : public ServiceBrowser {
 public:
     void searchForServicesOfType(const QString&, const QString&) override {}
     void resolveWithTimeout(const NetService&, std::chrono::milliseconds) override {}
+};
+
+// A network with a few displays on it: each instance is found, then resolves, from the event
+// loop as a real browser reports. Nothing is sent anywhere.
+class ListedServiceBrowser final : public ServiceBrowser {
+public:
+    explicit ListedServiceBrowser(QStringList instanceNames) : m_names(std::move(instanceNames)) {}
+
+    void searchForServicesOfType(const QString& type, const QString& domain) override
+    {
+        for (const QString& name : m_names)
+            QTimer::singleShot(0, &m_context, [this, service = NetService{name, type, domain}] {
+                delegate()->netServiceBrowserDidFindService(service, false);
+            });
+    }
+    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds) override
+    {
+        QTimer::singleShot(0, &m_context,
+                           [this, service] { delegate()->netServiceDidResolveAddress(service); });
+    }
+
+private:
+    QStringList m_names;
+    // Ends the pending reports with the browser.
+    QObject m_context;
 };
 
 // The dashboard's collaborators as doubles on one shared log, with the alerts in it too

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <sys/socket.h>
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
@@ -203,6 +204,15 @@ void RecordingHttpServer::answer(Connection* connection, const ScriptedReply& re
         socket->abort();
         forget(socket); // in case abort() did not report `disconnected`
         return;
+    case ScriptedReply::Behaviour::ResetAtOnce: {
+        // No linger: the close sends a reset instead of an orderly end.
+        const linger noLinger{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                     sizeof noLinger);
+        socket->abort();
+        forget(socket);
+        return;
+    }
     case ScriptedReply::Behaviour::NeverAnswer:
         connection->stalled = true;
         return;

@@ -29,6 +29,7 @@ struct ScriptedReply {
     enum class Behaviour {
         Answer,      // send the response (after delayMs, in chunks if trickle is set)
         CloseAtOnce, // close the connection as soon as the request is read, sending nothing
+        ResetAtOnce, // the same, but with a reset (RST) instead of an orderly close
         NeverAnswer, // keep the connection open and send nothing
         Raw,         // send `body` as the whole response, bytes as they are, then close
     };

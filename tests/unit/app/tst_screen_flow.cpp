@@ -24,6 +24,7 @@ private slots:
     void popoverClosesWhenTheUserWorksElsewhere();
     void pressingTheIconOfAnOpenPopoverClosesIt();
     void settingsItemsAreReplacedAndTheChoiceSurvivesReopening();
+    void closingTheWindowQuits_data();
     void closingTheWindowQuits();
 };
 
@@ -222,25 +223,56 @@ void TestScreenFlow::settingsItemsAreReplacedAndTheChoiceSurvivesReopening()
     QCOMPARE(f.doubles.log.events, eventsBefore);
 }
 
+void TestScreenFlow::closingTheWindowQuits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("guardAllows");
+    for (const char* how : {"close", "Ctrl+Q", "Ctrl+Q in a popover"}) {
+        QTest::addRow("%s", how) << QString::fromLatin1(how) << true;
+        QTest::addRow("%s, guard says no", how) << QString::fromLatin1(how) << false;
+    }
+}
+
+// Closing the window, and Ctrl+Q, go one way: through the quit guard, then the app ends.
 void TestScreenFlow::closingTheWindowQuits()
 {
+    QFETCH(QString, how);
+    QFETCH(bool, guardAllows);
     AppDelegate delegate(*qApp);
     QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
     QVERIFY(qApp->quitOnLastWindowClosed());
 
     // Runs the application's loop the way the app does; closing the window must end it.
+    AppDoubles doubles;
+    Storyboard storyboard(doubles.services());
     MainWindow window;
-    window.resize(320, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    bool gaveUp = false;
-    QTimer::singleShot(0, &window, &QWidget::close);
-    QTimer::singleShot(10000, qApp, [&] {
-        gaveUp = true;
-        qApp->exit(1);
+    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
+    window.setContentViewController(dashboard);
+    int asked = 0;
+    window.setQuitGuard([&] {
+        ++asked;
+        return guardAllows;
     });
-    QCOMPARE(qApp->exec(), 0);
-    QVERIFY(!gaveUp);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTimer::singleShot(0, &window, [&] {
+        if (how == u"close"_s) {
+            window.close();
+        } else if (how == u"Ctrl+Q"_s) {
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            dashboard->settingsIconClicked();
+            Popover* popover = Popover::of(dashboard->settingsController());
+            QTest::keyClick(popover, Qt::Key_Q, Qt::ControlModifier);
+        }
+    });
+    // Still running after a while: the window stayed (the guard said no).
+    QTimer::singleShot(guardAllows ? 10000 : 500, qApp, [] { qApp->exit(2); });
+    QCOMPARE(qApp->exec(), guardAllows ? 0 : 2);
+    QCOMPARE(asked, 1);
+    QCOMPARE(window.isVisible(), !guardAllows);
 }
 
 QTEST_MAIN(TestScreenFlow)

@@ -161,7 +161,8 @@ private slots:
         QCOMPARE(lines.lines(), QStringList{QStringLiteral("<no HTTP response>")});
     }
 
-    // A completion is usable only with a body and without an error; otherwise nothing at all.
+    // A completion is usable only with a body and without an error; otherwise nothing happens but
+    // the ping's report of a failure.
     void unusableCompletionsDoNothing_data()
     {
         QTest::addColumn<bool>("withBody");
@@ -178,12 +179,13 @@ private slots:
         PrintedLines lines;
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
-        bool pinged = false;
+        QList<QPair<bool, QString>> pinged;
         HDMITouchBack(environment(local, client))
             .enableHDMITouchbackWithEnable(true, true, kDevice);
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
-                                                     [&](bool, const QString&) { pinged = true; });
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& message) {
+                pinged.append({ok, message});
+            });
         TriggerCastingApp cast(environment(local, client));
         cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         QCOMPARE(client.sentCount(), 3);
@@ -192,7 +194,8 @@ private slots:
             client.complete(i, withBody ? std::optional<QByteArray>("CAST_OFF") : std::nullopt,
                             RecordingHttpClient::responseWithStatus(200),
                             withError ? std::optional<QString>("refused") : std::nullopt);
-        QVERIFY(!pinged);
+        // Nothing is logged or stored; only the ping reports, and as a failed one.
+        QCOMPARE(pinged, (QList<QPair<bool, QString>>{{false, QString()}}));
         QVERIFY(lines.lines().isEmpty());
         QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(kDevice));
     }

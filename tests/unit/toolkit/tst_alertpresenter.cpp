@@ -10,16 +10,21 @@
 class TestAlertPresenter : public QObject {
     Q_OBJECT
 private slots:
+    void alertBoxIsWideEnoughForItsTitle_data();
+    void alertBoxIsWideEnoughForItsTitle();
+
     void recordsAndReportsOpenWhilePresenting()
     {
         RecordingAlertPresenter presenter;
         AlertPresenter::install(&presenter);
         bool openDuring = false;
-        presenter.onPresent = [&](const Alert&) { openDuring = presenter.isAlertOpen(); };
+        presenter.onPresent = [&](const Alert&) {
+            openDuring = presenter.isAlertOpen();
+        };
         QSignalSpy closed(&presenter, &AlertPresenter::alertClosed);
 
-        AlertPresenter::current().show({QStringLiteral("Failure"), QStringLiteral("why"),
-                                        Alert::Style::Warning});
+        AlertPresenter::current().show(
+            {QStringLiteral("Failure"), QStringLiteral("why"), Alert::Style::Warning});
 
         QCOMPARE(presenter.alerts.size(), size_t(1));
         QCOMPARE(presenter.alerts[0].message, QStringLiteral("Failure"));
@@ -51,6 +56,38 @@ private slots:
             QVERIFY2(format == Qt::PlainText, qPrintable(text));
     }
 };
+
+// A window manager cuts a title that its bar cannot hold ("Pello…anion"); the box must be at
+// least as wide as the title in a bold title-bar face, with room for the bar's buttons.
+void TestAlertPresenter::alertBoxIsWideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short message") << QStringLiteral("Pellora Companion") << QStringLiteral("OK?");
+    QTest::newRow("the cast alert")
+        << QStringLiteral("Pellora Companion") << QStringLiteral("Touchback is enabled now.");
+    QTest::newRow("longer name") << QStringLiteral("Pellora Companion for Meeting Rooms")
+                                 << QStringLiteral("Failed");
+}
+
+void TestAlertPresenter::alertBoxIsWideEnoughForItsTitle()
+{
+    QFETCH(QString, appName);
+    QFETCH(QString, message);
+    const QString before = QApplication::applicationName();
+    QApplication::setApplicationName(appName);
+    const auto box = ModalAlertPresenter::makeBox({message, QString()}, nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(qMax(titleFont.pointSizeF(), 12.0));
+    const int title = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
+    QCOMPARE(box->windowTitle(), appName);
+    QVERIFY2(box->width() >= title + 100,
+             qPrintable(QStringLiteral("%1 < %2 + 100").arg(box->width()).arg(title)));
+    QApplication::setApplicationName(before);
+}
 
 QTEST_MAIN(TestAlertPresenter)
 #include "tst_alertpresenter.moc"

@@ -1,14 +1,14 @@
+#include "CurlHttpClient.h"
 #include "MultipartBodyDevice.h"
 #include "RecordingHttpServer.h"
-#include "StreamedUploadClient.h"
 
 #include <QBuffer>
 #include <QMutex>
 #include <QTest>
 
-// The streaming client's side of HttpClient's contract, against a real server on a free
-// loopback port: how answers are framed, and which endings are transport failures.
-class TestStreamedUploadClient : public QObject {
+// A body streamed from a device (an upload's), through the one HTTP client, against a real server
+// on a free loopback port: how answers are framed, and which endings are transport failures.
+class TestStreamedBody : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -27,19 +27,18 @@ private:
     std::shared_ptr<Outcome> send(HttpRequest request);
 
     std::unique_ptr<RecordingHttpServer> m_server;
-    StreamedUploadClient m_client;
+    CurlHttpClient m_client;
 };
 
-void TestStreamedUploadClient::init()
+void TestStreamedBody::init()
 {
     m_server = std::make_unique<RecordingHttpServer>();
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
-std::shared_ptr<TestStreamedUploadClient::Outcome>
-TestStreamedUploadClient::send(HttpRequest request)
+std::shared_ptr<TestStreamedBody::Outcome> TestStreamedBody::send(HttpRequest request)
 {
-    // The completion runs on the request's own thread.
+    // The completion runs on the client's thread.
     auto outcome = std::make_shared<Outcome>();
     auto mutex = std::make_shared<QMutex>();
     m_client.send(std::move(request), [outcome, mutex](std::optional<QByteArray> body,
@@ -61,7 +60,7 @@ TestStreamedUploadClient::send(HttpRequest request)
     return done ? outcome : std::make_shared<Outcome>();
 }
 
-void TestStreamedUploadClient::answersAndFailures_data()
+void TestStreamedBody::answersAndFailures_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<int>("status"); // 0: a transport failure
@@ -74,16 +73,22 @@ void TestStreamedUploadClient::answersAndFailures_data()
     chunked.body =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
     QTest::newRow("chunked") << chunked << 200 << QByteArray("abcde");
-    // A chunk size no answer can hold, or a negative one: malformed framing, not arithmetic that
-    // runs past the buffer.
+    // A chunk size no answer can hold, or a negative one: malformed framing, a failed exchange,
+    // not arithmetic that runs past the buffer.
     ScriptedReply hugeChunk = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     hugeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
                      "7fffffffffffffff\r\nabc\r\n0\r\n\r\n";
-    QTest::newRow("chunk size past any answer") << hugeChunk << 200 << QByteArray("ab");
+    QTest::newRow("chunk size past any answer") << hugeChunk << 0 << QByteArray();
     ScriptedReply negativeChunk = hugeChunk;
     negativeChunk.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"
                          "-3\r\nabc\r\n0\r\n\r\n";
-    QTest::newRow("negative chunk size") << negativeChunk << 200 << QByteArray("ab");
+    QTest::newRow("negative chunk size") << negativeChunk << 0 << QByteArray();
+    // Interim replies come before the answer and are no answer themselves.
+    ScriptedReply interim = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
+    interim.body = "HTTP/1.1 100 Continue\r\n\r\n"
+                   "HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n"
+                   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops";
+    QTest::newRow("100 and 102, then the answer") << interim << 500 << QByteArray("oops");
     ScriptedReply closeDelimited = ScriptedReply::of(ScriptedReply::Behaviour::Raw);
     closeDelimited.body = "HTTP/1.0 201 Created\r\n\r\nuntil the end";
     QTest::newRow("body up to the close") << closeDelimited << 201 << QByteArray("until the end");
@@ -103,7 +108,7 @@ void TestStreamedUploadClient::answersAndFailures_data()
         << ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer) << 0 << QByteArray();
 }
 
-void TestStreamedUploadClient::answersAndFailures()
+void TestStreamedBody::answersAndFailures()
 {
     QFETCH(ScriptedReply, reply);
     QFETCH(int, status);
@@ -133,7 +138,7 @@ void TestStreamedUploadClient::answersAndFailures()
     QCOMPARE(outcome->body.value(), body);
 }
 
-void TestStreamedUploadClient::sendsTheBodyWithProgress()
+void TestStreamedBody::sendsTheBodyWithProgress()
 {
     m_server->setReply(ScriptedReply::ok("ok"));
     QByteArray payload(3 * 1024 * 1024 + 5, 'x');
@@ -163,6 +168,7 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     QCOMPARE(m_server->requestCount(), 1);
     const RecordedRequest recorded = m_server->requests().first();
     QCOMPARE(recorded.requestLine, QByteArray("POST /uploadfile HTTP/1.1"));
+    // Nothing but the caller's headers and Host: no Accept, no Expect: 100-continue.
     QCOMPARE(recorded.headerNames(), (QList<QByteArray>{"Host", "Content-Type", "Content-Length",
                                                         "srcfilename", "Connection"}));
     QVERIFY(recorded.body == payload);
@@ -171,7 +177,7 @@ void TestStreamedUploadClient::sendsTheBodyWithProgress()
     QVERIFY(std::is_sorted(progress->begin(), progress->end()));
 }
 
-void TestStreamedUploadClient::refusedConnectionIsAnError()
+void TestStreamedBody::refusedConnectionIsAnError()
 {
     const QString authority = m_server->authority();
     m_server.reset(); // nothing listens there now
@@ -185,5 +191,5 @@ void TestStreamedUploadClient::refusedConnectionIsAnError()
     QVERIFY(!outcome->response);
 }
 
-QTEST_GUILESS_MAIN(TestStreamedUploadClient)
-#include "tst_streameduploadclient.moc"
+QTEST_GUILESS_MAIN(TestStreamedBody)
+#include "tst_streamedbody.moc"

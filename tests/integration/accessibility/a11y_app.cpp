@@ -1,0 +1,42 @@
+// The app's window as a screen reader meets it, for tests that drive it from outside through
+// AT-SPI and the X server: the real main window, dashboard and popovers, with the network parts
+// as doubles and two displays listed. Every effect the doubles record is printed on standard
+// output as it happens ("enable(true,true,192.0.2.11)"), so the driver sees which handler ran.
+// Ends when its window closes.
+#include "AppDelegate.h"
+#include "DashboardViewController.h"
+#include "Doubles.h"
+#include "MainWindow.h"
+#include "Storyboard.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    applyApplicationLook();
+
+    AppDoubles doubles;
+    doubles.log.onEvent = [](const QString& event) {
+        std::printf("%s\n", qPrintable(event));
+        std::fflush(stdout);
+    };
+    AppServices services = doubles.services();
+    services.makeServiceBrowser = [] {
+        return std::make_unique<ListedServiceBrowser>(
+            QStringList{QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
+                        QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")});
+    };
+    Storyboard storyboard(services);
+    MainWindow window;
+    window.setContentViewController(
+        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    window.move(100, 200);
+    window.show();
+    // Without a window manager nobody else gives the window the keyboard.
+    window.activateWindow();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}

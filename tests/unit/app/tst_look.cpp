@@ -1,0 +1,266 @@
+// The app's look as rendered: under a dark system palette every screen keeps readable text, and
+// every control shows a clear focus mark outside itself.
+#include "AlertPresenter.h"
+#include "AppDelegate.h"
+#include "CellTableView.h"
+#include "DarkSystemPalette.h"
+#include "DashboardFixture.h"
+#include "DevicesListViewController.h"
+#include "FocusRing.h"
+#include "ImageView.h"
+#include "PelloraSettingsViewController.h"
+#include "Popover.h"
+#include "SplashScreenViewController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+qreal luminance(const QColor& c)
+{
+    auto channel = [](qreal v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The colour most pixels of the rectangle have: what the text stands on.
+QColor background(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            std::tie(best, most) = std::tie(it.key(), it.value());
+    return QColor::fromRgb(best);
+}
+
+struct TextShown {
+    QString what;
+    QColor foreground;
+    QColor background;
+};
+
+// Every text the screen shows, with the colour it is drawn in and what it is drawn on.
+QList<TextShown> textsOf(QWidget* root)
+{
+    const QImage image = root->grab().toImage();
+    QList<TextShown> texts;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || qobject_cast<ImageView*>(w))
+            continue;
+        QString text;
+        QPalette::ColorRole role = w->foregroundRole();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text(), role = QPalette::ButtonText;
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text = combo->currentText(), role = QPalette::ButtonText;
+        if (text.isEmpty())
+            continue;
+        const QRect rect(w->mapTo(root, QPoint(0, 0)), w->size());
+        texts.append({w->objectName() + u": "_s + text.left(40), w->palette().color(role),
+                      background(image, rect)});
+    }
+    return texts;
+}
+} // namespace
+
+class TestLook : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The desktop's dark palette is in place before the app sets its look, as at a real
+        // start under a dark theme.
+        QApplication::setPalette(darkSystemPalette());
+        applyApplicationLook();
+    }
+
+    void everyScreenIsReadableUnderADarkSystemPalette_data();
+    void everyScreenIsReadableUnderADarkSystemPalette();
+    void everyControlShowsAFocusMarkOutsideItself_data();
+    void everyControlShowsAFocusMarkOutsideItself();
+};
+
+void TestLook::everyScreenIsReadableUnderADarkSystemPalette_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const char* screen :
+         {"splash", "unpaired", "paired", "casting", "switch on", "device list", "settings",
+          "alert: touchback enabled", "alert: touchback disabled", "alert: warning"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
+{
+    QFETCH(QString, screen);
+    DashboardFixture f;
+    DashboardViewController* dashboard = f.dashboard.get();
+    dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dashboard));
+    auto run = [&](const QString& op) {
+        f.run(op);
+    };
+
+    std::unique_ptr<QWidget> own;
+    QWidget* root = dashboard;
+    if (screen == u"splash") {
+        own = std::make_unique<SplashScreenViewController>(f.storyboard, 1h);
+        own->show();
+        root = own.get();
+    } else if (screen == u"paired") {
+        run(u"pick"_s);
+    } else if (screen == u"casting") {
+        run(u"pick"_s);
+        run(u"cast"_s);
+    } else if (screen == u"switch on") {
+        run(u"pick"_s);
+        run(u"switch"_s);
+    } else if (screen == u"device list") {
+        dashboard->showDevicesList();
+        DevicesListViewController* list = dashboard->devicesListController();
+        // A row and the disconnect button: the shown states of the panel.
+        list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
+        list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
+        // Picked, so the disconnect button shows.
+        list->devicesTableView()->setCurrentCell(0, 0);
+        QTest::keyClick(list->devicesTableView(), Qt::Key_Return);
+        QVERIFY(list->disconnectButton()->isVisible());
+        root = Popover::of(list);
+    } else if (screen == u"settings") {
+        dashboard->settingsIconClicked();
+        root = Popover::of(dashboard->settingsController());
+    } else if (screen.startsWith(u"alert")) {
+        const Alert alert =
+            screen.endsWith(u"warning")
+                ? Alert{u"Upload failed"_s, u"The display refused the file."_s,
+                        Alert::Style::Warning}
+            : screen.endsWith(u"enabled")
+                ? Alert{u"Touchback is enabled now."_s, u"To mirror the screen, start mirroring."_s}
+                : Alert{u"Touchback is disabled now."_s, u"If screen mirroring is ON, stop it."_s};
+        own = ModalAlertPresenter::makeBox(alert, dashboard);
+        own->show();
+        root = own.get();
+    }
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(root->window()));
+    QTest::qWait(20); // laid out after the last change of panels
+
+    const QList<TextShown> texts = textsOf(root);
+    QVERIFY(!texts.isEmpty());
+    for (const TextShown& t : texts) {
+        const qreal ratio = contrast(t.foreground, t.background);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                              .arg(t.what, t.foreground.name(), t.background.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+void TestLook::everyControlShowsAFocusMarkOutsideItself_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Devices icon") << u"dashboard"_s << u"devicesListIcon"_s;
+    QTest::newRow("Settings icon") << u"dashboard"_s << u"settingsIcon"_s;
+    QTest::newRow("Connect a display") << u"unpaired"_s << u"connectButton"_s;
+    QTest::newRow("cast button") << u"dashboard"_s << u"castButton"_s;
+    QTest::newRow("choose a file") << u"dashboard"_s << u"fileUploadButton"_s;
+    QTest::newRow("touch switch") << u"dashboard"_s << u"wirelessTouchSwitch"_s;
+    QTest::newRow("device rows") << u"device list"_s << u"devicesTableView"_s;
+    QTest::newRow("Disconnect") << u"device list"_s << u"disconnectButton"_s;
+    QTest::newRow("frame rate") << u"settings"_s << u"fpsButton"_s;
+}
+
+void TestLook::everyControlShowsAFocusMarkOutsideItself()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    DashboardFixture f;
+    DashboardViewController* dashboard = f.dashboard.get();
+    dashboard->show();
+    dashboard->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dashboard));
+    QWidget* root = dashboard;
+    if (screen == u"dashboard") {
+        f.run(u"pick"_s);
+    } else if (screen == u"device list") {
+        dashboard->showDevicesList();
+        DevicesListViewController* list = dashboard->devicesListController();
+        list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
+        list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
+        // Picked, so the disconnect button shows.
+        list->devicesTableView()->setCurrentCell(0, 0);
+        QTest::keyClick(list->devicesTableView(), Qt::Key_Return);
+        QVERIFY(list->disconnectButton()->isVisible());
+        root = Popover::of(list);
+    } else if (screen == u"settings") {
+        dashboard->settingsIconClicked();
+        root = Popover::of(dashboard->settingsController());
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(root));
+    auto* target = root->findChild<QWidget*>(control);
+    QVERIFY(target);
+
+    // Away from the control first (a window holding the focus gets no mark), then onto it.
+    root->setFocus();
+    QTest::qWait(20); // the panels that the pick showed are laid out
+    const QRect inside(target->mapTo(root, QPoint(0, 0)), target->size());
+    const QImage before = root->grab().toImage();
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTest::qWait(20);
+    const QImage after = root->grab().toImage();
+
+    // A ring in the focus colour on every side: just outside the control, or on its edge where
+    // its window ends there.
+    const int reach = FocusRing::kWidth + FocusRing::kGap;
+    const QColor ring = FocusRing::color();
+    auto ringPixels = [&](const QRect& band) {
+        int n = 0;
+        const QRect r = band & after.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += QColor(after.pixel(x, y)) == ring;
+        return n;
+    };
+    const QPoint c = inside.center();
+    QVERIFY2(ringPixels({inside.left() - reach, c.y(), 2 * reach, 1}) > 0, "left");
+    QVERIFY2(ringPixels({inside.right() + 1 - reach, c.y(), 2 * reach, 1}) > 0, "right");
+    QVERIFY2(ringPixels({c.x(), inside.top() - reach, 1, 2 * reach}) > 0, "top");
+    QVERIFY2(ringPixels({c.x(), inside.bottom() + 1 - reach, 1, 2 * reach}) > 0, "bottom");
+    // Readable against what it surrounds (at least 3:1 for a mark that is not text).
+    const QRect above(inside.left(), inside.top() - 2 * reach, inside.width(), reach);
+    const QColor around = background(before, above.intersects(before.rect()) ? above : inside);
+    QVERIFY2(contrast(ring, around) >= 3.0, qPrintable(around.name()));
+
+    // Nothing is drawn over the control's face (no box over its text); a list marks its
+    // current row instead, in the same colour.
+    const QRect face = inside.adjusted(reach, reach, -reach, -reach);
+    if (qobject_cast<CellTableView*>(target))
+        QVERIFY(ringPixels(face) > 0);
+    else
+        QCOMPARE(after.copy(face), before.copy(face));
+}
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
