@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -47,10 +48,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <netinet/in.h>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -117,8 +121,32 @@ QString fdList()
         const QString target = QFile::symLinkTarget(dir.filePath(fd));
         QString line = fd + QStringLiteral("->") + target;
         const qsizetype at = target.indexOf(QStringLiteral("socket:["));
-        if (at >= 0)
+        if (at >= 0) {
             line += QStringLiteral("  ") + describeSocket(target.mid(at + 8).chopped(1));
+            // What the socket itself says: family, type, both ends.
+            const int n = fd.toInt();
+            int domain = 0, type = 0;
+            socklen_t len = sizeof domain;
+            ::getsockopt(n, SOL_SOCKET, SO_DOMAIN, &domain, &len);
+            len = sizeof type;
+            ::getsockopt(n, SOL_SOCKET, SO_TYPE, &type, &len);
+            sockaddr_storage local{}, peer{};
+            socklen_t localLen = sizeof local, peerLen = sizeof peer;
+            ::getsockname(n, reinterpret_cast<sockaddr*>(&local), &localLen);
+            const bool connected =
+                ::getpeername(n, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0;
+            auto text = [](const sockaddr_storage& a) {
+                if (a.ss_family != AF_INET)
+                    return QStringLiteral("family %1").arg(a.ss_family);
+                const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+                return QHostAddress(ntohl(in->sin_addr.s_addr)).toString() + QLatin1Char(':') +
+                       QString::number(ntohs(in->sin_port));
+            };
+            line += QStringLiteral(" [domain %1 type %2 local %3 peer %4]")
+                        .arg(domain)
+                        .arg(type)
+                        .arg(text(local), connected ? text(peer) : QStringLiteral("none"));
+        }
         out << line;
     }
     return out.join(QStringLiteral("\n  "));
