@@ -1,11 +1,22 @@
 // Touch path latency: from a datagram sent by the "device" (127.0.0.2) to its button event seen
 // at the X server (an XInput2 raw event read by this program's own X connection), for the app's
-// path and for a minimal reference program, measured the same way in the same run.
+// path (touchpath_app: the dashboard with its touch switch on) and for a minimal reference
+// program, measured the same way in the same run: latency in alternating blocks, loss at 1000
+// datagrams/s, and the worst datagram while the app's GUI thread is kept busy.
 //
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
 // Run it bare: it restarts itself in a private network namespace with a private Xvfb.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <algorithm>
@@ -79,17 +90,28 @@ int deviceCoordinate(int pixel, double size)
     return d;
 }
 
+// Where the pointer's button events are seen, with the time each datagram's arrived.
 struct Listener {
+    int width = 0, height = 0;
+    virtual ~Listener() = default;
+    virtual void discardPending() = 0;
+    // On the calling thread, until `stop`: the time each datagram's button event arrived (0:
+    // never).
+    virtual void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) = 0;
+};
+
+// The X server: XI2 raw events on the root window, from this program's own connection.
+struct XListener final : Listener {
     Display* display = nullptr;
     int xiOpcode = 0;
-    int width = 0, height = 0;
 
     bool open()
     {
         display = XOpenDisplay(nullptr);
         if (!display)
             return false;
-        int event = 0, error = 0, major = 2, minor = 0;
+        // XI 2.2: raw events reach this client while another holds a grab (a popup, a dialog).
+        int event = 0, error = 0, major = 2, minor = 2;
         if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
             XIQueryVersion(display, &major, &minor) != Success)
             return false;
@@ -105,7 +127,7 @@ struct Listener {
         return true;
     }
 
-    void discardPending()
+    void discardPending() override
     {
         XSync(display, False);
         while (XPending(display)) {
@@ -114,8 +136,7 @@ struct Listener {
         }
     }
 
-    // Until `stop`: the time each datagram's button event arrived (0: never).
-    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop)
+    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
     {
         int current = -1;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -150,9 +171,71 @@ struct Listener {
     }
 };
 
+// A Wayland compositor: a plain window filling the first monitor sees the pointer's presses.
+class RecordingWindow final : public QRasterWindow {
+public:
+    std::vector<int64_t>* seen = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect({}, size()), Qt::gray); }
+    void mouseMoveEvent(QMouseEvent* e) override { moveTo(e); }
+    void mousePressEvent(QMouseEvent* e) override { button(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { button(e); }
+
+private:
+    void moveTo(QMouseEvent* e)
+    {
+        m_current = indexOf(int(e->position().x()), int(e->position().y()));
+    }
+    void button(QMouseEvent* e)
+    {
+        const int64_t at = nowNs();
+        moveTo(e);
+        if (seen && m_current >= 0 && m_current < int(seen->size()) && (*seen)[m_current] == 0)
+            (*seen)[m_current] = at;
+    }
+    int m_current = -1;
+};
+
+struct WaylandListener final : Listener {
+    RecordingWindow window;
+
+    bool open()
+    {
+        window.setScreen(QGuiApplication::primaryScreen());
+        window.showFullScreen();
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() &&
+               (!window.isExposed() || window.size() != window.screen()->size()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        width = window.width();
+        height = window.height();
+        return window.isExposed();
+    }
+    void discardPending() override
+    {
+        window.seen = nullptr;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
+    {
+        window.seen = &seen;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop.load())
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        window.seen = nullptr;
+    }
+};
+
 struct Subject {
     std::string name;
     std::string path;
+    std::vector<std::string> args;
     pid_t pid = -1;
     std::thread drain;
 
@@ -166,8 +249,11 @@ struct Subject {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        char* argv[] = {path.data(), nullptr};
-        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+        std::vector<char*> argv{path.data()};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         if (rc != 0)
@@ -251,24 +337,27 @@ Result runPhase(Listener& listener, Subject& subject, double rate, int count, in
 
     std::vector<int64_t> sentAt(size_t(count), 0), seenAt(size_t(count), 0);
     std::atomic<bool> stop{false};
-    std::thread collector([&] { listener.collect(seenAt, stop); });
-
-    timespec next{};
-    clock_gettime(CLOCK_MONOTONIC, &next);
-    const int64_t periodNs = int64_t(1e9 / rate);
-    for (int i = 0; i < count; ++i) {
-        next.tv_nsec += periodNs;
-        while (next.tv_nsec >= 1'000'000'000) {
-            next.tv_nsec -= 1'000'000'000;
-            ++next.tv_sec;
+    // The sender paces itself on a thread; the listener collects on this one (a Wayland
+    // listener's window lives here).
+    std::thread sender([&] {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        const int64_t periodNs = int64_t(1e9 / rate);
+        for (int i = 0; i < count; ++i) {
+            next.tv_nsec += periodNs;
+            while (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            sentAt[size_t(i)] = nowNs();
+            send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
         }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        sentAt[size_t(i)] = nowNs();
-        send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stop = true;
-    collector.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+    });
+    listener.collect(seenAt, stop);
+    sender.join();
     close(fd);
     subject.stop();
 
@@ -292,6 +381,27 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(rank, values.size() - 1)];
 }
 
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 50);
+}
+
+double minOf(const std::vector<double>& values)
+{
+    return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
+}
+
+double maxOf(const std::vector<double>& values)
+{
+    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
+int envInt(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
 std::string directoryOf(const char* path)
 {
     std::string p(path);
@@ -303,14 +413,24 @@ std::string directoryOf(const char* path)
 
 int main(int argc, char** argv)
 {
-    // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private Xvfb.
+    // --wlroots: on sway (the wlroots virtual-pointer backend), else on X (XTest).
+    const bool wlroots = argc > 1 && std::strcmp(argv[1], "--wlroots") == 0;
+    // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private display
+    // server: Xvfb, or a headless sway with two monitors, the first for the touches and the
+    // listener, the second for the app's window.
     if (!std::getenv("PELLORA_TOUCHPATH_INSIDE")) {
         setenv("PELLORA_TOUCHPATH_INSIDE", "1", 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_QPA_PLATFORM", wlroots ? "wayland" : "xcb", 1);
+        if (wlroots) {
+            setenv("SWAY_OUTPUTS", "1280x1024 1280x1024", 1);
+            setenv("SWAY_EXTRA_CONFIG",
+                   "for_window [app_id=\"touchpath_app\"] move container to output HEADLESS-2", 1);
+        }
         const std::string harness = PELLORA_HARNESS;
-        const std::string inNetns = harness + "/in-netns", withXvfb = harness + "/with-xvfb";
+        const std::string inNetns = harness + "/in-netns",
+                          display = harness + (wlroots ? "/with-sway" : "/with-xvfb");
         std::vector<char*> args{const_cast<char*>(inNetns.c_str()),
-                                const_cast<char*>(withXvfb.c_str())};
+                                const_cast<char*>(display.c_str())};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -319,10 +439,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    XInitThreads();
-    Listener listener;
-    if (!listener.open()) {
-        std::fprintf(stderr, "bench_touchpath: no X server with XInput 2\n");
+    QGuiApplication gui(argc, argv);
+    XListener xListener;
+    WaylandListener waylandListener;
+    Listener& listener = wlroots ? static_cast<Listener&>(waylandListener) : xListener;
+    if (wlroots ? !waylandListener.open() : !xListener.open()) {
+        std::fprintf(stderr, "bench_touchpath: no %s\n",
+                     wlroots ? "Wayland window on the first monitor" : "X server with XInput 2");
         return 1;
     }
     const std::string dir = directoryOf(argv[0]);
@@ -331,44 +454,96 @@ int main(int argc, char** argv)
     app.path = dir + "/touchpath_app";
     Subject reference;
     reference.name = "reference";
-    reference.path = dir + "/touchpath_reference";
+    reference.path = dir + (wlroots ? "/touchpath_reference_wlroots" : "/touchpath_reference");
 
-    // 240 datagrams/s in short rounds, alternating, so changes in machine load hit both alike.
-    constexpr int latencyCount = 300, warmup = 30, rounds = 8;
+    Subject appUnderLoad;
+    appUnderLoad.name = "app under GUI load";
+    appUnderLoad.path = app.path;
+    appUnderLoad.args = {"--gui-load"};
+    Subject load;
+    load.name = "GUI load";
+    load.path = app.path;
+    load.args = {"--load-only"};
+
+    // Latency: alternating blocks at 1000 datagrams/s, so changes in machine load hit both alike.
+    // p50 over every sample; p99 per block, then the median of the blocks, which is stable where
+    // one p99 over everything mostly measures the scheduler's worst moment.
+    const int blocks = envInt("PELLORA_TOUCHPATH_BLOCKS", 10);
+    const int perBlock = envInt("PELLORA_TOUCHPATH_SAMPLES", 2000);
+    constexpr int warmup = 50;
     Result appLatency, referenceLatency;
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<double> appBlockP99, referenceBlockP99;
+    for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
-            Result r = runPhase(listener, *subject, 240, latencyCount, warmup);
+            Result r = runPhase(listener, *subject, 1000, perBlock + warmup, warmup);
             Result& total = subject == &app ? appLatency : referenceLatency;
+            (subject == &app ? appBlockP99 : referenceBlockP99)
+                .push_back(percentile(r.latenciesUs, 99));
             total.sent += r.sent;
             total.seen += r.seen;
             total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
                                      r.latenciesUs.end());
         }
     }
-    // 1000 datagrams/s for 10 s.
+    // Loss: 1000 datagrams/s for 10 s.
     const Result referenceFlood = runPhase(listener, reference, 1000, 10'000, 0);
     const Result appFlood = runPhase(listener, app, 1000, 10'000, 0);
+    // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
+    // alerts): the app under its own load, and the reference beside the same load.
+    const int loadCount = envInt("PELLORA_TOUCHPATH_LOAD_SAMPLES", 6000);
+    const Result appLoaded = runPhase(listener, appUnderLoad, 500, loadCount, warmup);
+    Result referenceLoaded;
+    if (load.start()) {
+        referenceLoaded = runPhase(listener, reference, 500, loadCount, warmup);
+        load.stop();
+    }
 
-    const double appP50 = percentile(appLatency.latenciesUs, 50),
-                 appP99 = percentile(appLatency.latenciesUs, 99);
-    const double refP50 = percentile(referenceLatency.latenciesUs, 50),
-                 refP99 = percentile(referenceLatency.latenciesUs, 99);
-    std::printf("touch path: datagram sent -> button event seen at the X server (Xvfb), 240 "
-                "datagrams/s, %d each\n",
-                int(appLatency.latenciesUs.size()));
-    // p90 as well: on a busy machine p99 is mostly the scheduler's.
-    std::printf("  reference  p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
-                refP50, percentile(referenceLatency.latenciesUs, 90), refP99,
+    const double appP50 = percentile(appLatency.latenciesUs, 50);
+    const double refP50 = percentile(referenceLatency.latenciesUs, 50);
+    const double appP99 = median(appBlockP99), refP99 = median(referenceBlockP99);
+    std::printf("touch path: datagram sent -> button event seen %s, 1000 datagrams/s, %d "
+                "alternating blocks of %d\n",
+                wlroots ? "by a window on sway (wlroots virtual pointer backend)"
+                        : "at the X server (Xvfb, XTest backend)",
+                blocks, perBlock);
+    std::printf("  reference  p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
+                "(seen %d of %d)\n",
+                refP50, refP99, minOf(referenceBlockP99), maxOf(referenceBlockP99),
                 referenceLatency.seen, referenceLatency.sent);
-    std::printf("  app        p50 %8.1f us   p90 %8.1f us   p99 %8.1f us   (seen %d of %d)\n",
-                appP50, percentile(appLatency.latenciesUs, 90), appP99, appLatency.seen,
+    std::printf("  app        p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
+                "(seen %d of %d)\n",
+                appP50, appP99, minOf(appBlockP99), maxOf(appBlockP99), appLatency.seen,
                 appLatency.sent);
-    std::printf("  ratio app/reference   p50 %.2f   p99 %.2f   (goal p99 <= 1.2)\n",
+    std::printf("  ratio app/reference   p50 %.2f (goal <= 1.1)   p99 %.2f (goal <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
     std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
-    const bool ok = appLatency.seen > 0 && appP99 / refP99 <= 1.2 && appFlood.seen == appFlood.sent;
+    const double appWorst = maxOf(appLoaded.latenciesUs),
+                 refWorst = maxOf(referenceLoaded.latenciesUs);
+    std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), 500 "
+                "datagrams/s, %d each:\n",
+                loadCount);
+    std::printf("  reference  p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
+                percentile(referenceLoaded.latenciesUs, 50),
+                percentile(referenceLoaded.latenciesUs, 99), refWorst, referenceLoaded.seen,
+                referenceLoaded.sent);
+    std::printf("  app        p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
+                percentile(appLoaded.latenciesUs, 50), percentile(appLoaded.latenciesUs, 99),
+                appWorst, appLoaded.seen, appLoaded.sent);
+    const auto worstAt = [](const std::vector<double>& v) {
+        return v.empty()
+                   ? -1.0
+                   : double(std::max_element(v.begin(), v.end()) - v.begin() + warmup) / 500.0;
+    };
+    std::printf("  worst at   reference %.2f s   app %.2f s into the run\n",
+                worstAt(referenceLoaded.latenciesUs), worstAt(appLoaded.latenciesUs));
+    std::printf("  p99.9      reference %8.1f us   app %8.1f us\n",
+                percentile(referenceLoaded.latenciesUs, 99.9),
+                percentile(appLoaded.latenciesUs, 99.9));
+    std::printf("  worst app - reference %.1f us (goal <= 1000)\n", appWorst - refWorst);
+    const bool ok = appLatency.seen > 0 && appP50 / refP50 <= 1.1 && appP99 / refP99 <= 1.2 &&
+                    appFlood.seen == appFlood.sent && appLoaded.seen == appLoaded.sent &&
+                    appWorst - refWorst <= 1000;
     return ok ? 0 : 2;
 }

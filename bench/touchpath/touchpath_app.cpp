@@ -1,29 +1,178 @@
-// The app's touch path, wired as the app wires it: UdpTouchReceiver, MouseSimulate on the real
-// main screen, and the desktop (XTEST) backend, in a Qt event loop. The paired device is
-// 127.0.0.2. Standard output takes the synthesizer's lines; "Socket Ready" goes to the log.
-#include "DesktopScreen.h"
-#include "SystemTouchRoutes.h"
-#include "UdpTouchReceiver.h"
-#include "XTestMouseEventSink.h"
+// The app's own touch path, as the shipped app runs it: the dashboard from the composition root
+// in its window, paired with the "device" 127.0.0.2 and the touch switch turned on by a click, so
+// datagrams go through the real touch path (its thread, receiver, MouseSimulate and the session's
+// backend). Only the heartbeat is left out, since no device answers its pings here.
+//
+//   touchpath_app              touch on, the GUI thread idle
+//   touchpath_app --gui-load   touch on, and the GUI thread kept busy as a user would: popovers
+//                              opened in a loop, the file dialog opened and closed, a 1 GiB
+//                              upload, modal alerts
+//   touchpath_app --load-only  the same load with touch left off, to run beside the reference
+//
+// "Socket Ready" goes to the log (standard error); the synthesizer's lines to standard output.
+#include "AlertPresenter.h"
+#include "AppServices.h"
+#include "DashboardViewController.h"
+#include "Diagnostics.h"
+#include "MainWindow.h"
+#include "Storyboard.h"
+#include "ToggleSwitch.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
-class BenchHost final : public TouchReceiverHost {
+
+class NoHeartbeat final : public Heartbeat {
 public:
-    void touchBackDidStart() override {}
+    void startServerPing() override {}
+    void stopServerPing() override {}
+    bool isRunning() const override { return false; }
 };
+
+// The device's upload server, reduced to reading the body and answering 200.
+void serveUploads()
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(5505);
+    inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4) != 0) {
+        std::perror("touchpath_app: upload server");
+        return;
+    }
+    std::thread([listener] {
+        for (;;) {
+            const int connection = accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            std::string head;
+            char chunk[65536];
+            long long remaining = -1;
+            for (;;) {
+                const ssize_t n = read(connection, chunk, sizeof chunk);
+                if (n <= 0)
+                    break;
+                if (remaining < 0) {
+                    head.append(chunk, size_t(n));
+                    const size_t end = head.find("\r\n\r\n");
+                    if (end == std::string::npos)
+                        continue;
+                    const size_t length = head.find("Content-Length: ");
+                    remaining = length == std::string::npos
+                                    ? 0
+                                    : std::stoll(head.substr(length + 16)) -
+                                          (long long)(head.size() - end - 4);
+                } else {
+                    remaining -= n;
+                }
+                if (remaining <= 0)
+                    break;
+            }
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: "
+                                 "close\r\n\r\nok";
+            (void)!write(connection, reply, sizeof reply - 1);
+            close(connection);
+        }
+    }).detach();
+}
+
+void closeModalSoon(int ms)
+{
+    QTimer::singleShot(ms, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+}
+
+// Keeps the GUI thread busy as a user would, for as long as the process runs.
+void startGuiLoad(DashboardViewController& dashboard, const QString& bigFile)
+{
+    auto* step = new QTimer(&dashboard);
+    step->setInterval(40);
+    QObject::connect(step, &QTimer::timeout, &dashboard, [&dashboard, bigFile, n = 0]() mutable {
+        if (QApplication::activeModalWidget())
+            return;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        ++n;
+        if (n == 25) {
+            dashboard.uploadFileURL(QUrl::fromLocalFile(bigFile));
+        } else if (n % 40 == 0) {
+            // The file dialog, then a modal alert, each in its own nested event loop.
+            closeModalSoon(400);
+            if ((n / 40) % 2)
+                dashboard.uploadFileAction();
+            else
+                AlertPresenter::current().show(
+                    {QStringLiteral("Upload failed"), QStringLiteral("A modal alert.")});
+        } else if (n % 2) {
+            dashboard.showDevicesList();
+        } else {
+            dashboard.settingsIconClicked();
+        }
+    });
+    step->start();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    BenchHost host;
-    std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    UdpTouchReceiver receiver(
-        host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
-        std::make_shared<SystemTouchRoutes>());
-    receiver.start();
-    receiver.setTouchWindow(QStringLiteral("127.0.0.2"));
-    return app.exec();
+    QApplication app(argc, argv);
+    installDiagnosticsMessageHandler();
+    const QStringList args = app.arguments();
+    const bool loadOnly = args.contains(QStringLiteral("--load-only"));
+    const bool load = loadOnly || args.contains(QStringLiteral("--gui-load"));
+
+    ModalAlertPresenter alerts;
+    AlertPresenter::install(&alerts);
+    AppServices services = defaultAppServices();
+    services.makeHeartbeat = [](HeartbeatHost&) {
+        return std::make_unique<NoHeartbeat>();
+    };
+    Storyboard storyboard(services);
+    MainWindow window;
+    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
+    window.setContentViewController(dashboard);
+    // Below the strip the bench's touches land on (y 20 to 30), so they never click the app.
+    window.move(0, 200);
+    window.show();
+    dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+                                          QStringLiteral("Bench Panel"));
+    if (!loadOnly)
+        dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->click();
+
+    QTemporaryDir dir;
+    if (load) {
+        serveUploads();
+        // A sparse 1 GiB video: read at memory speed, sent over loopback.
+        const QString bigFile = dir.filePath(QStringLiteral("big.mp4"));
+        QFile file(bigFile);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(1) << 30))
+            return 1;
+        file.close();
+        startGuiLoad(*dashboard, bigFile);
+        if (loadOnly)
+            qInfo("Socket Ready (load only)");
+    }
+    const int result = app.exec();
+    AlertPresenter::install(nullptr);
+    return result;
 }

@@ -11,6 +11,7 @@
 #include "NamedImages.h"
 #include "SingleInstance.h"
 #include "Storyboard.h"
+#include "ToolkitSettings.h"
 #include "WindowActivation.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ int applicationMain(int argc, char* argv[])
 {
     answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    // Nothing is persisted, not even by Qt's own dialogs.
+    keepToolkitSettingsOffDisk();
     installDiagnosticsMessageHandler();
     parseCommandLine(app);
     // A second launch brings the first copy's window up and ends here, before it makes a window.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopMonitors.h"
 #include "FileIntake.h"
 #include "Heartbeat.h"
 #include "ServiceBrowser.h"
@@ -17,6 +18,9 @@ struct AppServices {
     std::function<std::unique_ptr<Heartbeat>(HeartbeatHost&)> makeHeartbeat;
     std::function<std::unique_ptr<FileIntake>(FileIntakeHost&)> makeFileIntake;
     std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
+    // The user's touch screen, which the settings panel offers; null where nothing follows the
+    // desktop's monitors (tests).
+    std::shared_ptr<TouchScreenChoice> touchScreens;
 };
 
 AppServices defaultAppServices();

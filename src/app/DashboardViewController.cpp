@@ -174,6 +174,15 @@ void DashboardViewController::updateTouchWindow()
     const bool on = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
     const bool stillPaired = m_touchEnabledFor && m_touchEnabledFor == m_selectedDeviceIPAddress;
     m_touchReceiver->setTouchWindow(on && stillPaired ? m_touchEnabledFor : std::nullopt);
+    showTouchReach();
+}
+
+void DashboardViewController::showTouchReach()
+{
+    const bool touchOn = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const TouchReach reach = m_touchReceiver ? m_touchReceiver->reach() : TouchReach::yes();
+    ui->touchReachLabel->setText(reach.reason);
+    ui->touchReachLabel->setVisible(touchOn && !reach.reachable);
 }
 
 void DashboardViewController::startServerPing()

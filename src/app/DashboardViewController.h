@@ -5,6 +5,7 @@
 #include "DragDropViewDelegate.h"
 #include "FileIntake.h"
 #include "Heartbeat.h"
+#include "MainWindow.h"
 #include "PelloraSettingsViewController.h"
 #include "Storyboard.h"
 #include "TouchReceiver.h"
@@ -31,7 +32,8 @@ class DashboardViewController : public QWidget,
                                 public DragDropViewDelegate,
                                 public TouchReceiverHost,
                                 public HeartbeatHost,
-                                public FileIntakeHost {
+                                public FileIntakeHost,
+                                public WindowCloseGuard {
     Q_OBJECT
 public:
     explicit DashboardViewController(Storyboard storyboard, QWidget* parent = nullptr);
@@ -79,11 +81,15 @@ public:
 
     // TouchReceiverHost
     void touchBackDidStart() override { m_isTouchBackEnabled = true; }
+    void touchReachDidChange() override { showTouchReach(); }
 
     // FileIntakeHost
     DragDropView* fileUploadView() const override;
     QLabel* uploadArrowImage() const override;
     QWidget* window() const override { return QWidget::window(); }
+
+    // WindowCloseGuard: running uploads are the upload side's to ask about.
+    bool windowShouldClose() override { return m_fileIntake->windowShouldClose(); }
 
     // DragDropViewDelegate: the drop area reports here; the upload side does the work.
     void uploadFileURL(const QUrl& url) override;
@@ -99,7 +105,12 @@ private:
     void showCastPicture(bool active);
     void showPairedPanels();
     void showUnpairedPanels();
+    // Follows touch turned on and off: which device's datagrams may act, and whether the window
+    // says that touches cannot reach the desktop.
     void updateTouchWindow();
+    // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
+    // why and what to do.
+    void showTouchReach();
 
     std::unique_ptr<Ui::DashboardViewController> ui;
     Storyboard m_storyboard;

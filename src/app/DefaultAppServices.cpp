@@ -1,38 +1,79 @@
 // The composition root: the one place that decides which real part serves each of the
-// dashboard's collaborators.
+// dashboard's collaborators, and which desktop backend touches go through.
 #include "AppServices.h"
 #include "AvahiServiceBrowser.h"
-#include "DesktopScreen.h"
+#include "DesktopMonitors.h"
+#include "Diagnostics.h"
 #include "FileIntakeController.h"
+#include "FreedesktopNotifier.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
 #include "SystemTouchRoutes.h"
-#include "UdpTouchReceiver.h"
+#include "TouchPath.h"
+#include "UnreachableMouseEventSink.h"
 #include "WindowActivation.h"
+#include "WlrVirtualPointerSink.h"
 #include "X11WindowActivation.h"
 #include "XTestMouseEventSink.h"
 
 #include <QGuiApplication>
 
+namespace {
+void logBackend(const QString& which)
+{
+    qCInfo(lcTouchback).noquote() << "Touch input goes to the desktop through " + which;
+}
+
+// Chosen once, from the session: on Wayland a compositor's own protocol, since XTest there
+// reaches only XWayland windows; on X11, XTest. Runs on the touch thread, which owns the
+// backend's connection.
+std::shared_ptr<MouseEventSink> chooseMouseEventSink()
+{
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         QGuiApplication::platformName().startsWith(u"wayland");
+    QString whyNot;
+    if (wayland) {
+        if (auto wlr = WlrVirtualPointerSink::open(&whyNot)) {
+            logBackend(QStringLiteral("the wlroots virtual pointer"));
+            return wlr;
+        }
+        qCInfo(lcTouchback).noquote() << "No touch input on this Wayland desktop: " + whyNot;
+        return std::make_shared<UnreachableMouseEventSink>(QStringLiteral(
+            "Touches cannot reach the desktop: this Wayland desktop lets no other program move "
+            "the pointer. Log in to an X11 session (such as \"GNOME on Xorg\"), or use GNOME, "
+            "KDE Plasma or sway."));
+    }
+    if (auto xtest = XTestMouseEventSink::open(&whyNot)) {
+        logBackend(QStringLiteral("XTest on the X11 display"));
+        return xtest;
+    }
+    qCInfo(lcTouchback).noquote() << "No touch input: " + whyNot;
+    return std::make_shared<UnreachableMouseEventSink>(QStringLiteral(
+        "Touches cannot reach the desktop: no X11 or Wayland display lets this program move the "
+        "pointer. Start Pellora Companion from a desktop session."));
+}
+} // namespace
+
 AppServices defaultAppServices()
 {
     AppServices services;
+    services.touchScreens = std::make_shared<TouchScreenChoice>();
     services.makeTouchbackRequester = [] {
         return std::make_unique<HDMITouchBack>();
     };
-    services.makeTouchReceiver = [](TouchReceiverHost& host) {
-        // The desktop backend is chosen once, here at the dashboard's load, so a missing X
-        // display is reported at start rather than at the first touch.
-        std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        return std::make_unique<UdpTouchReceiver>(
-            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
-            std::make_shared<SystemTouchRoutes>());
+    services.makeTouchReceiver = [screens = services.touchScreens](TouchReceiverHost& host) {
+        // Chosen here at the dashboard's load, so a desktop that takes no touches is known and
+        // logged at start rather than at the first touch.
+        return std::make_unique<TouchPath>(host, chooseMouseEventSink, screens->target(),
+                                           std::make_shared<SystemTouchRoutes>());
     };
     services.makeHeartbeat = [](HeartbeatHost& host) {
         return std::make_unique<HeartbeatMonitor>(host);
     };
     services.makeFileIntake = [](FileIntakeHost& host) {
-        return std::make_unique<FileIntakeController>(host);
+        auto intake = std::make_unique<FileIntakeController>(host);
+        intake->setNotifier(std::make_shared<FreedesktopNotifier>());
+        return intake;
     };
     services.makeServiceBrowser = [] {
         return std::make_unique<AvahiServiceBrowser>();

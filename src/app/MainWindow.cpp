@@ -20,7 +20,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_quitGuard && !m_quitGuard()) {
+    auto* content = dynamic_cast<WindowCloseGuard*>(m_content.data());
+    if ((content && !content->windowShouldClose()) || (m_quitGuard && !m_quitGuard())) {
         event->ignore();
         return;
     }

@@ -1,12 +1,47 @@
 #include "PelloraSettingsViewController.h"
 
+#include "DesktopMonitors.h"
 #include "ui_PelloraSettingsViewController.h"
 
-PelloraSettingsViewController::PelloraSettingsViewController(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::PelloraSettingsViewController>())
+PelloraSettingsViewController::PelloraSettingsViewController(
+    std::shared_ptr<TouchScreenChoice> touchScreens, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::PelloraSettingsViewController>()),
+      m_touchScreens(std::move(touchScreens))
 {
     ui->setupUi(this);
     viewDidLoad();
+}
+
+void PelloraSettingsViewController::viewDidLoad()
+{
+    initUI();
+    ui->touchScreenLabel->setVisible(bool(m_touchScreens));
+    ui->touchScreenButton->setVisible(bool(m_touchScreens));
+    if (!m_touchScreens)
+        return;
+    listTouchScreens();
+    connect(m_touchScreens.get(), &TouchScreenChoice::changed, this,
+            &PelloraSettingsViewController::listTouchScreens);
+    connect(ui->touchScreenButton, &QComboBox::activated, this, [this](int index) {
+        m_touchScreens->choose(ui->touchScreenButton->itemData(index).toString());
+    });
+}
+
+// Every monitor by name, the one touches land on selected: the chosen one, else the primary.
+void PelloraSettingsViewController::listTouchScreens()
+{
+    const std::optional<DesktopMonitor> target = m_touchScreens->target()->current();
+    const std::optional<DesktopMonitor> primary = primaryDesktopMonitor();
+    QComboBox* button = ui->touchScreenButton;
+    const QSignalBlocker quiet(button);
+    button->clear();
+    for (const DesktopMonitor& monitor : m_touchScreens->monitors()) {
+        const bool isPrimary = primary && primary->name == monitor.name;
+        button->addItem(isPrimary ? QStringLiteral("%1 (primary)").arg(monitor.name) : monitor.name,
+                        monitor.name);
+        if (target && target->name == monitor.name)
+            button->setCurrentIndex(button->count() - 1);
+    }
 }
 
 PelloraSettingsViewController::~PelloraSettingsViewController() = default;
@@ -19,6 +54,11 @@ QComboBox* PelloraSettingsViewController::fpsButton() const
 QComboBox* PelloraSettingsViewController::sessionPresentButton() const
 {
     return ui->sessionPresentButton;
+}
+
+QComboBox* PelloraSettingsViewController::touchScreenButton() const
+{
+    return ui->touchScreenButton;
 }
 
 void PelloraSettingsViewController::initUI()

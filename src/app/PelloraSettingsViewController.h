@@ -7,23 +7,31 @@ namespace Ui {
 class PelloraSettingsViewController;
 }
 class QComboBox;
+class TouchScreenChoice;
 
-// The settings panel: a frame rate and a resolution for casting. The choices live only in this
-// controller, which the dashboard keeps, so they survive closing the panel; nothing reads them.
+// The settings panel: a frame rate and a resolution for casting, and the monitor that touches
+// land on. The choices live only in memory for the run: the first two in this controller, which
+// the dashboard keeps, so they survive closing the panel (nothing reads them); the touch screen
+// in the TouchScreenChoice that the touch path follows.
 class PelloraSettingsViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit PelloraSettingsViewController(QWidget* parent = nullptr);
+    // Without touchScreens the touch screen choice is not offered.
+    explicit PelloraSettingsViewController(std::shared_ptr<TouchScreenChoice> touchScreens = {},
+                                           QWidget* parent = nullptr);
     ~PelloraSettingsViewController() override;
 
     QComboBox* fpsButton() const;
     QComboBox* sessionPresentButton() const;
+    QComboBox* touchScreenButton() const;
 
     // Fills the panel; the layout's own items are replaced.
     void initUI();
 
 private:
-    void viewDidLoad() { initUI(); }
+    void viewDidLoad();
+    void listTouchScreens();
 
     std::unique_ptr<Ui::PelloraSettingsViewController> ui;
+    std::shared_ptr<TouchScreenChoice> m_touchScreens;
 };

@@ -28,7 +28,7 @@ QWidget* Storyboard::instantiateControllerWithIdentifier(const QString& identifi
     else if (identifier == kDevicesList)
         controller = new DevicesListViewController(m_services->makeServiceBrowser(), parent);
     else if (identifier == kSettings)
-        controller = new PelloraSettingsViewController(parent);
+        controller = new PelloraSettingsViewController(m_services->touchScreens, parent);
 
     if (!controller) {
         qCWarning(lcApp) << "No controller with identifier" << identifier;

@@ -51,6 +51,16 @@ void AlertPresenter::show(const Alert& alert)
     emit alertClosed();
 }
 
+bool AlertPresenter::ask(const Question& question)
+{
+    ++m_openCount;
+    emit alertOpened();
+    const bool accepted = presentQuestion(question);
+    --m_openCount;
+    emit alertClosed();
+    return accepted;
+}
+
 int ModalAlertPresenter::widthForTitle(const QString& title)
 {
     // Title bars use a bold face, often larger than the text's; their buttons and the gaps
@@ -102,4 +112,19 @@ void ModalAlertPresenter::present(const Alert& alert)
     // Over the window the user works in, so it opens centred on it and blocks only the app.
     const std::unique_ptr<QMessageBox> box = makeBox(alert, userWindow());
     box->exec();
+}
+
+bool ModalAlertPresenter::presentQuestion(const Question& question)
+{
+    const std::unique_ptr<QMessageBox> box =
+        makeBox(Alert{question.message, question.informativeText}, userWindow());
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton* accept = box->addButton(question.acceptButton, QMessageBox::AcceptRole);
+    QPushButton* reject = box->addButton(question.rejectButton, QMessageBox::RejectRole);
+    // Return and Escape both keep things as they are; going on takes a deliberate choice.
+    box->setDefaultButton(reject);
+    box->setEscapeButton(reject);
+    box->exec();
+    return box->clickedButton() == accept;
 }

@@ -20,8 +20,19 @@ struct Alert {
     bool operator==(const Alert&) const = default;
 };
 
-// Shows alerts. The app installs a modal presenter; tests install a recording one, so no test
-// ever blocks on a dialog. The base class tracks whether an alert is open, because the
+// A modal question with two answers: the one that goes on (accept) and the one that keeps things
+// as they are (reject, also Escape and closing the dialog).
+struct Question {
+    QString message;
+    QString informativeText;
+    QString acceptButton;
+    QString rejectButton;
+
+    bool operator==(const Question&) const = default;
+};
+
+// Shows alerts and questions. The app installs a modal presenter; tests install a recording one, so
+// no test ever blocks on a dialog. The base class tracks whether an alert is open, because the
 // heartbeat holds its ticks back while one is.
 class AlertPresenter : public QObject {
     Q_OBJECT
@@ -36,6 +47,9 @@ public:
 
     // Shows the alert and returns once it is dismissed.
     void show(const Alert& alert);
+    // Asks the question and returns once it is answered: true for the accept button. While it is
+    // open it counts as an open alert.
+    bool ask(const Question& question);
     bool isAlertOpen() const { return m_openCount > 0; }
 
 signals:
@@ -44,6 +58,7 @@ signals:
 
 protected:
     virtual void present(const Alert& alert) = 0;
+    virtual bool presentQuestion(const Question& question) = 0;
 
 private:
     int m_openCount = 0;
@@ -63,16 +78,21 @@ public:
 
 protected:
     void present(const Alert& alert) override;
+    bool presentQuestion(const Question& question) override;
 };
 
-// For tests: records every alert and answers at once. `onPresent` runs while the alert counts
-// as open, so a test can check what happens (or does not) during an alert.
+// For tests: records every alert and question and answers at once. `onPresent` runs while the
+// alert counts as open, so a test can check what happens (or does not) during an alert; a
+// question gets `answer` (reject unless a test says otherwise), or what `onAsk` returns.
 class RecordingAlertPresenter final : public AlertPresenter {
     Q_OBJECT
 public:
     using AlertPresenter::AlertPresenter;
     std::vector<Alert> alerts;
     std::function<void(const Alert&)> onPresent;
+    std::vector<Question> questions;
+    bool answer = false;
+    std::function<bool(const Question&)> onAsk;
 
 protected:
     void present(const Alert& alert) override
@@ -80,5 +100,10 @@ protected:
         alerts.push_back(alert);
         if (onPresent)
             onPresent(alert);
+    }
+    bool presentQuestion(const Question& question) override
+    {
+        questions.push_back(question);
+        return onAsk ? onAsk(question) : answer;
     }
 };

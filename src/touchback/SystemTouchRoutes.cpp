@@ -21,6 +21,7 @@ int SystemTouchRoutes::interfaceTowards(quint32 device) const
     if (m_routeDevice != device || now - m_routeAt >= kFresh) {
         const QByteArray name = ::interfaceTowards(device);
         m_routeInterface = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
+        m_routeInterfaceName = m_routeInterface ? name : QByteArray();
         m_routeDevice = device;
         m_routeAt = now;
     }
@@ -29,10 +30,18 @@ int SystemTouchRoutes::interfaceTowards(quint32 device) const
 
 bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
 {
-    char name[IF_NAMESIZE] = {};
-    if (interfaceIndex <= 0 || !if_indextoname(unsigned(interfaceIndex), name))
+    if (interfaceIndex <= 0)
         return false;
     const std::lock_guard lock(m_mutex);
+    // The interface is nearly always the one the route lookup named, whose name is kept: no
+    // lookup by index (a socket, an ioctl and a close) for each datagram.
+    QByteArray name = interfaceIndex == m_routeInterface ? m_routeInterfaceName : QByteArray();
+    if (name.isEmpty()) {
+        char buffer[IF_NAMESIZE] = {};
+        if (!if_indextoname(unsigned(interfaceIndex), buffer))
+            return false;
+        name = buffer;
+    }
     for (const InterfaceAddressEntry& entry : addresses(Clock::now())) {
         if (entry.name != name || !entry.address ||
             size_t(entry.address->size()) < sizeof(sockaddr_in))

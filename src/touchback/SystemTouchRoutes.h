@@ -28,4 +28,6 @@ private:
     mutable Clock::time_point m_routeAt;
     mutable std::optional<quint32> m_routeDevice;
     mutable int m_routeInterface = 0;
+    // Its name, so the datagram path needs no lookup of its own for the interface it checks.
+    mutable QByteArray m_routeInterfaceName;
 };

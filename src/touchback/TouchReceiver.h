@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MouseEventSink.h"
+
 #include <QString>
 #include <optional>
 
@@ -9,6 +11,11 @@ public:
     virtual ~TouchReceiverHost() = default;
     // The socket is receiving ("Socket Ready").
     virtual void touchBackDidStart() = 0;
+    // The socket could not be opened on the touch port (taken by another program, or refused);
+    // `error` is the system's text.
+    virtual void touchPortDidFail(const QString& error) { (void)error; }
+    // TouchReceiver::reach() may have changed. On the GUI thread.
+    virtual void touchReachDidChange() {}
 };
 
 // The UDP receiver of touch datagrams. The dashboard checks the start guard itself (switch on or
@@ -24,4 +31,6 @@ public:
     // stays open after touchback is turned off, but acts on nothing until this names a device.
     // An address that is not dotted IPv4 names none.
     virtual void setTouchWindow(const std::optional<QString>& deviceAddress) = 0;
+    // Whether touches can reach the desktop: the port is open and the desktop backend can post.
+    virtual TouchReach reach() const { return TouchReach::yes(); }
 };

@@ -54,8 +54,10 @@ void UdpTouchReceiver::start()
     m_sendUdpSocket.reset();
     m_sendUdpSocket = std::make_unique<Socket>();
     const int fd = openSocket();
-    if (fd < 0)
+    if (fd < 0) {
+        m_host.touchPortDidFail(m_lastError);
         return;
+    }
     m_sendUdpSocket->fd = fd;
     m_sendUdpSocket->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_sendUdpSocket->notifier.get(), &QSocketNotifier::activated,
@@ -74,7 +76,8 @@ int UdpTouchReceiver::openSocket()
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error enabling broadcasting: " + errnoText(error);
+        m_lastError = errnoText(error);
+        qCInfo(lcTouchback).noquote() << "Error enabling broadcasting: " + m_lastError;
         return -1;
     }
 
@@ -85,7 +88,8 @@ int UdpTouchReceiver::openSocket()
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error binding to port: " + errnoText(error);
+        m_lastError = errnoText(error);
+        qCInfo(lcTouchback).noquote() << "Error binding to port: " + m_lastError;
         return -1;
     }
 
@@ -93,7 +97,8 @@ int UdpTouchReceiver::openSocket()
     if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         const int error = errno;
         ::close(fd);
-        qCInfo(lcTouchback).noquote() << "Error receiving: " + errnoText(error);
+        m_lastError = errnoText(error);
+        qCInfo(lcTouchback).noquote() << "Error receiving: " + m_lastError;
         return -1;
     }
     return fd;

@@ -46,4 +46,6 @@ private:
     std::unique_ptr<Socket> m_sendUdpSocket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
     QByteArray m_buffer;
+    // Why the last start failed, in the system's words.
+    QString m_lastError;
 };

@@ -1,44 +1,27 @@
 #include "XTestMouseEventSink.h"
 
-#include "Diagnostics.h"
-
-#include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <cmath>
 
-namespace {
-class DroppingMouseEventSink final : public MouseEventSink {
-public:
-    void post(const MouseEvent&) override {}
-};
-} // namespace
-
-std::unique_ptr<XTestMouseEventSink>
-XTestMouseEventSink::open(std::function<XScreenMapping()> mapping)
+std::unique_ptr<XTestMouseEventSink> XTestMouseEventSink::open(QString* whyNot)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        qCInfo(lcTouchback).noquote() << "No X display for touch input (DISPLAY is unset or cannot "
-                                         "be opened); touch events are dropped";
+    const auto fail = [whyNot](const char* reason) {
+        if (whyNot)
+            *whyNot = QString::fromUtf8(reason);
         return nullptr;
-    }
+    };
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return fail("no X display (DISPLAY is unset or cannot be opened)");
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         XCloseDisplay(display);
-        qCInfo(lcTouchback).noquote()
-            << "The X server has no XTEST extension; touch events are dropped";
-        return nullptr;
+        return fail("the X server has no XTEST extension");
     }
-    return std::unique_ptr<XTestMouseEventSink>(
-        new XTestMouseEventSink(display, std::move(mapping)));
+    return std::unique_ptr<XTestMouseEventSink>(new XTestMouseEventSink(display));
 }
 
-XTestMouseEventSink::XTestMouseEventSink(_XDisplay* display,
-                                         std::function<XScreenMapping()> mapping)
-    : m_display(display), m_mapping(std::move(mapping))
-{
-}
+XTestMouseEventSink::XTestMouseEventSink(_XDisplay* display) : m_display(display) {}
 
 XTestMouseEventSink::~XTestMouseEventSink()
 {
@@ -47,78 +30,17 @@ XTestMouseEventSink::~XTestMouseEventSink()
 
 void XTestMouseEventSink::post(const MouseEvent& event)
 {
-    const std::optional<QPoint> pixel =
-        xScreenPixel(event.position, m_mapping ? m_mapping() : XScreenMapping{});
-    if (!pixel) {
-        qCInfo(lcTouchback).noquote()
-            << QStringLiteral(
-                   "Dropped a mouse event at (%1, %2): outside the X screen's coordinates")
-                   .arg(event.position.x())
-                   .arg(event.position.y());
+    const QRect monitor = targetMonitor().geometry;
+    const std::optional<QPoint> pixel = monitorPixel(event, monitor.size());
+    if (!pixel || !m_clicks.admits(event))
         return;
-    }
-    if (!reachesX(event))
-        return;
+    const QPoint root = monitor.topLeft() + *pixel;
     // -1: the screen the pointer is on.
-    XTestFakeMotionEvent(m_display, -1, pixel->x(), pixel->y(), CurrentTime);
-    switch (event.type) {
-    case MouseEventType::LeftMouseDown:
-        XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
-        m_leftButtonDown = true;
-        break;
-    case MouseEventType::LeftMouseUp:
-        XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
-        m_leftButtonDown = false;
-        break;
-    case MouseEventType::LeftMouseDragged:
-        break;
-    }
+    XTestFakeMotionEvent(m_display, -1, root.x(), root.y(), CurrentTime);
+    if (event.type != MouseEventType::LeftMouseDragged)
+        XTestFakeButtonEvent(m_display, Button1,
+                             event.type == MouseEventType::LeftMouseDown ? True : False,
+                             CurrentTime);
+    m_clicks.posted(event);
     XFlush(m_display);
-}
-
-bool XTestMouseEventSink::reachesX(const MouseEvent& event) const
-{
-    // A double click comes as click state 1 down/up, then click state 2 down/up, after the
-    // second touch's own press, or after a plain click when that press went missing. Either way
-    // X has already seen the first click, and counts every press it gets: the sequence may add
-    // only the second click. Its click-state-1 pair adds nothing, its click-state-2 press only
-    // when the button is not already down, and its last release always ends the click.
-    if (!event.clickState)
-        return true;
-    switch (event.type) {
-    case MouseEventType::LeftMouseDown:
-        return *event.clickState >= 2 && !m_leftButtonDown;
-    case MouseEventType::LeftMouseUp:
-        return *event.clickState >= 2;
-    case MouseEventType::LeftMouseDragged:
-        return true;
-    }
-    return true;
-}
-
-std::optional<QPoint> xScreenPixel(QPointF points, const XScreenMapping& mapping)
-{
-    // The pixel that holds the point.
-    const double x =
-        mapping.primaryScreenOrigin.x() + std::floor(points.x() * mapping.devicePixelRatio);
-    const double y =
-        mapping.primaryScreenOrigin.y() + std::floor(points.y() * mapping.devicePixelRatio);
-    const auto fits = [](double v) {
-        return std::isfinite(v) && v >= -32768.0 && v <= 32767.0;
-    };
-    if (!fits(x) || !fits(y))
-        return std::nullopt;
-    return QPoint(int(x), int(y));
-}
-
-std::unique_ptr<MouseEventSink> makeMouseEventSink(std::function<XScreenMapping()> mapping)
-{
-    if (std::unique_ptr<XTestMouseEventSink> xtest =
-            XTestMouseEventSink::open(std::move(mapping))) {
-        if (QGuiApplication::platformName().startsWith(u"wayland"))
-            qCInfo(lcTouchback).noquote()
-                << "This is a Wayland session: touch input reaches X11 (XWayland) windows only";
-        return xtest;
-    }
-    return std::make_unique<DroppingMouseEventSink>();
 }

@@ -69,19 +69,30 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
     return {};
 }
 
+bool DragDropView::acceptAsCopy(QDropEvent* event)
+{
+    // Always a copy, whatever the source proposes: a source that honours a move deletes the
+    // user's file once the drop is accepted. A drag that cannot be a copy is refused.
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void DragDropView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_delegate)
+    // Whatever the drag carries: the drop rule decides at the drop.
+    if (acceptAsCopy(event) && m_delegate)
         m_delegate->draggingBegin();
-    // Every operation, whatever the drag carries: the drop rule decides at the drop.
-    event->acceptProposedAction();
 }
 
 void DragDropView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_delegate)
+    if (acceptAsCopy(event) && m_delegate)
         m_delegate->draggingInprogress();
-    event->acceptProposedAction();
 }
 
 void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -94,7 +105,9 @@ void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)
 void DragDropView::dropEvent(QDropEvent* event)
 {
     using Kind = DropOutcome::Kind;
-    const DropOutcome outcome = dropRule(event->mimeData());
+    // A drag that cannot be a copy is refused here too; entering already turned it away.
+    const DropOutcome outcome =
+        event->possibleActions() & Qt::CopyAction ? dropRule(event->mimeData()) : DropOutcome{};
     switch (outcome.kind) {
     case Kind::PNGImage:
         qCInfo(lcUpload) << "PNG image";
@@ -109,7 +122,7 @@ void DragDropView::dropEvent(QDropEvent* event)
         break;
     }
     if (outcome.accepted())
-        event->acceptProposedAction();
+        acceptAsCopy(event);
     else
         event->ignore();
 

@@ -43,6 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static bool acceptAsCopy(QDropEvent* event);
     void layoutProgressView();
 
     DragDropViewDelegate* m_delegate = nullptr;

@@ -15,15 +15,33 @@ QStringList FileTypeLists::pickerExtensions() const
     return imageFileTypes + videoFileTypes + documentsFileTypes;
 }
 
+std::optional<FileTypeLists::Match> FileTypeLists::match(const QString& fileExtension) const
+{
+    const std::pair<QString, const QStringList*> lists[] = {
+        {QStringLiteral("image"), &imageFileTypes},
+        {QStringLiteral("video"), &videoFileTypes},
+        {QStringLiteral("document"), &documentsFileTypes},
+    };
+    for (const auto& [kindWord, list] : lists) {
+        for (const QString& entry : *list) {
+            if (entry.compare(fileExtension, Qt::CaseInsensitive) == 0)
+                return Match{kindWord, entry};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> FileTypeLists::kindWordFor(const QString& fileExtension) const
 {
-    if (imageFileTypes.contains(fileExtension, Qt::CaseSensitive))
-        return QStringLiteral("image");
-    if (videoFileTypes.contains(fileExtension, Qt::CaseSensitive))
-        return QStringLiteral("video");
-    if (documentsFileTypes.contains(fileExtension, Qt::CaseSensitive))
-        return QStringLiteral("document");
-    return std::nullopt;
+    const std::optional<Match> found = match(fileExtension);
+    return found ? std::optional(found->kindWord) : std::nullopt;
+}
+
+std::optional<QString> FileTypeLists::fileTypeTextFor(const QString& fileExtension) const
+{
+    const std::optional<Match> found = match(fileExtension);
+    return found ? std::optional(fileTypeText(found->kindWord, found->listedExtension))
+                 : std::nullopt;
 }
 
 QString fileNameOfURL(const QUrl& url)

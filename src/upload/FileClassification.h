@@ -16,9 +16,20 @@ struct FileTypeLists {
     // The picker's filter: the image, then the video, then the document extensions.
     QStringList pickerExtensions() const;
 
-    // "image", "video" or "document"; none when no list holds the extension. Letter case counts:
-    // "PNG" is not "png".
+    // "image", "video" or "document"; none when no list holds the extension. Letter case does not
+    // count: cameras name their photos IMG_0001.JPG.
     std::optional<QString> kindWordFor(const QString& fileExtension) const;
+
+    // The device's type text for the extension, with the extension spelt as its list spells it
+    // (IMG_0001.JPG goes as image/jpg); none when no list holds it.
+    std::optional<QString> fileTypeTextFor(const QString& fileExtension) const;
+
+private:
+    struct Match {
+        QString kindWord;
+        QString listedExtension;
+    };
+    std::optional<Match> match(const QString& fileExtension) const;
 };
 
 // The last component of the URL's path; a folder URL's trailing "/" does not count.

@@ -27,4 +27,7 @@ class FileIntake : public DragDropViewDelegate {
 public:
     // The file picker (the upload button's action).
     virtual void uploadFileAction() = 0;
+    // Asked before the window closes (and so the app quits): true when it may. While uploads
+    // run, the user is asked first; a yes ends them, so the device sees them broken off.
+    virtual bool windowShouldClose() = 0;
 };

@@ -1,18 +1,33 @@
 #include "FileIntakeController.h"
 
 #include "AlertPresenter.h"
+#include "DesktopNotifier.h"
 #include "Diagnostics.h"
 #include "DragDropView.h"
+#include "HttpClient.h"
 #include "NamedImages.h"
+#include "ToolkitSettings.h"
 #include "UploadDataToHost.h"
-#include "UploadFile.h"
 #include "UploadProgressView.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+
+namespace {
+const Question kQuitWhileUploading{
+    QStringLiteral("An upload is in progress. Quit anyway?"),
+    QStringLiteral("Quitting now stops it before the display has the whole file."),
+    QStringLiteral("Quit"), QStringLiteral("Keep Uploading")};
+
+QString sentText(const QString& fileName)
+{
+    return QStringLiteral("\u201c%1\u201d was sent to the display.").arg(fileName);
+}
+} // namespace
 
 FileIntakeController::FileIntakeController(FileIntakeHost& host, Timing timing, QObject* parent)
     : QObject(parent), m_host(host), m_timing(timing),
@@ -89,6 +104,8 @@ void FileIntakeController::uploadFileAction()
         showCannotUploadAlert();
         return;
     }
+    // The dialog would otherwise keep its history in ~/.config/QtProject.conf.
+    keepToolkitSettingsOffDisk();
     QFileDialog dialog(m_host.window());
     dialog.setAccessibleName(QStringLiteral("Choose a file to upload"));
     configureFilePicker(dialog);
@@ -101,20 +118,40 @@ void FileIntakeController::uploadFileAction()
     }
 }
 
-void FileIntakeController::uploadFileWithURL(const QUrl& url)
+bool FileIntakeController::windowShouldClose()
 {
-    QTimer::singleShot(m_timing.uploadDelay, this, [this, url] { classifyAndUpload(url); });
+    if (m_running.empty())
+        return true;
+    if (!AlertPresenter::current().ask(kQuitWhileUploading))
+        return false;
+    // Ended here rather than left to the quit, so each ends as a cancel: no alerts on the way out.
+    for (const auto& [id, cancellation] : m_running)
+        cancellation->cancel();
+    return true;
 }
 
-void FileIntakeController::classifyAndUpload(const QUrl& url)
+void FileIntakeController::uploadFileWithURL(const QUrl& url)
+{
+    const QString path = url.toLocalFile();
+    auto opened = std::make_shared<Opened>(UploadFile::open(path));
+    if (auto* file = std::get_if<std::shared_ptr<UploadFile>>(opened.get());
+        file && QFileInfo(path).isSymLink()) {
+        qCInfo(lcUpload).noquote()
+            << QStringLiteral("%1 is a symbolic link to %2").arg(path, (*file)->openedPath());
+    }
+    QTimer::singleShot(m_timing.uploadDelay, this,
+                       [this, url, opened] { classifyAndUpload(url, *opened); });
+}
+
+void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& opened)
 {
     const QString fileName = fileNameOfURL(url);
     qCInfo(lcUpload).noquote() << QStringLiteral("File name %1").arg(fileName);
     const QString extension = fileExtensionOf(fileName);
     qCInfo(lcUpload).noquote() << QStringLiteral("File extension %1").arg(extension);
 
-    const std::optional<QString> kind = m_lists.kindWordFor(extension);
-    if (!kind) {
+    const std::optional<QString> fileType = m_lists.fileTypeTextFor(extension);
+    if (!fileType) {
         // The device has no type text for it; sending "(null)/ext" would only fail there.
         AlertPresenter::current().show(Alert{
             QStringLiteral("Cannot upload"),
@@ -122,8 +159,7 @@ void FileIntakeController::classifyAndUpload(const QUrl& url)
                 .arg(fileName, m_lists.pickerExtensions().join(QStringLiteral(", ")))});
         return;
     }
-    const QString fileType = fileTypeText(*kind, extension);
-    qCInfo(lcUpload).noquote() << QStringLiteral("File type %1").arg(fileType);
+    qCInfo(lcUpload).noquote() << QStringLiteral("File type %1").arg(*fileType);
 
     const std::optional<QString> deviceIP = m_host.selectedDeviceIPAddress();
     if (!deviceIP) {
@@ -131,28 +167,51 @@ void FileIntakeController::classifyAndUpload(const QUrl& url)
             QStringLiteral("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
         return;
     }
-    auto opened = UploadFile::open(url.toLocalFile());
     if (auto* reason = std::get_if<QString>(&opened)) {
         UploadDataToHost::showFailureAlert(*reason);
         return;
     }
+    const std::shared_ptr<UploadFile> file = std::get<std::shared_ptr<UploadFile>>(opened);
 
     UploadDataToHost uploader;
-    uploader.initWithFileType(fileType, std::nullopt, fileName, deviceIP);
-    uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
+    uploader.initWithFileType(*fileType, std::nullopt, fileName, deviceIP);
+    uploader.fileSource = file;
 
-    DragDropView* view = m_host.fileUploadView();
-    if (view) {
-        QPointer<UploadProgressView> progress = view->progressView();
-        const int row = progress->addUpload(fileName);
+    const int id = m_nextUploadId++;
+    // The row's button may outlive the uploader; the handle outlives both.
+    const std::shared_ptr<HttpCancellation> cancellation = uploader.cancellation();
+    QPointer<FileIntakeController> self(this);
+    QPointer<UploadProgressView> progress;
+    int row = 0;
+    if (DragDropView* view = m_host.fileUploadView()) {
+        progress = view->progressView();
+        row =
+            progress->addUpload(fileName, file->size(), [cancellation] { cancellation->cancel(); });
         uploader.onProgress = [progress, row](qint64 sent, qint64 total) {
             if (progress)
                 progress->setProgress(row, sent, total);
         };
-        uploader.onEnded = [progress, row] {
-            if (progress)
-                progress->removeUpload(row);
-        };
     }
+    uploader.onSent = [self, fileName] {
+        if (self)
+            self->uploadSent(fileName);
+    };
+    uploader.onEnded = [self, progress, row, id] {
+        if (progress)
+            progress->removeUpload(row);
+        if (self)
+            self->m_running.erase(id);
+    };
+    m_running.emplace(id, cancellation);
     uploader.upload();
+}
+
+void FileIntakeController::uploadSent(const QString& fileName)
+{
+    if (DragDropView* view = m_host.fileUploadView())
+        view->progressView()->showMessage(sentText(fileName));
+    // The window says it where the user looks; elsewhere, the desktop does.
+    QWidget* window = m_host.window();
+    if (m_notifier && !(window && window->isActiveWindow()))
+        m_notifier->notify(QStringLiteral("Upload finished"), sentText(fileName));
 }

@@ -2,11 +2,17 @@
 
 #include "FileClassification.h"
 #include "FileIntake.h"
+#include "UploadFile.h"
 
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <variant>
 
+class DesktopNotifier;
+class HttpCancellation;
 class QFileDialog;
 
 // The two half-second waits; tests shorten them.
@@ -16,7 +22,8 @@ struct FileIntakeTiming {
 };
 
 // The dashboard's upload side: the drop area's looks, the upload gate, the file picker, the
-// classification half a second after a file arrives, and the hand-over to UploadDataToHost.
+// classification half a second after a file arrives, the hand-over to UploadDataToHost, and
+// the uploads' rows: progress, Cancel, and a word when a file has arrived.
 class FileIntakeController final : public QObject, public FileIntake {
     Q_OBJECT
 public:
@@ -29,6 +36,13 @@ public:
 
     const FileTypeLists& fileTypeLists() const { return m_lists; }
     void setPickerRunner(PickerRunner runner) { m_runPicker = std::move(runner); }
+    // Tells of a finished upload while the window is not active; none: the window alone says it.
+    void setNotifier(std::shared_ptr<DesktopNotifier> notifier)
+    {
+        m_notifier = std::move(notifier);
+    }
+
+    int uploadsInProgress() const { return int(m_running.size()); }
 
     // DragDropViewDelegate
     void uploadFileURL(const QUrl& url) override;
@@ -38,8 +52,10 @@ public:
 
     // FileIntake
     void uploadFileAction() override;
+    bool windowShouldClose() override;
 
-    // Schedules the classification and upload of that file, half a second from now.
+    // Opens the file now, so what is sent is the file chosen even if its path names another
+    // one a moment later, and schedules its classification and upload half a second from now.
     void uploadFileWithURL(const QUrl& url);
 
     // Sets up a picker as the upload button opens it (one existing file, the 18 extensions,
@@ -49,11 +65,17 @@ public:
     static void showCannotUploadAlert();
 
 private:
-    void classifyAndUpload(const QUrl& url);
+    using Opened = std::variant<std::shared_ptr<UploadFile>, QString>;
+    void classifyAndUpload(const QUrl& url, const Opened& opened);
+    void uploadSent(const QString& fileName);
     void setLook(bool active);
 
     FileIntakeHost& m_host;
     Timing m_timing;
     const FileTypeLists& m_lists = FileTypeLists::standard();
     PickerRunner m_runPicker;
+    std::shared_ptr<DesktopNotifier> m_notifier;
+    // The uploads under way, by an id of their own, with what ends each.
+    std::map<int, std::shared_ptr<HttpCancellation>> m_running;
+    int m_nextUploadId = 1;
 };

@@ -75,6 +75,13 @@ void UploadDataToHost::showFailureAlert(const QString& text)
     AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
 }
 
+UploadDataToHost::UploadDataToHost() : m_cancellation(std::make_shared<HttpCancellation>()) {}
+
+void UploadDataToHost::cancel()
+{
+    m_cancellation->cancel();
+}
+
 void UploadDataToHost::upload()
 {
     printLine(QStringLiteral("Uploading..."));
@@ -82,6 +89,7 @@ void UploadDataToHost::upload()
         if (onEnded)
             postToMainThread(onEnded);
     };
+    const std::shared_ptr<HttpCancellation> cancellation = m_cancellation;
 
     // Without an address or contents there is no request to build; the intake tells the user
     // before it gets here.
@@ -134,15 +142,22 @@ void UploadDataToHost::upload()
     };
     if (onProgress)
         request.uploadProgress = ProgressThrottle(onProgress);
+    request.cancellation = cancellation;
 
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
 
     HttpClient& client = httpClient ? *httpClient : HttpClient::shared();
-    client.send(std::move(request), [ended, readFailed, name](std::optional<QByteArray> body,
-                                                              std::optional<HttpResponse> response,
-                                                              std::optional<QString> error) {
+    client.send(std::move(request), [ended, sent = onSent, cancellation, readFailed,
+                                     name](std::optional<QByteArray> body,
+                                           std::optional<HttpResponse> response,
+                                           std::optional<QString> error) {
         ended();
+        // The user ended it: whatever the device made of it, there is nothing to tell them.
+        if (cancellation->isCancelled()) {
+            printLine(QStringLiteral("Upload cancelled"));
+            return;
+        }
         if (readFailed->load()) {
             // Our own side failed, not the device: say so rather than fail silently.
             postToMainThread([name] {
@@ -163,6 +178,8 @@ void UploadDataToHost::upload()
         }
         if (response->statusCode == 200) {
             printLine(QStringLiteral("Successfully uploaded"));
+            if (sent)
+                postToMainThread(sent);
             return;
         }
         postToMainThread([] { showFailureAlert(QStringLiteral("File Upload failed.")); });

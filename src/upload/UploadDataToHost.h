@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class HttpCancellation;
 class HttpClient;
 
 // Sends one file to the paired device's upload server: POST http://<device>:5505/uploadfile with
@@ -18,7 +19,7 @@ class HttpClient;
 // which is streamed: the same bytes go out, but the file is never held in memory.
 class UploadDataToHost {
 public:
-    UploadDataToHost() = default;
+    UploadDataToHost();
 
     std::optional<QString> fileType;
     std::optional<QByteArray> data;
@@ -27,9 +28,11 @@ public:
 
     // Used when `data` is absent: the opened file, read while the body goes out.
     std::shared_ptr<UploadFile> fileSource;
-    // Both run on the main thread. Progress comes in body bytes (sent, in all), a few hundred
-    // times per upload at most; `onEnded` comes once, however the upload ends.
+    // All run on the main thread. Progress comes in body bytes (sent, in all), a few hundred
+    // times per upload at most; `onSent` comes when the device has taken the file (status 200);
+    // `onEnded` comes once, however the upload ends.
     std::function<void(qint64, qint64)> onProgress;
+    std::function<void()> onSent;
     std::function<void()> onEnded;
     // The client that sends the request; null: the shared one.
     HttpClient* httpClient = nullptr;
@@ -41,10 +44,19 @@ public:
     // Builds the request and starts it; returns before any reply.
     void upload();
 
+    // Ends what upload() has started, from any thread, at any time (before upload(): it sends
+    // nothing): nothing more is sent, the device sees the upload broken off, and no failure
+    // alert follows. The handle does the same for whoever outlives this object (a progress row).
+    void cancel();
+    std::shared_ptr<HttpCancellation> cancellation() const { return m_cancellation; }
+
     static QByteArray makeMultipartBody(const QByteArray& data, const QString& fieldName,
                                         const QString& fileName, const QString& boundary,
                                         const QString& fileType);
 
     // The "Failure" alert (warning style). Main thread only.
     static void showFailureAlert(const QString& text);
+
+private:
+    std::shared_ptr<HttpCancellation> m_cancellation;
 };

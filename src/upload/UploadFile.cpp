@@ -41,7 +41,10 @@ std::variant<std::shared_ptr<UploadFile>, QString> UploadFile::open(const QStrin
         return QStringLiteral("%1 is not a regular file.").arg(quoted(path));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::shared_ptr<UploadFile>(new UploadFile(fd, qint64(st.st_size)));
+    // Asked of the descriptor, not the path: it names the file that is sent, even if a link
+    // changes after the open.
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    return std::shared_ptr<UploadFile>(new UploadFile(fd, qint64(st.st_size), opened));
 }
 
 UploadFile::~UploadFile()

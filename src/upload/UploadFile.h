@@ -19,12 +19,18 @@ public:
 
     // The size when it was opened; exactly this many bytes are sent.
     qint64 size() const { return m_size; }
+    // The path of the file that was opened, after every symbolic link (empty if unknown).
+    QString openedPath() const { return m_openedPath; }
 
     // The descriptor as a QFile on the calling thread. Only the first call gets it.
     std::unique_ptr<QFile> takeFile();
 
 private:
-    UploadFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    UploadFile(int fd, qint64 size, QString openedPath)
+        : m_fd(fd), m_size(size), m_openedPath(std::move(openedPath))
+    {
+    }
     int m_fd;
     qint64 m_size;
+    QString m_openedPath;
 };

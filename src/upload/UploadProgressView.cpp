@@ -2,8 +2,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+QString sizeText(qint64 bytes)
+{
+    // As the desktop's file managers count: 1 MB is a million bytes.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+} // namespace
 
 UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
 {
@@ -11,10 +22,33 @@ UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 4, 8, 4);
     m_layout->setSpacing(2);
+
+    // The message carries a file name: never markup. Its text is its accessible name.
+    m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->hide();
+    m_layout->addWidget(m_message);
+
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    connect(m_messageTimer, &QTimer::timeout, this, [this] {
+        m_message->clear();
+        m_message->hide();
+        updateVisibility();
+        emit rowsChanged();
+    });
     hide();
 }
 
-int UploadProgressView::addUpload(const QString& fileName)
+QString UploadProgressView::statusText(qint64 sent, qint64 total, qint64 fileSize)
+{
+    const qint64 percent = total > 0 ? qBound(qint64(0), sent * 100 / total, qint64(100)) : 0;
+    return QStringLiteral("%1% of %2").arg(percent).arg(sizeText(fileSize));
+}
+
+int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
+                                  std::function<void()> onCancel)
 {
     const int key = m_nextKey++;
     auto* row = new QWidget(this);
@@ -35,11 +69,28 @@ int UploadProgressView::addUpload(const QString& fileName)
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Upload progress of %1").arg(fileName));
 
-    layout->addWidget(name, 1);
-    layout->addWidget(bar, 2);
-    m_layout->addWidget(row);
-    m_rows.emplace(key, Row{row, name, bar});
-    show();
+    auto* status = new QLabel(row);
+    status->setTextFormat(Qt::PlainText);
+    status->setText(statusText(0, 1, fileSize));
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    cancel->setAccessibleName(QStringLiteral("Cancel upload of %1").arg(fileName));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this, key, onCancel = std::move(onCancel)] {
+        // The row goes first, so the user sees the upload end at the click.
+        removeUpload(key);
+        if (onCancel)
+            onCancel();
+    });
+
+    layout->addWidget(name, 2);
+    layout->addWidget(bar, 3);
+    layout->addWidget(status, 0);
+    layout->addWidget(cancel, 0);
+    // Rows stay above the message.
+    m_layout->insertWidget(m_layout->count() - 1, row);
+    m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
+    updateVisibility();
     emit rowsChanged();
     return key;
 }
@@ -50,6 +101,7 @@ void UploadProgressView::setProgress(int key, qint64 sent, qint64 total)
     if (it == m_rows.end() || total <= 0)
         return;
     it->second.bar->setValue(int(qBound(qint64(0), sent * 1000 / total, qint64(1000))));
+    it->second.status->setText(statusText(sent, total, it->second.fileSize));
 }
 
 void UploadProgressView::removeUpload(int key)
@@ -57,11 +109,28 @@ void UploadProgressView::removeUpload(int key)
     const auto it = m_rows.find(key);
     if (it == m_rows.end())
         return;
-    delete it->second.widget;
+    // Later: the row's own Cancel button may be what removes it.
+    it->second.widget->hide();
+    it->second.widget->deleteLater();
+    m_layout->removeWidget(it->second.widget);
     m_rows.erase(it);
-    if (m_rows.empty())
-        hide();
+    updateVisibility();
     emit rowsChanged();
+}
+
+void UploadProgressView::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_message->setAccessibleName(text);
+    m_message->show();
+    m_messageTimer->start(messageDuration);
+    updateVisibility();
+    emit rowsChanged();
+}
+
+void UploadProgressView::updateVisibility()
+{
+    setVisible(!m_rows.empty() || !m_message->isHidden());
 }
 
 QLabel* UploadProgressView::nameLabel(int key) const
@@ -74,4 +143,21 @@ QProgressBar* UploadProgressView::progressBar(int key) const
 {
     const auto it = m_rows.find(key);
     return it == m_rows.end() ? nullptr : it->second.bar;
+}
+
+QLabel* UploadProgressView::statusLabel(int key) const
+{
+    const auto it = m_rows.find(key);
+    return it == m_rows.end() ? nullptr : it->second.status;
+}
+
+QPushButton* UploadProgressView::cancelButton(int key) const
+{
+    const auto it = m_rows.find(key);
+    return it == m_rows.end() ? nullptr : it->second.cancel;
+}
+
+QLabel* UploadProgressView::messageLabel() const
+{
+    return m_message->isHidden() ? nullptr : m_message;
 }

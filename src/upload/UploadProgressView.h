@@ -1,27 +1,45 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <map>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
-// One row per running upload: the file's name and a progress bar. Hidden while no upload runs.
+// One row per running upload: the file's name, a progress bar, how far it has got ("42% of
+// 3.1 MB") and a Cancel button. Below them, a short message confirms the last upload that
+// finished. Hidden while it shows neither.
 class UploadProgressView : public QWidget {
     Q_OBJECT
 public:
     explicit UploadProgressView(QWidget* parent = nullptr);
 
-    // Adds a row and returns its key.
-    int addUpload(const QString& fileName);
+    // Adds a row for a file of `fileSize` bytes and returns its key. Cancel removes the row at
+    // once, then runs `onCancel`.
+    int addUpload(const QString& fileName, qint64 fileSize, std::function<void()> onCancel = {});
     void setProgress(int key, qint64 sent, qint64 total);
     void removeUpload(int key);
+
+    // Shows `text` below the rows for `messageDuration`, replacing the message shown before.
+    void showMessage(const QString& text);
+    std::chrono::milliseconds messageDuration{6000};
 
     int rowCount() const { return int(m_rows.size()); }
     // For tests and accessibility checks.
     QLabel* nameLabel(int key) const;
     QProgressBar* progressBar(int key) const;
+    QLabel* statusLabel(int key) const;
+    QPushButton* cancelButton(int key) const;
+    // The message, or nullptr while none is shown.
+    QLabel* messageLabel() const;
+
+    // "42% of 3.1 MB": whole percents, rounded down, so 100% means all of it.
+    static QString statusText(qint64 sent, qint64 total, qint64 fileSize);
 
 signals:
     void rowsChanged();
@@ -31,8 +49,15 @@ private:
         QWidget* widget;
         QLabel* name;
         QProgressBar* bar;
+        QLabel* status;
+        QPushButton* cancel;
+        qint64 fileSize;
     };
+    void updateVisibility();
+
     QVBoxLayout* m_layout;
+    QLabel* m_message;
+    QTimer* m_messageTimer;
     std::map<int, Row> m_rows;
     int m_nextKey = 1;
 };

@@ -12,7 +12,7 @@
 #include "RecordingHttpServer.h"
 #include "ReliabilitySupport.h"
 #include "SystemTouchRoutes.h"
-#include "UdpTouchReceiver.h"
+#include "TouchPath.h"
 #include "UploadTestSupport.h"
 #include "XRawEventListener.h"
 
@@ -96,7 +96,8 @@ private:
     XRawEventListener m_listener;
     QSize m_screen;
     hostile::PairedHost m_touchHost;
-    std::unique_ptr<UdpTouchReceiver> m_receiver;
+    std::unique_ptr<TouchScreenChoice> m_touchScreens;
+    std::unique_ptr<TouchPath> m_receiver;
     int m_taps = 0;
     EventLoopLatencyMeter m_meter;
     int m_checks = 0; // well-formed names published so far

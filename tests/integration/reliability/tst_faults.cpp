@@ -141,6 +141,7 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     RecordingAlertPresenter alerts; // an alert would wait for a click no one gives
+    alerts.answer = true;           // "Quit anyway?": yes
     AlertPresenter::install(&alerts);
     Storyboard storyboard(defaultAppServices());
     MainWindow window;
@@ -177,6 +178,7 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
     });
     poll.start(10);
     const int result = app.exec();
+    std::printf("asked %d\n", int(alerts.questions.size()));
     std::printf("exited %d\n", result);
     std::fflush(stdout);
     AlertPresenter::install(nullptr);
@@ -494,16 +496,22 @@ void TestFaults::interfaceDownDuringUpload()
 
 void TestFaults::fileDeletedBetweenDropAndRead()
 {
+    // The file is opened at the drop: deleting its name in the half second before it is read
+    // loses nothing, and what goes is the file that was dropped, whole.
+    HostileHttpDevice::Plan answer;
+    answer.body = "ok";
+    m_upload->setPlan(answer);
+    const qint64 before = m_upload->requestBodyBytes();
+    const int completed = m_upload->requestsCompleted();
     const QString path = writePatternedFile(QDir(m_dir.path()), "gone.pdf", 1000);
     m_host->deviceIP = kHostile;
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
     QVERIFY(QFile::remove(path)); // within the half second before the file is read
-    QVERIFY(spinUntil([&] { return !m_alerts.alerts.empty(); }, 5000));
-    QCOMPARE(m_alerts.alerts.size(), size_t(1));
-    QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Failure"));
-    QCOMPARE(m_alerts.alerts[0].informativeText,
-             QStringLiteral("\u201cgone.pdf\u201d no longer exists."));
-    QCOMPARE(uploadRows(), 0);
+    QVERIFY(spinUntil(
+        [&] { return m_upload->requestsCompleted() > completed && uploadRows() == 0; }, 5000));
+    // 181 bytes of multipart framing, the name, the type text and the contents.
+    QCOMPARE(m_upload->requestBodyBytes() - before, qint64(181 + 8 + 12 + 1000));
+    QVERIFY(m_alerts.alerts.empty());
 }
 
 void TestFaults::fileDeletedWhileBeingSent()
@@ -582,6 +590,8 @@ void TestFaults::windowClosedDuringUpload()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY2(out.contains("exited 0"), out.constData());
+    QVERIFY2(out.contains("asked 1"), out.constData()); // the user confirmed the quit
+
     QVERIFY2(!errors.contains("runtime error") && !errors.contains("ERROR: "), errors.constData());
     QVERIFY2(quitMs < 2000, qPrintable(QString::number(quitMs)));
     QVERIFY(spinUntil([&] { return device.openConnections() == 0; }, 5000));
@@ -789,7 +799,8 @@ void TestFaults::fault_data()
             << Row([this, fault] { uploadTo(fault); });
     }
     add("network interface down during an upload", [this] { interfaceDownDuringUpload(); });
-    add("file deleted between drop and read", [this] { fileDeletedBetweenDropAndRead(); });
+    add("file deleted between drop and read: sent whole",
+        [this] { fileDeletedBetweenDropAndRead(); });
     add("file deleted while being sent", [this] { fileDeletedWhileBeingSent(); });
     add("file shortened while being sent", [this] { fileShortenedWhileBeingSent(); });
     add("window closed during an upload", [this] { windowClosedDuringUpload(); });

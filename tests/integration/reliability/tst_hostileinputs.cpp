@@ -1,5 +1,4 @@
 #include "AvahiServiceBrowser.h"
-#include "DesktopScreen.h"
 #include "Diagnostics.h"
 #include "HostileInputsTest.h"
 #include "XTestMouseEventSink.h"
@@ -55,11 +54,10 @@ void TestHostileInputs::initTestCase()
     const QString error = m_listener.open();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_screen = m_listener.screenSize();
-    std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-    m_receiver = std::make_unique<UdpTouchReceiver>(
-        m_touchHost,
-        [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
-        std::make_shared<SystemTouchRoutes>());
+    m_touchScreens = std::make_unique<TouchScreenChoice>();
+    m_receiver = std::make_unique<TouchPath>(
+        m_touchHost, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+        m_touchScreens->target(), std::make_shared<SystemTouchRoutes>());
     m_receiver->setTouchWindow(kDevice);
     m_receiver->start();
     QVERIFY(m_touchHost.started);

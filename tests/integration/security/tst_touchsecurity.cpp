@@ -8,14 +8,14 @@
 // socket listens. The probe must receive it, so a row proves that the kernel delivered such a
 // datagram to this computer's sockets and the app itself refused it.
 #include "DashboardViewController.h"
-#include "DesktopScreen.h"
+#include "DesktopMonitors.h"
 #include "Diagnostics.h"
 #include "Doubles.h"
 #include "MouseSimulate.h"
 #include "Storyboard.h"
 #include "SystemTouchRoutes.h"
 #include "ToggleSwitch.h"
-#include "UdpTouchReceiver.h"
+#include "TouchPath.h"
 #include "XRawEventListener.h"
 #include "XTestMouseEventSink.h"
 
@@ -293,6 +293,7 @@ private:
     OwnInterface m_lan, m_link2;
     Fd m_probe4, m_probe6;
     std::shared_ptr<MouseEventSink> m_sink;
+    std::shared_ptr<TouchScreenChoice> m_touchScreens;
     std::unique_ptr<AppDoubles> m_doubles;
     std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<DashboardViewController> m_dashboard;
@@ -309,7 +310,9 @@ void TestTouchSecurity::initTestCase()
     const QString error = m_listener.open();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_screen = m_listener.screenSize();
-    m_sink = makeMouseEventSink(desktopXScreenMapping);
+    m_sink = XTestMouseEventSink::open();
+    QVERIFY(m_sink);
+    m_touchScreens = std::make_shared<TouchScreenChoice>();
     m_lan = ownInterface("ps-lan");
     m_link2 = ownInterface("ps-link2");
     QVERIFY(m_lan.mac != Mac{} && m_link2.mac != Mac{});
@@ -337,9 +340,10 @@ void TestTouchSecurity::init()
     // doubles: the panel here only taps).
     m_doubles = std::make_unique<AppDoubles>();
     AppServices services = m_doubles->services();
-    services.makeTouchReceiver = [sink = m_sink](TouchReceiverHost& host) {
-        return std::make_unique<UdpTouchReceiver>(
-            host, [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
+    services.makeTouchReceiver = [sink = m_sink,
+                                  screens = m_touchScreens](TouchReceiverHost& host) {
+        return std::make_unique<TouchPath>(
+            host, [sink] { return sink; }, screens->target(),
             std::make_shared<SystemTouchRoutes>());
     };
     m_storyboard = std::make_unique<Storyboard>(services);

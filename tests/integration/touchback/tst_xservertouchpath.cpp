@@ -1,14 +1,16 @@
 // Datagrams from the paired device, through the receiver, MouseSimulate and the XTEST backend,
 // to a real X server (Xvfb), seen there by a second X client.
-#include "DesktopScreen.h"
+#include "DesktopMonitors.h"
 #include "Diagnostics.h"
 #include "SystemTouchRoutes.h"
-#include "UdpTouchReceiver.h"
+#include "TouchPath.h"
 #include "XRawEventListener.h"
 #include "XTestMouseEventSink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -48,17 +50,16 @@ private slots:
         const double expectedRatio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
                                          : 1.0;
-        QCOMPARE(desktopXScreenMapping().devicePixelRatio, expectedRatio);
-        QCOMPARE(mainScreenSizeInPoints()->toSize(), m_screen / expectedRatio);
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), expectedRatio);
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), m_screen / expectedRatio);
+        QCOMPARE(primaryDesktopMonitor()->geometry, QRect(QPoint(0, 0), m_screen));
     }
     void init()
     {
-        // Wired as the app wires it: the desktop backend and the real main screen.
-        std::shared_ptr<MouseEventSink> sink = makeMouseEventSink(desktopXScreenMapping);
-        m_receiver = std::make_unique<UdpTouchReceiver>(
-            m_host,
-            [sink] { return std::make_unique<MouseSimulate>(sink, mainScreenSizeInPoints); },
-            std::make_shared<SystemTouchRoutes>());
+        // Wired as the app wires it: the X backend, aimed at the primary monitor.
+        m_receiver = std::make_unique<TouchPath>(
+            m_host, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+            m_screens.target(), std::make_shared<SystemTouchRoutes>());
         m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         m_receiver->start();
         QVERIFY(m_host.started);
@@ -236,7 +237,8 @@ private:
     XRawEventListener m_listener;
     QSize m_screen;
     PairedHost m_host;
-    std::unique_ptr<UdpTouchReceiver> m_receiver;
+    TouchScreenChoice m_screens;
+    std::unique_ptr<TouchPath> m_receiver;
 };
 
 QTEST_MAIN(TestXServerTouchPath)

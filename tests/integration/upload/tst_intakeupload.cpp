@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 // A file dropped on the drop area, or picked, reaches a device on 127.0.0.2:5505 byte for byte
 // while its progress row runs. Private network namespace.
@@ -24,6 +26,8 @@ private slots:
     void droppedFileArrivesWhileItsRowShowsProgress();
     void twoUploadsRunSideBySide();
     void pickedFileArrives();
+    void theFileChosenIsTheOneSent_data();
+    void theFileChosenIsTheOneSent();
 
 private:
     QString writeFile(const QString& name, qint64 size);
@@ -113,11 +117,24 @@ void TestIntakeUpload::droppedFileArrivesWhileItsRowShowsProgress()
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(bar->accessibleName(), QStringLiteral("Upload progress of clip.mov"));
 
+    QLabel* status = rows->statusLabel(key);
+    QVERIFY(status);
+    QCOMPARE(rows->cancelButton(key)->accessibleName(),
+             QStringLiteral("Cancel upload of clip.mov"));
+
     QVERIFY(m_server->waitForRequests(1, 10000));
     QTRY_COMPARE(bar->value(), bar->maximum());
+    QCOMPARE(status->text(), QStringLiteral("100% of 3.1 MB"));
     QCOMPARE(rows->rowCount(), 1); // the answer is still due
     QTRY_COMPARE(rows->rowCount(), 0);
-    QVERIFY(!rows->isVisible());
+    // A word that it arrived stays for a while, then the strip goes.
+    QTRY_VERIFY(rows->messageLabel());
+    QCOMPARE(rows->messageLabel()->text(),
+             QStringLiteral("\u201cclip.mov\u201d was sent to the display."));
+    QVERIFY(rows->isVisible());
+    rows->messageDuration = std::chrono::milliseconds(50);
+    rows->showMessage(rows->messageLabel()->text());
+    QTRY_VERIFY(!rows->isVisible());
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -149,6 +166,7 @@ void TestIntakeUpload::twoUploadsRunSideBySide()
     QTRY_COMPARE(rows->rowCount(), 0);
     QTRY_COMPARE(m_alerts.alerts.size(), size_t(2));
     QCOMPARE(m_alerts.alerts[1].informativeText, QStringLiteral("File Upload failed."));
+    QVERIFY(!rows->messageLabel()); // nothing arrived, so nothing says it did
 }
 
 void TestIntakeUpload::pickedFileArrives()
@@ -170,6 +188,105 @@ void TestIntakeUpload::pickedFileArrives()
     QVERIFY(request.body.contains("\r\n\r\n" + file.readAll() + "\r\n--"));
     QTRY_COMPARE(m_host->fileUploadView()->progressView()->rowCount(), 0);
     QVERIFY(m_alerts.alerts.empty());
+}
+
+void TestIntakeUpload::theFileChosenIsTheOneSent_data()
+{
+    // What is at the path when it is dropped, what changes in the half second before the file
+    // is classified, and what the device gets: the contents (empty: nothing sent, the alert
+    // text instead), and whether the log names a link's target.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("setup");  // file, link, link-to-folder, dangling, link-to-device
+    QTest::addColumn<QString>("change"); // none, swap, repoint
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("alertPart");
+
+    QTest::newRow("camera photo: any letter case, type in the lists' spelling")
+        << "IMG_0001.JPG"
+        << "file"
+        << "none" << QByteArray("chosen") << "";
+    QTest::newRow("file swapped for another in the delay") << "a.png"
+                                                           << "file"
+                                                           << "swap" << QByteArray("chosen") << "";
+    QTest::newRow("symbolic link to a regular file: its target goes")
+        << "link.png"
+        << "link"
+        << "none" << QByteArray("chosen") << "";
+    QTest::newRow("link pointed elsewhere in the delay") << "link.png"
+                                                         << "link"
+                                                         << "repoint" << QByteArray("chosen") << "";
+    QTest::newRow("link to a folder") << "album.png"
+                                      << "link-to-folder"
+                                      << "none" << QByteArray() << "is a folder";
+    QTest::newRow("link to a device file") << "zero.png"
+                                           << "link-to-device"
+                                           << "none" << QByteArray() << "is not a regular file";
+    QTest::newRow("link to nothing") << "dangling.png"
+                                     << "dangling"
+                                     << "none" << QByteArray() << "no longer exists";
+}
+
+void TestIntakeUpload::theFileChosenIsTheOneSent()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, setup);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, alertPart);
+    m_server->setReply(ScriptedReply::ok("ok"));
+    LineRecorder lines;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString target = dir.filePath(QStringLiteral("target.bin"));
+    auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(target, "chosen"));
+    QVERIFY(write(dir.filePath(QStringLiteral("other.bin")), "other"));
+    if (setup == "file")
+        QVERIFY(QFile::rename(target, path));
+    else if (setup == "link")
+        QVERIFY(QFile::link(target, path));
+    else if (setup == "link-to-folder")
+        QVERIFY(QFile::link(dir.path(), path));
+    else if (setup == "link-to-device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (setup == "dangling")
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), path));
+
+    m_intake->uploadFileWithURL(QUrl::fromLocalFile(path));
+    // Within the half second before the classification.
+    if (change == "swap") {
+        QVERIFY(::rename(QFile::encodeName(dir.filePath("other.bin")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    } else if (change == "repoint") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(dir.filePath("other.bin"), path));
+    }
+
+    if (sent.isNull()) {
+        QTRY_COMPARE(m_alerts.alerts.size(), size_t(1));
+        QVERIFY2(m_alerts.alerts[0].informativeText.contains(alertPart),
+                 qPrintable(m_alerts.alerts[0].informativeText));
+        QCOMPARE(m_server->requestCount(), 0);
+        return;
+    }
+    QVERIFY(m_server->waitForRequests(1, 10000));
+    const RecordedRequest request = m_server->requests().first();
+    QCOMPARE(request.header("srcfilename"), name.toUtf8());
+    QVERIFY(request.body.contains("\r\n\r\n" + sent + "\r\n--"));
+    const QString extension = fileExtensionOf(name);
+    QCOMPARE(request.header("filetype"),
+             FileTypeLists::standard().fileTypeTextFor(extension).value().toUtf8());
+    if (name == "IMG_0001.JPG")
+        QCOMPARE(request.header("filetype"), QByteArray("image/jpg"));
+    // The log names what was opened where a link stood in for it.
+    const QString linkLine = QStringLiteral("%1 is a symbolic link to %2")
+                                 .arg(path, QFileInfo(target).canonicalFilePath());
+    QCOMPARE(lines.logLines().contains(linkLine), setup == "link");
+    QVERIFY(m_alerts.alerts.empty());
+    QTRY_COMPARE(m_host->fileUploadView()->progressView()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestIntakeUpload)

@@ -44,11 +44,19 @@ public:
     {
         touchWindow = deviceAddress;
     }
+    TouchReach reach() const override { return reachNow; }
+    // As a backend or the port does: the reach changes, and the host hears of it.
+    void changeReach(TouchReach to)
+    {
+        reachNow = std::move(to);
+        m_host.touchReachDidChange();
+    }
 
     bool open = false;
     // The device whose touches may act, as the dashboard last set it.
     std::optional<QString> touchWindow;
     bool reportsReady = true;
+    TouchReach reachNow;
 
 private:
     EventLog& m_log;
@@ -89,6 +97,12 @@ public:
     void draggingInprogress() override { m_log.record(QStringLiteral("draggingInprogress")); }
     void draggingBegin() override { m_log.record(QStringLiteral("draggingBegin")); }
     void draggingFinished() override { m_log.record(QStringLiteral("draggingFinished")); }
+    bool windowShouldClose() override
+    {
+        m_log.record(QStringLiteral("windowShouldClose"));
+        return mayClose;
+    }
+    bool mayClose = true;
 
 private:
     EventLog& m_log;

@@ -25,6 +25,8 @@ private slots:
     void modelNameRule();
     void setupViewGivesTheLookWhateverTheLayoutSays();
     void dropAreaReportsToTheUploadSideFromTheStart();
+    void touchThatCannotReachTheDesktopIsSaidInTheWindow_data();
+    void touchThatCannotReachTheDesktopIsSaidInTheWindow();
 };
 
 // One row per state reached through the user's and the heartbeat's operations: the five state
@@ -289,6 +291,50 @@ void TestDashboard::dropAreaReportsToTheUploadSideFromTheStart()
     QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInprogress",
                                                 "uploadFileURL:file:///tmp/photo.png",
                                                 "draggingFinished", "uploadFileAction"}));
+}
+
+// The notice shows exactly while touch is on (switch or cast) and cannot reach the desktop, with
+// the backend's or the port's own words; the state changes and requests stay as they are.
+void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow_data()
+{
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("noticeShown");
+    QTest::newRow("switch on, cannot reach") << QStringList{"pick", "switch"} << false << true;
+    QTest::newRow("switch on, reaches") << QStringList{"pick", "switch"} << true << false;
+    QTest::newRow("switch on then off")
+        << QStringList{"pick", "switch", "switch"} << false << false;
+    QTest::newRow("casting, cannot reach") << QStringList{"pick", "cast"} << false << true;
+    QTest::newRow("cast stopped") << QStringList{"pick", "cast", "cast"} << false << false;
+    QTest::newRow("heartbeat clean-up")
+        << QStringList{"pick", "switch", "cleanup"} << false << false;
+    QTest::newRow("disconnect") << QStringList{"pick", "switch", "disconnect"} << false << false;
+    QTest::newRow("touch off: nothing said") << QStringList{"pick"} << false << false;
+}
+
+void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow()
+{
+    QFETCH(QStringList, ops);
+    QFETCH(bool, reachable);
+    QFETCH(bool, noticeShown);
+    DashboardFixture f;
+    const QString reason = u"Touches cannot reach the desktop: the consent was refused. Turn touch "
+                           u"off and on again to be asked once more."_s;
+    f.doubles.receiver->changeReach(reachable ? TouchReach::yes() : TouchReach::no(reason));
+    for (const QString& op : ops)
+        f.run(op);
+    auto* notice = f.outlet<QLabel>("touchReachLabel");
+    QCOMPARE(f.shown("touchReachLabel"), noticeShown);
+    if (noticeShown) {
+        QCOMPARE(notice->text(), reason);
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        // A change while touch is on shows at once, and so does its end.
+        f.doubles.receiver->changeReach(TouchReach::yes());
+        QVERIFY(!f.shown("touchReachLabel"));
+        f.doubles.receiver->changeReach(TouchReach::no(u"Connection lost."_s));
+        QVERIFY(f.shown("touchReachLabel"));
+        QCOMPARE(notice->text(), u"Connection lost."_s);
+    }
 }
 
 QTEST_MAIN(TestDashboard)

@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,6 +55,46 @@ private slots:
         QCOMPARE(labels.size(), 2);
         for (const auto& [text, format] : labels)
             QVERIFY2(format == Qt::PlainText, qPrintable(text));
+    }
+
+    // The question's box: its two buttons; Return and Escape keep things as they are, only the
+    // accept button goes on.
+    void modalQuestionAnswers_data()
+    {
+        QTest::addColumn<QString>("press"); // escape, return, accept
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Return") << "return" << false;
+        QTest::newRow("the accept button") << "accept" << true;
+    }
+    void modalQuestionAnswers()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, accepted);
+        ModalAlertPresenter presenter;
+        QStringList buttons;
+        bool openDuring = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            openDuring = presenter.isAlertOpen();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            if (press == "escape")
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (press == "return")
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->buttons().value(buttons.indexOf("Quit"))->click();
+        });
+        const bool answer = presenter.ask({QStringLiteral("An upload is in progress. Quit anyway?"),
+                                           QStringLiteral("why"), QStringLiteral("Quit"),
+                                           QStringLiteral("Keep Uploading")});
+        QCOMPARE(answer, accepted);
+        QVERIFY(openDuring);
+        QVERIFY(!presenter.isAlertOpen());
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Keep Uploading", "Quit"}));
     }
 };
 

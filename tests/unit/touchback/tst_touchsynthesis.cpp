@@ -1,7 +1,9 @@
 // Datagram parsing and MouseSimulate, driven by whole event streams with a recording sink, an
 // injected clock and an injected sleep; plus the X backend's point-to-pixel conversion.
+#include "DesktopMonitors.h"
 #include "Diagnostics.h"
 #include "MouseSimulate.h"
+#include "PointerPosting.h"
 #include "TouchDatagram.h"
 #include "XTestMouseEventSink.h"
 
@@ -301,61 +303,105 @@ private slots:
         QCOMPARE(roundedMillisecondsSince1970(time), milliseconds);
     }
 
-    void xScreenPixel_data()
+    // A position on the target monitor, in device pixels, to the pixel a backend posts at.
+    void monitorPixel_data()
     {
-        QTest::addColumn<QPointF>("points");
-        QTest::addColumn<QPoint>("origin");
-        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<QSize>("monitor");
         QTest::addColumn<bool>("postable");
         QTest::addColumn<QPoint>("pixel");
 
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QSize fullHd(1920, 1080);
         QTest::newRow("the pixel holding the point")
-            << QPointF(4.39, 1.37) << QPoint() << 1.0 << true << QPoint(4, 1);
-        QTest::newRow("negative points floor downwards")
-            << QPointF(-0.5, -2.0) << QPoint() << 1.0 << true << QPoint(-1, -2);
-        QTest::newRow("device pixels at ratio 2")
-            << QPointF(720.01, 225.5) << QPoint() << 2.0 << true << QPoint(1440, 451);
-        QTest::newRow("from the primary screen's origin")
-            << QPointF(10, 20) << QPoint(1920, 0) << 1.0 << true << QPoint(1930, 20);
-        QTest::newRow("largest X coordinate")
-            << QPointF(32767.9, -32768) << QPoint() << 1.0 << true << QPoint(32767, -32768);
-        QTest::newRow("past the X coordinate range")
-            << QPointF(32768, 0) << QPoint() << 1.0 << false << QPoint();
-        QTest::newRow("below the X coordinate range")
-            << QPointF(0, -32768.5) << QPoint() << 1.0 << false << QPoint();
-        QTest::newRow("huge") << QPointF(1e308, 0) << QPoint() << 1.0 << false << QPoint();
-        QTest::newRow("infinite") << QPointF(0, -inf) << QPoint() << 1.0 << false << QPoint();
-        QTest::newRow("not a number") << QPointF(nan, 0) << QPoint() << 1.0 << false << QPoint();
-        QTest::newRow("origin pushes it out")
-            << QPointF(32000, 0) << QPoint(1000, 0) << 1.0 << false << QPoint();
+            << QPointF(4.39, 1.37) << fullHd << true << QPoint(4, 1);
+        QTest::newRow("the far corner stays on the monitor")
+            << QPointF(1920, 1080) << fullHd << true << QPoint(1919, 1079);
+        QTest::newRow("past the edge: kept on the monitor, never on its neighbour")
+            << QPointF(2500.5, -3) << fullHd << true << QPoint(1919, 0);
+        QTest::newRow("largest coordinate")
+            << QPointF(32767.9, -32768) << fullHd << true << QPoint(1919, 0);
+        QTest::newRow("past the coordinate range")
+            << QPointF(32768, 0) << fullHd << false << QPoint();
+        QTest::newRow("below the coordinate range")
+            << QPointF(0, -32768.5) << fullHd << false << QPoint();
+        QTest::newRow("huge") << QPointF(1e308, 0) << fullHd << false << QPoint();
+        QTest::newRow("infinite") << QPointF(0, -inf) << fullHd << false << QPoint();
+        QTest::newRow("not a number") << QPointF(nan, 0) << fullHd << false << QPoint();
+        QTest::newRow("no monitor") << QPointF(1, 1) << QSize() << false << QPoint();
     }
-    void xScreenPixel()
+    void monitorPixel()
     {
-        QFETCH(QPointF, points);
-        QFETCH(QPoint, origin);
-        QFETCH(double, ratio);
+        QFETCH(QPointF, position);
+        QFETCH(QSize, monitor);
         QFETCH(bool, postable);
         QFETCH(QPoint, pixel);
-        const std::optional<QPoint> result = ::xScreenPixel(points, XScreenMapping{origin, ratio});
+        const std::optional<QPoint> result =
+            ::monitorPixel({MouseEventType::LeftMouseDown, position}, monitor);
         QCOMPARE(result.has_value(), postable);
         if (result)
             QCOMPARE(*result, pixel);
+        // A dropped event says so once.
+        QCOMPARE(m_trace.size(), postable ? 0 : 1);
+        if (!postable)
+            QVERIFY2(m_trace[0].startsWith("log: Dropped a mouse event at ("),
+                     qPrintable(m_trace[0]));
     }
 
-    void withoutAnXDisplayEventsAreDroppedAfterOneLogLine()
+    // The touch screen: the chosen monitor while the desktop has it, else the primary.
+    void touchTargetAmongTheMonitors_data()
+    {
+        QTest::addColumn<QStringList>("monitors");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("target");
+        const QStringList two{"eDP-1", "HDMI-A-1"};
+        QTest::newRow("nothing chosen: the primary") << two << "eDP-1"
+                                                     << ""
+                                                     << "eDP-1";
+        QTest::newRow("the chosen one") << two << "eDP-1"
+                                        << "HDMI-A-1"
+                                        << "HDMI-A-1";
+        QTest::newRow("the chosen one is gone: the primary") << QStringList{"eDP-1"} << "eDP-1"
+                                                             << "HDMI-A-1"
+                                                             << "eDP-1";
+        QTest::newRow("a new primary is followed") << two << "HDMI-A-1"
+                                                   << ""
+                                                   << "HDMI-A-1";
+        QTest::newRow("no monitor at all") << QStringList{} << ""
+                                           << "HDMI-A-1"
+                                           << "";
+    }
+    void touchTargetAmongTheMonitors()
+    {
+        QFETCH(QStringList, monitors);
+        QFETCH(QString, primary);
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QList<DesktopMonitor> list;
+        std::optional<DesktopMonitor> primaryMonitor;
+        for (int i = 0; i < monitors.size(); ++i) {
+            list.append({monitors[i], QRect(i * 1920, 0, 1920, 1080)});
+            if (monitors[i] == primary)
+                primaryMonitor = list.last();
+        }
+        const std::optional<DesktopMonitor> result = touchTargetAmong(
+            list, primaryMonitor, chosen.isEmpty() ? std::nullopt : std::optional(chosen));
+        QCOMPARE(result ? result->name : QString(), target);
+        if (result)
+            QCOMPARE(result->geometry.x(), 1920 * int(monitors.indexOf(target)));
+    }
+
+    void withoutAnXDisplayThereIsNoXBackendAndTheReasonIsSaid()
     {
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
-        std::unique_ptr<MouseEventSink> sink = makeMouseEventSink({});
+        QString whyNot;
+        const std::unique_ptr<XTestMouseEventSink> sink = XTestMouseEventSink::open(&whyNot);
         qputenv("DISPLAY", display);
-        QVERIFY(sink);
-        sink->post({MouseEventType::LeftMouseDown, QPointF(1, 1)});
-        sink->post({MouseEventType::LeftMouseUp, QPointF(1, 1)});
-        QCOMPARE(m_trace.size(), 1);
-        QVERIFY2(m_trace[0].startsWith("log: No X display for touch input"),
-                 qPrintable(m_trace[0]));
+        QVERIFY(!sink);
+        QVERIFY2(whyNot.startsWith("no X display"), qPrintable(whyNot));
     }
 
 private:

@@ -37,9 +37,23 @@ void TestClassification::classifiesByLastExtension_data()
     QTest::newRow("last document entry") << "sheet.xlsx"
                                          << "xlsx"
                                          << "document/xlsx";
-    QTest::newRow("upper case is not listed") << "PHOTO.PNG"
-                                              << "PNG"
-                                              << "";
+    // Letter case does not count; the type text spells the extension as its list does, while
+    // the name (and so the extension read from it) stays as it is.
+    QTest::newRow("camera photo") << "IMG_0001.JPG"
+                                  << "JPG"
+                                  << "image/jpg";
+    QTest::newRow("upper-case png") << "PHOTO.PNG"
+                                    << "PNG"
+                                    << "image/png";
+    QTest::newRow("mixed-case document") << "Deck.Key"
+                                         << "Key"
+                                         << "document/key";
+    QTest::newRow("upper-case video") << "MVI_0042.MP4"
+                                      << "MP4"
+                                      << "video/mp4";
+    QTest::newRow("upper-case gif is still not listed") << "ANIM.GIF"
+                                                        << "GIF"
+                                                        << "";
     QTest::newRow("gif is not listed") << "anim.gif"
                                        << "gif"
                                        << "";
@@ -67,10 +81,11 @@ void TestClassification::classifiesByLastExtension()
     QFETCH(QString, fileType);
 
     QCOMPARE(fileExtensionOf(fileName), extension);
-    const std::optional<QString> kind = FileTypeLists::standard().kindWordFor(extension);
-    QCOMPARE(kind.has_value(), !fileType.isEmpty());
-    if (kind)
-        QCOMPARE(fileTypeText(*kind, extension), fileType);
+    const FileTypeLists& lists = FileTypeLists::standard();
+    QCOMPARE(lists.kindWordFor(extension).has_value(), !fileType.isEmpty());
+    QCOMPARE(lists.fileTypeTextFor(extension).value_or(QString()), fileType);
+    if (!fileType.isEmpty())
+        QCOMPARE(*lists.kindWordFor(extension), fileType.section('/', 0, 0));
 }
 
 void TestClassification::fileNameIsTheLastPathComponent_data()

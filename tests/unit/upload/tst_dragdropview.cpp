@@ -40,8 +40,8 @@ class TestDragDropView : public QObject {
 private slots:
     void init();
     void cleanup();
-    void answersEveryOperationWhileOver_data();
-    void answersEveryOperationWhileOver();
+    void answersOnlyCopiesWhileOver_data();
+    void answersOnlyCopiesWhileOver();
     void leavingFinishesTheDrag();
     void dropRule_data();
     void dropRule();
@@ -75,23 +75,33 @@ void TestDragDropView::cleanup()
     AlertPresenter::install(nullptr);
 }
 
-void TestDragDropView::answersEveryOperationWhileOver_data()
+void TestDragDropView::answersOnlyCopiesWhileOver_data()
 {
     QTest::addColumn<int>("offered");
     QTest::addColumn<int>("proposed");
     QTest::addColumn<bool>("withContent");
-    QTest::newRow("copy of a file")
-        << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction) << true;
-    QTest::newRow("move") << int(Qt::MoveAction) << int(Qt::MoveAction) << true;
-    QTest::newRow("link, carrying nothing we take")
-        << int(Qt::LinkAction) << int(Qt::LinkAction) << false;
+    QTest::addColumn<bool>("accepted"); // as a copy; refused drags reach no delegate
+    const int copyOrMove = int(Qt::CopyAction | Qt::MoveAction);
+    QTest::newRow("copy of a file") << copyOrMove << int(Qt::CopyAction) << true << true;
+    // A source that would delete the file after a move gets a copy.
+    QTest::newRow("move proposed, copy possible")
+        << copyOrMove << int(Qt::MoveAction) << true << true;
+    QTest::newRow("copy or link, link proposed")
+        << int(Qt::CopyAction | Qt::LinkAction) << int(Qt::LinkAction) << true << true;
+    QTest::newRow("copy, carrying nothing we take")
+        << int(Qt::CopyAction) << int(Qt::CopyAction) << false << true;
+    QTest::newRow("move only: refused")
+        << int(Qt::MoveAction) << int(Qt::MoveAction) << true << false;
+    QTest::newRow("link only: refused")
+        << int(Qt::LinkAction) << int(Qt::LinkAction) << false << false;
 }
 
-void TestDragDropView::answersEveryOperationWhileOver()
+void TestDragDropView::answersOnlyCopiesWhileOver()
 {
     QFETCH(int, offered);
     QFETCH(int, proposed);
     QFETCH(bool, withContent);
+    QFETCH(bool, accepted);
     const auto mime =
         withContent ? mimeWith({}, {}, "file:///tmp/a.png\r\n") : mimeWith({}, {}, {}, "hi");
 
@@ -100,25 +110,47 @@ void TestDragDropView::answersEveryOperationWhileOver()
     enter.setDropAction(Qt::DropAction(proposed));
     enter.ignore();
     QApplication::sendEvent(m_view.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QCOMPARE(int(enter.dropAction()), proposed);
+    QCOMPARE(enter.isAccepted(), accepted);
+    if (accepted)
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
 
     QDragMoveEvent move(QPoint(20, 20), Qt::DropActions(offered), mime.get(), Qt::LeftButton,
                         Qt::NoModifier);
     move.setDropAction(Qt::DropAction(proposed));
     move.ignore();
     QApplication::sendEvent(m_view.get(), &move);
-    QVERIFY(move.isAccepted());
-    QCOMPARE(int(move.dropAction()), proposed);
+    QCOMPARE(move.isAccepted(), accepted);
+    if (accepted)
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
 
-    QCOMPARE(m_delegate.calls, (QStringList{"begin", "inprogress"}));
+    if (!accepted) {
+        // Qt delivers no drop where the drag was refused; the look never changed.
+        QCOMPARE(m_delegate.calls, QStringList());
+        return;
+    }
+    QDropEvent drop(QPointF(20, 20), Qt::DropActions(offered), mime.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    drop.setDropAction(Qt::DropAction(proposed));
+    drop.ignore();
+    QApplication::sendEvent(m_view.get(), &drop);
+    QCOMPARE(drop.isAccepted(), withContent);
+    if (withContent)
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+
+    QStringList expected{"begin", "inprogress"};
+    if (withContent)
+        expected << "upload file:///tmp/a.png";
+    expected << "log draggingEnded"
+             << "finished";
+    QTRY_COMPARE(m_delegate.calls, expected);
 }
 
 void TestDragDropView::leavingFinishesTheDrag()
 {
     // Qt sends a leave only to the widget the drag entered.
     const auto mime = mimeWith({}, {}, "file:///tmp/a.png\r\n");
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(m_view.get(), &enter);
     QDragLeaveEvent leave;
     QApplication::sendEvent(m_view.get(), &leave);

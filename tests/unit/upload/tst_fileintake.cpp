@@ -168,18 +168,18 @@ void TestFileIntake::refusalsBeforeSending_data()
         << "Cannot upload"
         << "png, jpg, jpeg, psd, svg, gof, mp3, mov, mp4, doc, docx, ppt, pptx, pdf, key, pps, "
            "xls, xlsx";
-    QTest::newRow("upper-case extension") << "PHOTO.PNG"
-                                          << "file"
-                                          << "Cannot upload"
-                                          << "\u201cPHOTO.PNG\u201d";
+    QTest::newRow("upper-case unlisted extension") << "ANIM.GIF"
+                                                   << "file"
+                                                   << "Cannot upload"
+                                                   << "\u201cANIM.GIF\u201d";
     QTest::newRow("folder") << "album.png"
                             << "folder"
                             << "Failure"
                             << "is a folder";
-    QTest::newRow("gone before the delay ended") << "gone.pdf"
-                                                 << "missing"
-                                                 << "Failure"
-                                                 << "no longer exists";
+    QTest::newRow("missing") << "gone.pdf"
+                             << "missing"
+                             << "Failure"
+                             << "no longer exists";
 }
 
 void TestFileIntake::refusalsBeforeSending()

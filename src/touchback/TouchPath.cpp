@@ -1,0 +1,131 @@
+#include "TouchPath.h"
+
+#include "MouseSimulate.h"
+#include "UdpTouchReceiver.h"
+
+// The part that lives on the touch thread: the backend and the receiver, whose host it is.
+class TouchPath::Worker final : private TouchReceiverHost {
+public:
+    Worker(TouchPath& path, SinkFactory makeSink, std::shared_ptr<const TouchTarget> target,
+           std::shared_ptr<const TouchRoutes> routes)
+        : m_sink(makeSink()), m_target(target),
+          m_receiver(
+              *this,
+              [sink = m_sink, target = std::move(target)] {
+                  return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
+              },
+              std::move(routes))
+    {
+        // A backend may learn of a change on any thread (a lost connection, a refused
+        // consent); the dashboard hears of it on its own. The path outlives this worker, and
+        // a call still queued when the path goes is dropped with it.
+        m_sink->setReachListener([path = &path](const TouchReach&) {
+            QMetaObject::invokeMethod(
+                path, [path] { path->m_host.touchReachDidChange(); }, Qt::QueuedConnection);
+        });
+    }
+    ~Worker() override { m_sink->setReachListener(nullptr); }
+
+    struct Started {
+        bool ready = false;
+        QString error;
+    };
+    Started start()
+    {
+        // The backend knows its monitor before it starts, so it is ready for the first touch.
+        if (const std::optional<DesktopMonitor> monitor = m_target->current();
+            monitor && m_sink->targetMonitor() != *monitor)
+            m_sink->setTargetMonitor(*monitor);
+        m_sink->touchWanted();
+        m_started = {};
+        m_receiver.start();
+        return m_started;
+    }
+    void closeSocket() { m_receiver.closeSocket(); }
+    // Thread-safe: the window is an atomic inside the receiver.
+    void setTouchWindow(const std::optional<QString>& device) { m_receiver.setTouchWindow(device); }
+    TouchReach reach() const { return m_sink->reach(); }
+    MouseSimulate* mouseSimulator() const { return m_receiver.mouseSimulator(); }
+
+private:
+    void touchBackDidStart() override { m_started.ready = true; }
+    void touchPortDidFail(const QString& error) override { m_started = {false, error}; }
+
+    std::shared_ptr<MouseEventSink> m_sink;
+    std::shared_ptr<const TouchTarget> m_target;
+    UdpTouchReceiver m_receiver;
+    Started m_started;
+};
+
+TouchPath::TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
+                     std::shared_ptr<const TouchTarget> target,
+                     std::shared_ptr<const TouchRoutes> routes)
+    : m_host(host)
+{
+    m_thread.setObjectName(QStringLiteral("touch path"));
+    m_threadContext = new QObject;
+    m_threadContext->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_threadContext, &QObject::deleteLater);
+    m_thread.start();
+    onTouchThread([&] {
+        m_worker = std::make_unique<Worker>(*this, std::move(makeSink), std::move(target),
+                                            std::move(routes));
+    });
+}
+
+TouchPath::~TouchPath()
+{
+    onTouchThread([this] { m_worker.reset(); });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TouchPath::onTouchThread(const std::function<void()>& work) const
+{
+    QMetaObject::invokeMethod(m_threadContext, work, Qt::BlockingQueuedConnection);
+}
+
+void TouchPath::start()
+{
+    Worker::Started started;
+    onTouchThread([&] { started = m_worker->start(); });
+    if (started.ready) {
+        m_portReach = TouchReach::yes();
+        m_host.touchBackDidStart();
+    } else {
+        m_portReach = TouchReach::no(portTakenReason());
+        m_host.touchPortDidFail(started.error);
+    }
+    m_host.touchReachDidChange();
+}
+
+void TouchPath::closeSocket()
+{
+    onTouchThread([this] { m_worker->closeSocket(); });
+}
+
+void TouchPath::setTouchWindow(const std::optional<QString>& deviceAddress)
+{
+    m_worker->setTouchWindow(deviceAddress);
+}
+
+TouchReach TouchPath::reach() const
+{
+    // The port first: without it nothing arrives, whatever the backend can do.
+    if (!m_portReach.reachable)
+        return m_portReach;
+    return m_worker->reach();
+}
+
+MouseSimulate* TouchPath::mouseSimulator() const
+{
+    return m_worker->mouseSimulator();
+}
+
+QString TouchPath::portTakenReason()
+{
+    return QStringLiteral("Touches cannot reach this computer: another program is using the "
+                          "touch port (UDP %1). Quit that program, then turn touch off and on "
+                          "again.")
+        .arg(UdpTouchReceiver::touchPort);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "DesktopMonitors.h"
+#include "MouseEventSink.h"
+#include "TouchAdmission.h"
+#include "TouchReceiver.h"
+#include "UdpTouchReceiver.h"
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+// The whole touch path as the dashboard sees it: the UDP receiver, the one MouseSimulate and
+// the desktop backend chosen at start, aimed at the user's touch screen.
+//
+// Receive, synthesize and post run on a thread of their own ("touch path"), with the backend's
+// own connection to the display server, so a busy GUI thread (a popover, a file dialog, a modal
+// alert, an upload) never holds a touch. What that thread needs of the dashboard is handed over
+// thread-safely: the touch window (which device may act) is an atomic, the target monitor sits
+// behind a lock, and start and close wait for the thread, so their order and "Socket Ready" stay
+// as the dashboard expects. Everything the dashboard hears comes on the GUI thread.
+//
+// It also tells the dashboard whether touches can reach the desktop: not while the backend
+// cannot post, nor while the touch port is taken.
+class TouchPath final : public QObject, public TouchReceiver {
+    Q_OBJECT
+public:
+    // Made on the touch thread, so the backend's connection and its notifiers belong to it.
+    using SinkFactory = std::function<std::shared_ptr<MouseEventSink>()>;
+
+    TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
+              std::shared_ptr<const TouchTarget> target, std::shared_ptr<const TouchRoutes> routes);
+    ~TouchPath() override;
+
+    // Touch turned on: the backend may start its session (and ask for consent) now; then the
+    // socket opens. Returns once it is open or has failed.
+    void start() override;
+    void closeSocket() override;
+    void setTouchWindow(const std::optional<QString>& deviceAddress) override;
+    TouchReach reach() const override;
+
+    // For tests, while no datagram is under way: null until the first acted-on datagram.
+    MouseSimulate* mouseSimulator() const;
+
+    static QString portTakenReason();
+
+private:
+    class Worker;
+
+    // Runs `work` on the touch thread and returns when it is done.
+    void onTouchThread(const std::function<void()>& work) const;
+
+    TouchReceiverHost& m_host;
+    QThread m_thread;
+    // Lives on the touch thread; calls into it only through onTouchThread().
+    QObject* m_threadContext = nullptr;
+    std::unique_ptr<Worker> m_worker;
+    TouchReach m_portReach;
+};
