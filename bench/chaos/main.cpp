@@ -165,6 +165,7 @@ struct Upload {
     QString deviceSha;
     bool checked = false;
     bool unpairedBeforeSend = false; // unpaired before the app took the file
+    bool cancelled = false;
 };
 
 // Watches the main thread from a thread of its own: a main thread that does not get back to its
@@ -267,6 +268,7 @@ private:
     void toggleCast();
     void dropFile(Upload::Kind kind, bool throughPicker);
     void popover();
+    void cancelUpload();
     // --- the device's and the network's
     void pingScenario();
     void uploadStatus();
@@ -625,6 +627,10 @@ void Chaos::step()
          [this] {
              popover();
          }},
+        {"cancel upload", 3,
+         [this] {
+             cancelUpload();
+         }},
         {"ping scenario", 5,
          [this] {
              pingScenario();
@@ -824,6 +830,27 @@ void Chaos::dropFile(Upload::Kind kind, bool throughPicker)
         QFile::remove(path);
         note(QStringLiteral("removed %1").arg(u.name));
     }
+}
+
+// Cancel on a running upload's row, if there is one.
+void Chaos::cancelUpload()
+{
+    auto* progress = control<DragDropView>("fileUploadView")->progressView();
+    std::vector<std::pair<QPushButton*, QString>> running;
+    for (QPushButton* b : progress->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(progress))
+            continue;
+        for (QLabel* l : b->parentWidget()->findChildren<QLabel*>())
+            if (m_uploadByName.count(l->text()))
+                running.emplace_back(b, l->text());
+    }
+    if (running.empty())
+        return;
+    const auto& [button, name] = running[size_t(pick(int(running.size())))];
+    Upload& u = m_uploads[m_uploadByName[name]];
+    u.cancelled = u.unsettled = true;
+    QTest::mouseClick(button, Qt::LeftButton);
+    note(QStringLiteral("cancel %1").arg(name));
 }
 
 void Chaos::popover()
