@@ -8,6 +8,7 @@
 #include "FreedesktopNotifier.h"
 #include "HDMITouchBack.h"
 #include "HeartbeatMonitor.h"
+#include "PortalMouseEventSink.h"
 #include "SystemTouchRoutes.h"
 #include "TouchPath.h"
 #include "UnreachableMouseEventSink.h"
@@ -16,6 +17,7 @@
 #include "X11WindowActivation.h"
 #include "XTestMouseEventSink.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 namespace {
@@ -24,9 +26,9 @@ void logBackend(const QString& which)
     qCInfo(lcTouchback).noquote() << "Touch input goes to the desktop through " + which;
 }
 
-// Chosen once, from the session: on Wayland a compositor's own protocol, since XTest there
-// reaches only XWayland windows; on X11, XTest. Runs on the touch thread, which owns the
-// backend's connection.
+// Chosen once, from the session: on Wayland a compositor's own protocol or the desktop's portal,
+// since XTest there reaches only XWayland windows; on X11, XTest. Runs on the touch thread, which
+// owns the backend's connection.
 std::shared_ptr<MouseEventSink> chooseMouseEventSink()
 {
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -37,6 +39,14 @@ std::shared_ptr<MouseEventSink> chooseMouseEventSink()
             logBackend(QStringLiteral("the wlroots virtual pointer"));
             return wlr;
         }
+        // GNOME and KDE: their remote-desktop portal, which asks the user when touch is first
+        // turned on.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (const quint32 version = PortalMouseEventSink::remoteDesktopVersion(bus)) {
+            logBackend(QStringLiteral("the RemoteDesktop portal (version %1)").arg(version));
+            return std::make_shared<PortalMouseEventSink>(bus);
+        }
+        whyNot += QStringLiteral("; and no remote desktop portal answers on the session bus");
         qCInfo(lcTouchback).noquote() << "No touch input on this Wayland desktop: " + whyNot;
         return std::make_shared<UnreachableMouseEventSink>(QStringLiteral(
             "Touches cannot reach the desktop: this Wayland desktop lets no other program move "

@@ -533,7 +533,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kCleanUpWait{1000};
-    static constexpr std::chrono::milliseconds kDeliverySlice{8};
+    static constexpr std::chrono::milliseconds kDeliverySlice{5};
 
     void collectReports()
     {

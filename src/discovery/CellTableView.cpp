@@ -109,9 +109,14 @@ int CellTableView::uniformRowHeight() const
 
 void CellTableView::reloadData()
 {
+    reloadRowsFrom(0);
+}
+
+void CellTableView::reloadRowsFrom(int firstRow)
+{
     const int rows = m_dataSource ? qMax(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
     setRowCount(rows); // cells of rows that go are deleted with them
-    for (int row = 0; row < rows; ++row) {
+    for (int row = qMax(0, firstRow); row < rows; ++row) {
         for (int column = 0; column < columnCount(); ++column) {
             QWidget* cell = m_dataSource->tableViewViewForTableColumnRow(this, column, row);
             if (!item(row, column))

@@ -51,6 +51,9 @@ public:
 
     // Rereads every row from the data source.
     void reloadData();
+    // The same for the rows from `firstRow` on, when the caller knows the rows before it are
+    // unchanged (a list with thousands of rows that grows at its end).
+    void reloadRowsFrom(int firstRow);
 
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }

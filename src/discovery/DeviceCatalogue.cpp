@@ -65,7 +65,7 @@ bool DeviceCatalogue::serviceDidResolve(const QString& serviceName)
 bool DeviceCatalogue::serviceWasRemoved(const QString& serviceName)
 {
     m_waiting.removeIf([&](const Claim& c) { return c.service == serviceName; });
-    const qsizetype at = serviceName.isEmpty() ? -1 : m_owners.indexOf(serviceName);
+    const qsizetype at = rowAddedBy(serviceName);
     if (at < 0)
         return false;
     const QString ip = m_ips.takeAt(at);

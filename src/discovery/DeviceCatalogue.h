@@ -21,8 +21,13 @@ public:
     // the two resolution log lines, and one more for an address that is no device's. Returns
     // whether the lists changed.
     bool serviceDidResolve(const QString& serviceName);
-    // A service went away: the row it added (if any) leaves the lists. Returns whether the lists
-    // changed.
+    // The row that a service added, or -1.
+    qsizetype rowAddedBy(const QString& serviceName) const
+    {
+        return serviceName.isEmpty() ? -1 : m_owners.indexOf(serviceName);
+    }
+    // A service went away: the row it added (if any) leaves the lists; a service waiting for
+    // its identity may take its place at the end. Returns whether the lists changed.
     bool serviceWasRemoved(const QString& serviceName);
 
     // A device the user names by its dotted address: listed with the address as its name and its

@@ -216,9 +216,12 @@ void DevicesListViewController::reloadKeepingPick()
 {
     if (m_selectedPelloraDeviceIP)
         m_selectedRow = pelloraDeviceIPs().indexOf(*m_selectedPelloraDeviceIP);
-    m_ui->devicesTableView->reloadData();
-    // Cells are reused row by row and keep their image, so every row's mark is set again.
-    for (int row = 0; row < m_ui->devicesTableView->rowCount(); ++row) {
+    // The table's rows are the lists' first rows (a removed row leaves the table at once, with
+    // its cell), so only rows added since are read; thousands of rows stay cheap.
+    CellTableView* table = m_ui->devicesTableView;
+    const int first = table->rowCount();
+    table->reloadRowsFrom(first);
+    for (int row = first; row < table->rowCount(); ++row) {
         const QString& mark = row == m_selectedRow ? kConnectedChain : kRadioIcon;
         if (DeviceTableCellView* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
             cell->setConnectionImage(mark);
@@ -252,8 +255,12 @@ void DevicesListViewController::netServiceBrowserDidFindService(const NetService
 void DevicesListViewController::netServiceBrowserDidRemoveService(const NetService& service, bool)
 {
     m_services.removeAll(service);
-    if (m_catalogue.serviceWasRemoved(service.name))
+    const qsizetype row = m_catalogue.rowAddedBy(service.name);
+    if (m_catalogue.serviceWasRemoved(service.name)) {
+        if (row >= 0 && row < m_ui->devicesTableView->rowCount())
+            m_ui->devicesTableView->removeRow(int(row));
         listsChanged();
+    }
 }
 
 void DevicesListViewController::netServiceDidResolveAddress(const NetService& service)

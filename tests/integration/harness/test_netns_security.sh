@@ -55,8 +55,10 @@ for _ in $(seq 200); do [ -s "$marker" ] && break; sleep 0.05; done
 [ -s "$marker" ] || fail "killed run never started"
 kill -KILL "$run"
 wait "$run" 2>/dev/null
-for _ in $(seq 40); do [ -z "$(holders "$marker.ns")" ] && break; sleep 0.05; done
-[ -z "$(holders "$marker.ns")" ] || fail "namespace holders left after SIGKILL: $(holders "$marker.ns")"
+# The kernel reaps a killed PID namespace's processes in its own time; on a loaded machine that
+# has taken over two seconds.
+for _ in $(seq 200); do left=$(holders "$marker.ns"); [ -z "$left" ] && break; sleep 0.05; done
+[ -z "$left" ] || fail "namespace holders left after SIGKILL: $left"
 rm -rf "$(cat "$marker")" "$marker" "$marker.ns"
 
 [ $failures -eq 0 ] && echo "netns-security harness: all checks passed"

@@ -374,6 +374,9 @@ void DevicesListTest::unavailableDiscoveryIsExplained()
     m_browser->setAvailable(false);
     QVERIFY2(sub->text().contains("unavailable") && sub->text().contains("avahi-daemon"),
              qPrintable(sub->text()));
+    // And how to start it on this system.
+    QVERIFY2(sub->text().contains("sudo systemctl enable --now avahi-daemon"),
+             qPrintable(sub->text()));
     m_browser->setAvailable(true);
     QCOMPARE(sub->text(), normal);
 }

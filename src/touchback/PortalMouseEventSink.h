@@ -1,0 +1,83 @@
+#pragma once
+
+#include "MouseEventSink.h"
+#include "PointerPosting.h"
+#include "PortalReply.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QDBusError;
+
+// Posts mouse events through the desktop's RemoteDesktop portal (GNOME and KDE on Wayland): one
+// session for the run, holding the pointer and a ScreenCast stream of one monitor, since absolute
+// motion is given in a stream's coordinates. Starting it shows the desktop's consent dialog, so it
+// starts when touch is first turned on, never at app start. Every portal call is asynchronous;
+// the object answers on the thread it lives in, which must run an event loop.
+class PortalMouseEventSink final : public QObject, public MouseEventSink {
+    Q_OBJECT
+public:
+    enum class State { Idle, Starting, Started, Ended };
+
+    // Events count from the target monitor; they are mapped from its size onto the stream's
+    // monitor (the one the user picked in the dialog); while none is set, the stream's size is
+    // the monitor's.
+    explicit PortalMouseEventSink(QDBusConnection bus);
+    ~PortalMouseEventSink() override;
+
+    // Whether the session bus has a RemoteDesktop portal, and its version (0 when none).
+    // Blocks for one round trip: for choosing the backend at start.
+    static quint32 remoteDesktopVersion(const QDBusConnection& bus);
+
+    // Touch turned on: asks the desktop for a session, unless one is starting or started. After
+    // the desktop ended one, asks anew. Refused or ended, reach() says why, in words for the
+    // dashboard's window ("Touches cannot reach the desktop: ...").
+    void touchWanted() override;
+
+    // Before the session has started, events are dropped (with one log line): the dialog can stay
+    // up for minutes, and touches replayed after it would click where the user no longer looks.
+    void post(const MouseEvent& event) override;
+
+    State state() const { return m_state; }
+    // The session's object path; empty before the portal has made one.
+    QString sessionHandle() const { return m_session; }
+    // The stream the session drives; absent before it has started.
+    std::optional<PortalStream> stream() const { return m_stream; }
+
+private slots:
+    void onSessionClosed();
+    void onNotifyReplied();
+    void onNotifyFailed(const QDBusError& error);
+
+private:
+    using ResponseHandler = std::function<void(quint32 code, const QVariantMap& results)>;
+    void request(const QString& interface, const QString& method, QVariantList arguments,
+                 ResponseHandler handler);
+    void createSession();
+    void selectDevices();
+    void selectSources();
+    void start();
+    void fail(const QString& reason, const QString& logLine);
+    void notify(const QString& method, const QVariantList& arguments);
+    void sendNext();
+    std::optional<QPointF> streamPosition(const MouseEvent& event) const;
+
+    QDBusConnection m_bus;
+    State m_state = State::Idle;
+    // Counts the sessions asked for, so that late replies of an earlier one are ignored.
+    int m_attempt = 0;
+    quint32 m_version = 0;
+    QString m_session;
+    std::optional<PortalStream> m_stream;
+    // Kept for the run only: a later session of this run asks for no new consent.
+    std::optional<QString> m_restoreToken;
+    bool m_droppedWhileNotStarted = false;
+    std::deque<QDBusMessage> m_outgoing;
+    bool m_inFlight = false;
+    bool m_notifyFailureLogged = false;
+    DoubleClickFolding m_folding;
+};
