@@ -43,7 +43,10 @@ public:
     bool isCastingInProgress() const { return m_isCastingInProgress; }
     bool isTouchBackEnabled() const { return m_isTouchBackEnabled; }
     bool isFileUploadEnabled() const override { return m_isFileUploadEnabled; }
-    std::optional<QString> selectedDeviceIPAddress() const { return m_selectedDeviceIPAddress; }
+    std::optional<QString> selectedDeviceIPAddress() const override
+    {
+        return m_selectedDeviceIPAddress;
+    }
     std::optional<QString> selectedDeviceName() const { return m_selectedDeviceName; }
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 

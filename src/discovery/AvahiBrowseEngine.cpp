@@ -1,6 +1,7 @@
 #include "AvahiBrowseEngine.h"
 
 #include "Diagnostics.h"
+#include "MainThread.h"
 #include "QtAvahiPoll.h"
 
 #include <QDeadlineTimer>
@@ -151,7 +152,7 @@ private:
         const bool wasEmpty = m_mailbox->reports.empty();
         m_mailbox->reports.push_back(std::move(report));
         if (wasEmpty)
-            QMetaObject::invokeMethod(m_mailbox->receiver, m_mailbox->wake, Qt::QueuedConnection);
+            postTo(m_mailbox->receiver, m_mailbox->wake);
     }
 
     bool isCurrent(const QString& name, quint64 generation) const
@@ -478,8 +479,7 @@ public:
         m_worker->moveToThread(m_thread);
         m_thread->start();
         Worker* worker = m_worker;
-        QMetaObject::invokeMethod(
-            worker, [worker] { worker->init(); }, Qt::QueuedConnection);
+        postTo(worker, [worker] { worker->init(); });
     }
 
     ~Engine() override
@@ -491,13 +491,10 @@ public:
         }
         Worker* worker = m_worker;
         QThread* thread = m_thread;
-        QMetaObject::invokeMethod(
-            worker,
-            [worker, thread] {
-                delete worker; // frees the avahi objects on their own thread
-                thread->quit();
-            },
-            Qt::QueuedConnection);
+        postTo(worker, [worker, thread] {
+            delete worker; // frees the avahi objects on their own thread
+            thread->quit();
+        });
         // A frozen daemon can hold the clean-up for D-Bus's reply limit: the window does not
         // wait that long. The thread then finishes on its own, or with the process.
         if (thread->wait(QDeadlineTimer(kCleanUpWait)))
@@ -513,24 +510,19 @@ public:
         const QByteArray d =
             (domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain).toUtf8();
         Worker* worker = m_worker;
-        QMetaObject::invokeMethod(
-            worker, [worker, t, d] { worker->browse(t, d); }, Qt::QueuedConnection);
+        postTo(worker, [worker, t, d] { worker->browse(t, d); });
     }
 
     void resolve(const NetService& service, std::chrono::milliseconds timeout) override
     {
         Worker* worker = m_worker;
-        QMetaObject::invokeMethod(
-            worker, [worker, service, timeout] { worker->resolve(service, timeout); },
-            Qt::QueuedConnection);
+        postTo(worker, [worker, service, timeout] { worker->resolve(service, timeout); });
     }
 
     void setRetryInterval(std::chrono::milliseconds interval) override
     {
         Worker* worker = m_worker;
-        QMetaObject::invokeMethod(
-            worker, [worker, interval] { worker->setRetryInterval(interval); },
-            Qt::QueuedConnection);
+        postTo(worker, [worker, interval] { worker->setRetryInterval(interval); });
     }
 
     void setBatchHandlers(std::function<void()> begin, std::function<void()> end) override

@@ -1,5 +1,6 @@
 #include "TouchPath.h"
 
+#include "MainThread.h"
 #include "MouseSimulate.h"
 #include "UdpTouchReceiver.h"
 
@@ -20,8 +21,7 @@ public:
         // consent); the dashboard hears of it on its own. The path outlives this worker, and
         // a call still queued when the path goes is dropped with it.
         m_sink->setReachListener([path = &path](const TouchReach&) {
-            QMetaObject::invokeMethod(
-                path, [path] { path->m_host.touchReachDidChange(); }, Qt::QueuedConnection);
+            postTo(path, [path] { path->m_host.touchReachDidChange(); });
         });
     }
     ~Worker() override { m_sink->setReachListener(nullptr); }
@@ -82,7 +82,7 @@ TouchPath::~TouchPath()
 
 void TouchPath::onTouchThread(const std::function<void()>& work) const
 {
-    QMetaObject::invokeMethod(m_threadContext, work, Qt::BlockingQueuedConnection);
+    runOn(m_threadContext, work);
 }
 
 void TouchPath::start()

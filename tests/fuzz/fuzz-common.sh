@@ -11,8 +11,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 export QT_LOGGING_RULES='*=false'
 
+# fuzz_build [target...]: every fuzzer, or only those named (so one that does not build keeps
+# no other from running).
 fuzz_build() {
-  (cd "$fuzz_root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)")
+  local only=() t
+  for t in "$@"; do only+=(--target "fuzz_$t"); done
+  (cd "$fuzz_root" && cmake --preset fuzz >/dev/null &&
+    cmake --build --preset fuzz -j "$(nproc)" "${only[@]}")
 }
 
 fuzz_targets() {

@@ -25,7 +25,9 @@ DeviceEmulator::~DeviceEmulator()
     const bool announced = m_announcer != nullptr;
     m_announcer.reset();
     if (m_controlServer)
-        logLine(QStringLiteral("device"), announced ? QStringLiteral("stopped; announcement withdrawn") : QStringLiteral("stopped"));
+        logLine(QStringLiteral("device"), announced
+                                              ? QStringLiteral("stopped; announcement withdrawn")
+                                              : QStringLiteral("stopped"));
     m_controlServer.reset();
     m_uploadServer.reset();
 }
@@ -231,11 +233,29 @@ bool DeviceEmulator::runCommand(const QString& line, QString* error)
         m_touches->stop();
         return true;
     }
+    // The announcement alone goes and comes back; the servers keep running.
+    if (verb == QLatin1String("withdraw") && arg.isEmpty()) {
+        if (m_announcer) {
+            m_announcer.reset();
+            logLine(QStringLiteral("mdns"), QStringLiteral("announcement withdrawn"));
+        }
+        return true;
+    }
+    if (verb == QLatin1String("announce") && arg.isEmpty()) {
+        if (!m_announcer) {
+            auto announcer = std::make_unique<AvahiAnnouncer>(instanceName(), m_options.controlPort,
+                                                              m_interfaceIndex);
+            if (!announcer->start(error))
+                return false;
+            m_announcer = std::move(announcer);
+        }
+        return true;
+    }
     if (verb == QLatin1String("quit") && arg.isEmpty()) {
         emit quitRequested();
         return true;
     }
     *error = QStringLiteral("unknown command (ping-scenario S, upload-status CODE, touch SCRIPT, "
-                            "touch-loop SCRIPT, stop-touches, quit)");
+                            "touch-loop SCRIPT, stop-touches, withdraw, announce, quit)");
     return false;
 }

@@ -107,7 +107,7 @@ QString EmulatorOptions::helpText()
         "                         touch-script-done, command)\n"
         "  --stdin-commands       read commands from standard input, one per line:\n"
         "      ping-scenario S    upload-status CODE    touch SCRIPT    touch-loop SCRIPT\n"
-        "      stop-touches       quit\n"
+        "      stop-touches       withdraw (the announcement)    announce (again)    quit\n"
         "  --quiet                no log on standard output\n"
         "  -h, --help             this text\n"
         "  --version              the version\n");

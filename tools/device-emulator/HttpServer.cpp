@@ -11,6 +11,7 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxHeaders = 100;
+constexpr qsizetype kBodyChunkBytes = 256 * 1024;
 
 bool isTokenChar(char c)
 {
@@ -208,12 +209,17 @@ void HttpConnection::readMore()
         return;
     if (m_state == State::Body && m_sink) {
         // Stream straight through: the body never piles up in memory.
+        // One buffer for the whole body: a fresh 256 KiB array per read is a fresh mapping of
+        // untouched pages each time, which cost more than the data itself.
+        if (m_chunk.size() != kBodyChunkBytes)
+            m_chunk.resize(kBodyChunkBytes);
         while (m_bodyRemaining > 0 && m_socket->bytesAvailable() > 0) {
-            const QByteArray chunk = m_socket->read(qMin<qint64>(m_bodyRemaining, 256 * 1024));
-            if (chunk.isEmpty())
+            const qint64 n =
+                m_socket->read(m_chunk.data(), qMin<qint64>(m_bodyRemaining, m_chunk.size()));
+            if (n <= 0)
                 break;
-            m_bodyRemaining -= chunk.size();
-            m_sink->write(chunk.constData(), chunk.size());
+            m_bodyRemaining -= n;
+            m_sink->write(m_chunk.constData(), n);
         }
         if (m_bodyRemaining == 0)
             finishBody();

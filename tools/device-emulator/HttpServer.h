@@ -141,6 +141,7 @@ private:
     HttpServer* m_server;
     State m_state = State::Head;
     QByteArray m_buffer;
+    QByteArray m_chunk; // a streamed body passes through here
     HttpRequest m_request;
     qint64 m_bodyRemaining = 0;
     bool m_keepAlive = true;

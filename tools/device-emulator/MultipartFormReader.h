@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayMatcher>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -48,12 +47,12 @@ public:
 private:
     enum class State { Opening, AfterDelimiter, Headers, Content, Closing, Done };
     void run();
+    bool feedContent(const char* data, qsizetype size);
     bool parseHeaders(const QByteArray& block);
     void setError(const QString& error);
 
     QByteArray m_boundary;
     QByteArray m_delimiter; // CR LF "--" boundary
-    QByteArrayMatcher m_matcher;
     Output* m_output;
     State m_state = State::Opening;
     QByteArray m_pending;

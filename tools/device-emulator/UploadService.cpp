@@ -2,9 +2,9 @@
 
 #include "EventLog.h"
 #include "MultipartFormReader.h"
+#include "Sha256Stream.h"
 #include "UploadStore.h"
 
-#include <QCryptographicHash>
 #include <QJsonObject>
 
 namespace {
@@ -79,7 +79,7 @@ public:
 
     bool partData(const char* data, qsizetype n, QString* error) override
     {
-        hash.addData(QByteArrayView(data, n));
+        hash.add(data, n);
         size += n;
         if (file->write(data, n) != n) {
             *error = QStringLiteral("cannot write the file: %1").arg(file->errorString());
@@ -104,7 +104,7 @@ public:
     QString peer;
     qint64 expected = 0;
     qint64 received = 0;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    Sha256Stream hash;
     qint64 size = 0;
 };
 

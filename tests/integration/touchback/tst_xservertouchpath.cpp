@@ -13,16 +13,26 @@
 #include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
+#include <mutex>
 
 namespace {
 
 const QHostAddress device(QStringLiteral("127.0.0.2"));
+// The touch thread logs, the test reads: both under the lock.
+std::mutex g_logMutex;
 QStringList* g_log = nullptr;
 
 void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
+    std::lock_guard lock(g_logMutex);
     if (g_log && context.category && QByteArrayView(context.category) == "pellora.touchback")
         g_log->append(message);
+}
+
+void recordLogInto(QStringList* log)
+{
+    std::lock_guard lock(g_logMutex);
+    g_log = log;
 }
 
 const QHostAddress stranger(QStringLiteral("127.0.0.3"));
@@ -150,7 +160,7 @@ private slots:
     void unpostablePositionIsDroppedWithOneLogLine()
     {
         QStringList log;
-        g_log = &log;
+        recordLogInto(&log);
         const QtMessageHandler previous = qInstallMessageHandler(recordTouchbackLog);
         // Far past the X coordinate range, where a conversion to int would be undefined.
         const QList<RawPointerEvent> events =
@@ -158,7 +168,7 @@ private slots:
         QTest::qWait(50);
         const QList<RawPointerEvent> late = m_listener.take();
         qInstallMessageHandler(previous);
-        g_log = nullptr;
+        recordLogInto(nullptr);
 
         QVERIFY(events.isEmpty());
         QVERIFY(late.isEmpty());

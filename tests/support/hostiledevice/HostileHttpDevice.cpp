@@ -1,5 +1,7 @@
 #include "HostileHttpDevice.h"
 
+#include "MainThread.h"
+
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
@@ -244,8 +246,7 @@ HostileHttpDevice::HostileHttpDevice() : m_worker(std::make_unique<HostileHttpDe
 HostileHttpDevice::~HostileHttpDevice()
 {
     // Sockets, timers and the server belong to the device's thread and must go there.
-    QMetaObject::invokeMethod(
-        m_worker.get(), [this] { m_worker.reset(); }, Qt::BlockingQueuedConnection);
+    runOn(m_worker.get(), [this] { m_worker.reset(); });
     m_thread.quit();
     m_thread.wait();
 }
@@ -253,9 +254,7 @@ HostileHttpDevice::~HostileHttpDevice()
 bool HostileHttpDevice::listen(const QHostAddress& address, quint16 port)
 {
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker.get(), [&] { ok = m_worker->listen(address, port); },
-        Qt::BlockingQueuedConnection);
+    runOn(m_worker.get(), [&] { ok = m_worker->listen(address, port); });
     return ok;
 }
 
@@ -273,6 +272,5 @@ QByteArray HostileHttpDevice::lastRequestHead() const
 
 void HostileHttpDevice::closeAll()
 {
-    QMetaObject::invokeMethod(
-        m_worker.get(), [this] { m_worker->closeAll(); }, Qt::BlockingQueuedConnection);
+    runOn(m_worker.get(), [this] { m_worker->closeAll(); });
 }
