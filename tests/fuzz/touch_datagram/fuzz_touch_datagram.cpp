@@ -17,10 +17,12 @@
 #include "Diagnostics.h"
 #include "FuzzSupport.h"
 #include "MouseSimulate.h"
+#include "PointerPosting.h"
 #include "TouchAdmission.h"
 #include "TouchDatagram.h"
-#include "XTestMouseEventSink.h"
 
+#include <QLoggingCategory>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <cstring>
@@ -35,16 +37,17 @@ public:
     void post(const MouseEvent& event) override { events.push_back(event); }
 };
 
+// The size the synthesizer scales to, and the monitor (device pixels) the backends post onto.
 struct Screen {
     QSizeF size;
-    XScreenMapping mapping;
+    QSize monitor;
 };
 
 const Screen kScreens[] = {
-    {{1440, 900}, {{0, 0}, 1.0}},
-    {{2560, 1440}, {{0, 0}, 2.0}},
-    {{1280, 800}, {{1920, 0}, 1.5}},
-    {{800, 600}, {{-800, 120}, 1.0}},
+    {{1440, 900}, {1440, 900}},
+    {{2560, 1440}, {2560, 1440}},
+    {{1280, 800}, {1920, 1200}},
+    {{800, 600}, {1, 1}},
 };
 
 // The release state machine, from the protocol's table.
@@ -108,16 +111,18 @@ bool samePoint(QPointF a, QPointF b)
            (a.y() == b.y() || (std::isnan(a.y()) && std::isnan(b.y())));
 }
 
-std::optional<QPoint> expectedPixel(QPointF p, const XScreenMapping& m)
+std::optional<QPoint> expectedPixel(QPointF p, QSize monitor)
 {
-    const double x = m.primaryScreenOrigin.x() + std::floor(p.x() * m.devicePixelRatio);
-    const double y = m.primaryScreenOrigin.y() + std::floor(p.y() * m.devicePixelRatio);
+    const double x = std::floor(p.x());
+    const double y = std::floor(p.y());
     const auto fits = [](double v) {
         return std::isfinite(v) && v >= -32768.0 && v <= 32767.0;
     };
     if (!fits(x) || !fits(y))
         return std::nullopt;
-    return QPoint(int(x), int(y));
+    // Kept on the monitor: a touch never lands on a neighbouring one.
+    return QPoint(std::clamp(int(x), 0, monitor.width() - 1),
+                  std::clamp(int(y), 0, monitor.height() - 1));
 }
 
 // The device 10.0.0.5 behind interface 2, which carries 10.0.0.1, this computer's address.
@@ -196,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         setPrintLineSink([](const QString&) {});
+        // The refusal's log line would cost more than the input it is about.
+        QLoggingCategory::setFilterRules(QStringLiteral("pellora.*.info=false"));
         return true;
     }();
     (void)quiet;
@@ -271,9 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(got.type == expected[i].type);
         FUZZ_CHECK(got.clickState == expected[i].clickState);
         FUZZ_CHECK(samePoint(got.position, expected[i].position));
-        // Out to the X server: a pixel or a clean refusal, never an undefined conversion.
-        const std::optional<QPoint> pixel = xScreenPixel(got.position, screen.mapping);
-        FUZZ_CHECK(pixel == expectedPixel(got.position, screen.mapping));
+        // Out to the desktop: a pixel on the monitor or a clean refusal, never an undefined
+        // conversion.
+        const std::optional<QPoint> pixel = monitorPixel(got, screen.monitor);
+        FUZZ_CHECK(pixel == expectedPixel(got.position, screen.monitor));
     }
     return 0;
 }
