@@ -8,6 +8,7 @@
 // desktop's dialog is answered by $PELLORA_PORTAL_CONSENT_TOOL (tests/harness/with-mutter
 // --portal) when that is set; the first monitor is picked.
 #include "PortalMouseEventSink.h"
+#include "ReferenceTouchSocket.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,12 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <arpa/inet.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 int main(int argc, char** argv)
 {
@@ -45,18 +41,9 @@ int main(int argc, char** argv)
     const double width = session.stream()->size->width();
     const double height = session.stream()->size->height();
 
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(41863);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::perror("portal reference: bind");
+    const int fd = openReferenceTouchSocket("portal reference");
+    if (fd < 0)
         return 1;
-    }
-    in_addr device{};
-    inet_pton(AF_INET, "127.0.0.2", &device);
-    std::fprintf(stderr, "Socket Ready\n");
 
     const auto call = [&bus](const char* method, const QVariantList& arguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(
@@ -66,24 +53,13 @@ int main(int argc, char** argv)
         message.setArguments(arguments);
         bus.call(message, QDBus::Block);
     };
-    char buffer[2048];
     for (;;) {
-        sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, 0,
-                                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
-        if (n < 0 || sender.sin_addr.s_addr != device.s_addr)
-            continue;
-        buffer[n] = '\0';
-        char* x = std::strchr(buffer, ',');
-        char* y = x ? std::strchr(x + 1, ',') : nullptr;
-        if (!y)
-            continue;
-        const double px = std::strtod(x + 1, nullptr) / 32767.0 * (width - 1);
-        const double py = std::strtod(y + 1, nullptr) / 32767.0 * (height - 1);
+        const ReferenceTouch touch = nextReferenceTouch(fd);
+        const double px = touch.x / 32767.0 * (width - 1);
+        const double py = touch.y / 32767.0 * (height - 1);
         call("NotifyPointerMotionAbsolute", {handle, QVariantMap(), node, px, py});
-        if (std::strncmp(buffer, "MOVE", 4) != 0)
-            call("NotifyPointerButton", {handle, QVariantMap(), qint32(0x110),
-                                         quint32(std::strncmp(buffer, "DOWN", 4) == 0)});
+        if (!touch.move)
+            call("NotifyPointerButton",
+                 {handle, QVariantMap(), qint32(0x110), quint32(touch.down)});
     }
 }

@@ -2,16 +2,12 @@
 // datagram into pointer events there. recvfrom, read the first event's word and position, one
 // virtual pointer on the first output: absolute motion, button, frame, flush. No event loop, no
 // checks beyond the sender.
+#include "ReferenceTouchSocket.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
-#include <arpa/inet.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <linux/input-event-codes.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <wayland-client.h>
 
 namespace {
@@ -69,41 +65,19 @@ int main()
                                                                            g_output);
     wl_display_roundtrip(display);
 
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(41863);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::perror("reference: bind");
+    const int fd = openReferenceTouchSocket("reference");
+    if (fd < 0)
         return 1;
-    }
-    in_addr device{};
-    inet_pton(AF_INET, "127.0.0.2", &device);
-    std::fprintf(stderr, "Socket Ready\n");
-
-    char buffer[2048];
     for (;;) {
-        sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const ssize_t n = recvfrom(fd, buffer, sizeof buffer - 1, 0,
-                                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
-        if (n < 0 || sender.sin_addr.s_addr != device.s_addr)
-            continue;
-        buffer[n] = '\0';
-        char* x = std::strchr(buffer, ',');
-        char* y = x ? std::strchr(x + 1, ',') : nullptr;
-        if (!y)
-            continue;
-        const double px = std::floor(std::strtod(x + 1, nullptr) / 32767.0 * g_width);
-        const double py = std::floor(g_height * (std::strtod(y + 1, nullptr) / 32767.0));
+        const ReferenceTouch touch = nextReferenceTouch(fd);
+        const double px = std::floor(touch.x / 32767.0 * g_width);
+        const double py = std::floor(g_height * (touch.y / 32767.0));
         zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, uint32_t(px), uint32_t(py),
                                                 uint32_t(g_width), uint32_t(g_height));
         zwlr_virtual_pointer_v1_frame(pointer);
         zwlr_virtual_pointer_v1_button(pointer, 0, BTN_LEFT,
-                                       std::strncmp(buffer, "DOWN", 4) == 0
-                                           ? WL_POINTER_BUTTON_STATE_PRESSED
-                                           : WL_POINTER_BUTTON_STATE_RELEASED);
+                                       touch.down ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                  : WL_POINTER_BUTTON_STATE_RELEASED);
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_flush(display);
     }
