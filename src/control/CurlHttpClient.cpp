@@ -96,6 +96,10 @@ struct Transfer {
     }
 
     void touched() { lastActivityMs = nowMs(); }
+    qint64 replyLimit() const
+    {
+        return request.replyLimitBytes.value_or(HttpClient::maxReplyBytes);
+    }
 
     // True when nothing has come or gone for the request's limit. The callbacks see whole header
     // lines and body pieces only; the socket knows when the last byte of any kind arrived, so a
@@ -154,7 +158,7 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(self);
         t->touched();
         const qint64 n = qint64(size * count);
-        if (t->replyBody.size() + n > HttpClient::maxReplyBytes) {
+        if (t->replyBody.size() + n > t->replyLimit()) {
             t->replyTooLarge = true;
             return 0; // libcurl ends the transfer with a write error
         }
@@ -339,7 +343,7 @@ bool CurlHttpClient::Loop::configure(Transfer& t)
     // never sent a second time.
     set(curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L));
     set(curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L));
-    set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(HttpClient::maxReplyBytes)));
+    set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.replyLimit())));
     if (r.answerLimitMs > 0)
         set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(r.answerLimitMs)));
 

@@ -54,6 +54,9 @@ struct HttpRequest {
     std::function<void(qint64, qint64)> uploadProgress;
     // Absent: the request runs to its end.
     std::shared_ptr<HttpCancellation> cancellation;
+    // A reply body past this many bytes ends the request as a transport failure. Absent:
+    // HttpClient::maxReplyBytes.
+    std::optional<qint64> replyLimitBytes;
 };
 
 // The completion: body, response and error, each absent or present. As with the platform's

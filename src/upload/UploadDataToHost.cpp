@@ -13,6 +13,7 @@
 
 namespace {
 const QString kFieldName = QStringLiteral("my-file");
+constexpr qint64 kUploadReplyLimitBytes = 1024 * 1024;
 
 // Posts progress to the main thread only when it moves by a thousandth, so a large file does
 // not flood the window with events.
@@ -143,6 +144,9 @@ void UploadDataToHost::upload()
     if (onProgress)
         request.uploadProgress = ProgressThrottle(onProgress);
     request.cancellation = cancellation;
+    // Only the answer's status is read; its text is a line or two. An answer that goes on is
+    // cut off long before it takes memory.
+    request.replyLimitBytes = kUploadReplyLimitBytes;
 
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
