@@ -100,6 +100,20 @@ struct Transfer {
     {
         return request.replyLimitBytes.value_or(HttpClient::maxReplyBytes);
     }
+    // A body of announced length arrives into one buffer rather than a chain of ever larger
+    // copies; an announcement past the limit reserves nothing (the body is cut off anyway).
+    void reserveForAnnouncedBody()
+    {
+        for (const auto& [name, value] : replyHeaders) {
+            if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+                continue;
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            if (ok && length > 0 && length <= replyLimit())
+                replyBody.reserve(qsizetype(length));
+            return;
+        }
+    }
 
     // True when nothing has come or gone for the request's limit. The callbacks see whole header
     // lines and body pieces only; the socket knows when the last byte of any kind arrived, so a
@@ -146,6 +160,7 @@ struct Transfer {
                 t->replyHeaders.clear();
             } else {
                 t->headComplete = true; // what follows the body is trailers
+                t->reserveForAnnouncedBody();
             }
         } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
             t->replyHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
