@@ -1,6 +1,7 @@
 #include "PortalMouseEventSink.h"
 
 #include "Diagnostics.h"
+#include "MainThread.h"
 #include "PointerPosting.h"
 
 #include <QDBusMessage>
@@ -357,7 +358,7 @@ void PortalMouseEventSink::onOwnThread(std::function<void()> work)
     if (QThread::currentThread() == thread())
         work();
     else
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        postTo(this, std::move(work));
 }
 
 void PortalMouseEventSink::postHere(const MouseEvent& event)
