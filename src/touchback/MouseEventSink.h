@@ -50,9 +50,12 @@ struct TouchReach {
 
 // Where synthesized mouse events go: a desktop backend, or a recorder in tests.
 //
-// One thread drives a sink (post, setTargetMonitor, touchWanted); reach() may be read from any
-// thread, and the reach listener runs on whichever thread reported the change, so it must hand
-// over to its own thread itself.
+// A sink is made on a thread that runs an event loop, where touchWanted and the first
+// setTargetMonitor come; post and setTargetMonitor then come from the thread that receives
+// touches. The two never call at the same time, but a backend that reads its own connection on
+// the thread that made it guards what both threads touch. reach() may be read from any thread,
+// and the reach listener runs on whichever thread reported the change, so it must hand over to
+// its own thread itself.
 class MouseEventSink {
 public:
     using ReachListener = std::function<void(const TouchReach&)>;

@@ -1,6 +1,7 @@
 #include "PortalMouseEventSink.h"
 
 #include "Diagnostics.h"
+#include "MainThread.h"
 #include "PointerPosting.h"
 
 #include <QDBusMessage>
@@ -8,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -338,7 +340,28 @@ void PortalMouseEventSink::onSessionClosed()
          QStringLiteral("The desktop closed the remote desktop session"));
 }
 
+void PortalMouseEventSink::setTargetMonitor(const DesktopMonitor& monitor)
+{
+    MouseEventSink::setTargetMonitor(monitor);
+    onOwnThread([this, monitor] { m_monitor = monitor; });
+}
+
 void PortalMouseEventSink::post(const MouseEvent& event)
+{
+    onOwnThread([this, event] { postHere(event); });
+}
+
+void PortalMouseEventSink::onOwnThread(std::function<void()> work)
+{
+    // Touches come from the receiver's thread; the calls and their replies belong to this
+    // object's. Queued in order, so each event keeps its monitor.
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        postTo(this, std::move(work));
+}
+
+void PortalMouseEventSink::postHere(const MouseEvent& event)
 {
     if (m_state != State::Started) {
         if (m_state == State::Idle)
@@ -368,7 +391,7 @@ std::optional<QPointF> PortalMouseEventSink::streamPosition(const MouseEvent& ev
     // position off its stream), then in the stream's logical pixels: the two differ on a scaled
     // monitor. While no target is set, the stream's own size is the monitor's.
     const QSize stream = *m_stream->size;
-    QSize monitor = targetMonitor().geometry.size();
+    QSize monitor = m_monitor.geometry.size();
     if (monitor.isEmpty())
         monitor = stream;
     const std::optional<QPoint> pixel = monitorPixel(event, monitor);

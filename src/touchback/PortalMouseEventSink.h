@@ -40,7 +40,9 @@ public:
 
     // Before the session has started, events are dropped (with one log line): the dialog can stay
     // up for minutes, and touches replayed after it would click where the user no longer looks.
+    // From another thread, the event is handed to this object's, as is a new target monitor.
     void post(const MouseEvent& event) override;
+    void setTargetMonitor(const DesktopMonitor& monitor) override;
 
     State state() const { return m_state; }
     // The session's object path; empty before the portal has made one.
@@ -62,11 +64,15 @@ private:
     void selectSources();
     void start();
     void fail(const QString& reason, const QString& logLine);
+    void onOwnThread(std::function<void()> work);
+    void postHere(const MouseEvent& event);
     void notify(const QString& method, const QVariantList& arguments);
     void sendNext();
     std::optional<QPointF> streamPosition(const MouseEvent& event) const;
 
     QDBusConnection m_bus;
+    // The target monitor as this object's thread knows it.
+    DesktopMonitor m_monitor;
     State m_state = State::Idle;
     // Counts the sessions asked for, so that late replies of an earlier one are ignored.
     int m_attempt = 0;

@@ -32,6 +32,8 @@ public:
     };
     Started start()
     {
+        // The old socket's reader drives the sink too: it ends first, so the two never do.
+        m_receiver.closeSocket();
         // The backend knows its monitor before it starts, so it is ready for the first touch.
         if (const std::optional<DesktopMonitor> monitor = m_target->current();
             monitor && m_sink->targetMonitor() != *monitor)

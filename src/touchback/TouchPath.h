@@ -14,12 +14,15 @@
 // The whole touch path as the dashboard sees it: the UDP receiver, the one MouseSimulate and
 // the desktop backend chosen at start, aimed at the user's touch screen.
 //
-// Receive, synthesize and post run on a thread of their own ("touch path"), with the backend's
-// own connection to the display server, so a busy GUI thread (a popover, a file dialog, a modal
-// alert, an upload) never holds a touch. What that thread needs of the dashboard is handed over
-// thread-safely: the touch window (which device may act) is an atomic, the target monitor sits
-// behind a lock, and start and close wait for the thread, so their order and "Socket Ready" stay
-// as the dashboard expects. Everything the dashboard hears comes on the GUI thread.
+// The backend, with its own connection to the display server, lives on a thread of its own
+// ("touch path"), which runs its event loop (the connection's replies and events) and opens and
+// closes the socket; each open socket's reader thread receives, synthesizes and posts, blocked in
+// recvmsg until a datagram comes. So a busy GUI thread (a popover, a file dialog, a modal alert,
+// an upload) never holds a touch, nor does anything the backend's own loop does. What those
+// threads need of the dashboard is handed over thread-safely: the touch window (which device may
+// act) is an atomic, the target monitor sits behind a lock, and start and close wait for the
+// touch path thread, so their order and "Socket Ready" stay as the dashboard expects. Everything
+// the dashboard hears comes on the GUI thread.
 //
 // It also tells the dashboard whether touches can reach the desktop: not while the backend
 // cannot post, nor while the touch port is taken.

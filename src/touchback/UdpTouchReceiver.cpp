@@ -3,11 +3,13 @@
 #include "Diagnostics.h"
 #include "TouchDatagram.h"
 
-#include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,19 +20,27 @@ QString errnoText(int error)
 
 // The largest IPv4 UDP payload.
 constexpr qsizetype kMaxDatagram = 65507;
-// Datagrams handled per turn of the event loop, so a flood cannot hold the thread.
-constexpr int kDatagramsPerTurn = 64;
 } // namespace
 
-// An open descriptor with its notifier; closing keeps the object, as the socket stays
+// An open descriptor and the thread that reads it; closing keeps the object, as the socket stays
 // referenced until the next start.
+//
+// The thread blocks in recvmsg, so a datagram is handled the moment the kernel wakes it: no
+// event loop, poll or notifier lies between the socket and the desktop.
 struct UdpTouchReceiver::Socket {
     int fd = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
+    std::thread reader;
+    std::atomic<bool> closing{false};
 
     void close()
     {
-        notifier.reset();
+        if (reader.joinable()) {
+            closing.store(true, std::memory_order_release);
+            // Wakes the blocked recvmsg (Linux does so even for an unconnected UDP socket, and
+            // it returns at once from then on); the reader sees `closing` and ends.
+            ::shutdown(fd, SHUT_RD);
+            reader.join();
+        }
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -59,9 +69,10 @@ void UdpTouchReceiver::start()
         return;
     }
     m_sendUdpSocket->fd = fd;
-    m_sendUdpSocket->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(m_sendUdpSocket->notifier.get(), &QSocketNotifier::activated,
-                     [this] { readPendingDatagrams(); });
+    m_sendUdpSocket->reader = std::thread([this, socket = m_sendUdpSocket.get()] {
+        pthread_setname_np(pthread_self(), "touch receive");
+        receive(*socket);
+    });
     qCInfo(lcTouchback).noquote() << "Socket Ready";
     m_host.touchBackDidStart();
 }
@@ -70,7 +81,7 @@ void UdpTouchReceiver::start()
 // Returns the descriptor, or -1 after logging.
 int UdpTouchReceiver::openSocket()
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
         const int error = errno;
@@ -120,19 +131,14 @@ void UdpTouchReceiver::setTouchWindow(const std::optional<QString>& deviceAddres
         m_touchWindow.close();
 }
 
-void UdpTouchReceiver::readPendingDatagrams()
+void UdpTouchReceiver::receive(const Socket& socket)
 {
-    // One datagram at a time, in arrival order, each handled completely before the next. The
-    // socket is looked up afresh each time: handling a datagram may not replace it, but a
-    // closed one must not be read.
-    if (m_buffer.size() != kMaxDatagram)
-        m_buffer.resize(kMaxDatagram);
-    for (int i = 0; i < kDatagramsPerTurn; ++i) {
-        if (!m_sendUdpSocket || m_sendUdpSocket->fd < 0)
-            return;
+    // One datagram at a time, in arrival order, each handled completely before the next.
+    QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
+    for (;;) {
         sockaddr_storage from{};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
-        iovec io{m_buffer.data(), size_t(m_buffer.size())};
+        iovec io{buffer.data(), size_t(buffer.size())};
         msghdr message{};
         message.msg_name = &from;
         message.msg_namelen = sizeof from;
@@ -140,18 +146,22 @@ void UdpTouchReceiver::readPendingDatagrams()
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const ssize_t received = ::recvmsg(m_sendUdpSocket->fd, &message, MSG_DONTWAIT);
+        const ssize_t received = ::recvmsg(socket.fd, &message, 0);
+        if (socket.closing.load(std::memory_order_acquire))
+            return;
         if (received < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // EAGAIN: drained; anything else: the notifier tells us again
+            // Nothing but EINTR is expected of a bound UDP socket; should the kernel keep
+            // failing, do not spin on it.
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
         if (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
             continue;
         const std::optional<DatagramOrigin> origin = readDatagramOrigin(
             from, message.msg_namelen, QByteArrayView(control, qsizetype(message.msg_controllen)));
         if (origin)
-            handleDatagram(QByteArrayView(m_buffer.constData(), received), *origin);
+            handleDatagram(QByteArrayView(buffer.constData(), received), *origin);
     }
 }
 

@@ -8,13 +8,15 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 // Receives the paired device's touch datagrams on UDP port 41863 (all IPv4 addresses; IPv6 is
 // not taken, the device's address is always IPv4) and hands the first event of each admitted
 // one to the one MouseSimulate, which it creates on the first acted-on datagram and keeps for
 // the whole run. The socket is read with recvmsg for the destination address and the arriving
-// interface, which TouchAdmission needs and QUdpSocket does not give. Lives on one thread.
+// interface, which TouchAdmission needs and QUdpSocket does not give.
+//
+// Each open socket has a thread of its own that receives and handles its datagrams, so the
+// MouseSimulate and its sink are driven from there; start and closeSocket come from one other
+// thread, and closing returns once that reader has ended.
 class UdpTouchReceiver final : public TouchReceiver {
 public:
     static constexpr quint16 touchPort = 41863;
@@ -35,7 +37,7 @@ private:
     struct Socket;
 
     int openSocket();
-    void readPendingDatagrams();
+    void receive(const Socket& socket);
     void handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin);
 
     TouchReceiverHost& m_host;
@@ -45,7 +47,6 @@ private:
     TouchAdmission m_admission;
     std::unique_ptr<Socket> m_sendUdpSocket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
-    QByteArray m_buffer;
     // Why the last start failed, in the system's words.
     QString m_lastError;
 };

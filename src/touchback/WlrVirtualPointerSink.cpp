@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <linux/input-event-codes.h>
+#include <mutex>
 #include <time.h>
 #include <utility>
 #include <wayland-client.h>
@@ -147,6 +148,7 @@ void WlrVirtualPointerSink::removeGlobal(uint32_t globalName)
 
 void WlrVirtualPointerSink::setTargetMonitor(const DesktopMonitor& monitor)
 {
+    const std::lock_guard lock(m_mutex);
     MouseEventSink::setTargetMonitor(monitor);
     m_reportedNoOutput = false;
     if (monitor.name == m_pointerOutput && m_pointer)
@@ -164,6 +166,7 @@ void WlrVirtualPointerSink::setTargetMonitor(const DesktopMonitor& monitor)
 
 void WlrVirtualPointerSink::touchWanted()
 {
+    const std::lock_guard lock(m_mutex);
     if (!targetMonitor().name.isEmpty() && pointer())
         flush();
 }
@@ -199,6 +202,7 @@ zwlr_virtual_pointer_v1* WlrVirtualPointerSink::pointer()
 
 void WlrVirtualPointerSink::post(const MouseEvent& event)
 {
+    const std::lock_guard lock(m_mutex);
     if (m_lost)
         return;
     const QSize extent = targetMonitor().geometry.size();
@@ -234,8 +238,12 @@ bool WlrVirtualPointerSink::flush()
 
 void WlrVirtualPointerSink::readEvents()
 {
-    if (wl_display_dispatch(m_display) < 0)
-        connectionLost();
+    const std::lock_guard lock(m_mutex);
+    if (!m_lost && wl_display_dispatch(m_display) >= 0)
+        return;
+    connectionLost();
+    // A lost connection stays readable; the notifier belongs to this thread.
+    m_notifier->setEnabled(false);
 }
 
 void WlrVirtualPointerSink::connectionLost()
@@ -243,7 +251,6 @@ void WlrVirtualPointerSink::connectionLost()
     if (m_lost)
         return;
     m_lost = true;
-    m_notifier->setEnabled(false);
     qCInfo(lcTouchback).noquote()
         << "The connection to the Wayland compositor was lost; touch events are dropped";
     reportReach(TouchReach::no(

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct wl_display;
@@ -21,7 +22,8 @@ class QSocketNotifier;
 // monitor's output, so absolute motion spans exactly that monitor: a position is sent as its
 // pixel over the monitor's extent. Outputs are matched to monitors by name (xdg-output).
 //
-// Lives on the thread that made it: the connection's events are read there.
+// The connection's events are read on the thread that made it, which must run an event loop;
+// what they change (outputs, the pointer) is shared with the thread that posts, under a lock.
 class WlrVirtualPointerSink final : public MouseEventSink {
 public:
     // Returns nullptr, with the reason, when there is no Wayland display or the compositor
@@ -53,6 +55,8 @@ private:
     bool flush();
     void connectionLost();
 
+    // Held by every entry point: the event handlers run inside readEvents.
+    std::mutex m_mutex;
     wl_display* m_display;
     wl_registry* m_registry = nullptr;
     zwlr_virtual_pointer_manager_v1* m_manager = nullptr;

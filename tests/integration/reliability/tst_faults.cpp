@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <mutex>
 #include <unistd.h>
 
 using namespace reliability;
@@ -102,10 +103,23 @@ public:
     int started = 0;
 };
 
+// Posted to from the receiver's own thread.
 class RecordingSink final : public MouseEventSink {
 public:
-    QList<MouseEvent> events;
-    void post(const MouseEvent& event) override { events << event; }
+    qsizetype eventCount() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_events.size();
+    }
+    void post(const MouseEvent& event) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_events << event;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<MouseEvent> m_events;
 };
 
 HostileHttpDevice::Plan planFor(Fault fault, const QByteArray& body)
@@ -330,7 +344,7 @@ void TestFaults::touchPortTakenAtSwitchOn()
     device.writeDatagram("DOWN,100,100,0", QHostAddress::LocalHost, UdpTouchReceiver::touchPort);
     QVERIFY(squatter.waitForReadyRead(2000));
     QTest::qWait(100);
-    QVERIFY(sink->events.isEmpty());
+    QCOMPARE(sink->eventCount(), 0);
 
     // Once the port is free, the next switch-on works.
     squatter.close();
@@ -338,7 +352,7 @@ void TestFaults::touchPortTakenAtSwitchOn()
     QCOMPARE(host.started, 1);
     QCOMPARE(log.lines().last(), QStringLiteral("Socket Ready"));
     device.writeDatagram("DOWN,100,100,0", QHostAddress::LocalHost, UdpTouchReceiver::touchPort);
-    QTRY_COMPARE(sink->events.size(), 1);
+    QTRY_COMPARE(sink->eventCount(), 1);
 }
 
 void TestFaults::avahiStoppedAndRestartedWithTheListOpen()

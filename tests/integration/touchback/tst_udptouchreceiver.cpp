@@ -7,6 +7,8 @@
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+#include <atomic>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,10 +18,13 @@ const QHostAddress device(QStringLiteral("127.0.0.2"));
 const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 const QHostAddress receiverAddress(QStringLiteral("127.0.0.1"));
 
+// Datagrams are handled on the receiver's own thread, which logs and posts from there.
+std::mutex g_logMutex;
 QStringList* g_log = nullptr;
 
 void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
+    const std::lock_guard lock(g_logMutex);
     if (g_log && context.category && QByteArrayView(context.category) == "pellora.touchback")
         g_log->append(message);
 }
@@ -32,7 +37,11 @@ public:
 
 class RecordingSink final : public MouseEventSink {
 public:
-    QStringList events;
+    QStringList events() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_events;
+    }
     void post(const MouseEvent& event) override
     {
         static const char* const names[] = {"down", "up", "drag"};
@@ -42,8 +51,13 @@ public:
                            .arg(event.position.y());
         if (event.clickState)
             line += QStringLiteral(" cs%1").arg(*event.clickState);
-        events.append(line);
+        const std::lock_guard lock(m_mutex);
+        m_events.append(line);
     }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_events;
 };
 
 } // namespace
@@ -84,12 +98,12 @@ private slots:
     void startsReceivingAndCreatesTheSynthesizerOnFirstDatagram()
     {
         m_receiver->start();
-        QCOMPARE(m_log, QStringList{"Socket Ready"});
+        QCOMPARE(loggedLines(), QStringList{"Socket Ready"});
         QCOMPARE(m_host->started, 1);
         QVERIFY(!m_receiver->mouseSimulator());
 
         send(device, "DOWN,100,200,0");
-        QTRY_COMPARE(m_sink->events, QStringList{"down 100,200"});
+        QTRY_COMPARE(m_sink->events(), QStringList{"down 100,200"});
         QVERIFY(m_receiver->mouseSimulator());
         QCOMPARE(m_created, 1);
     }
@@ -100,23 +114,24 @@ private slots:
         QVERIFY(other.bind(QHostAddress::Any, UdpTouchReceiver::touchPort));
 
         m_receiver->start();
-        QCOMPARE(m_log.size(), 1);
-        QVERIFY2(m_log[0].startsWith("Error binding to port: ") && m_log[0].size() > 23,
-                 qPrintable(m_log[0]));
+        QCOMPARE(loggedLines().size(), 1);
+        QVERIFY2(loggedLines()[0].startsWith("Error binding to port: ") &&
+                     loggedLines()[0].size() > 23,
+                 qPrintable(loggedLines()[0]));
         QCOMPARE(m_host->started, 0);
 
         send(device, "DOWN,1,1,0");
         QTRY_VERIFY(other.hasPendingDatagrams());
         QTest::qWait(50);
-        QCOMPARE(m_sink->events, QStringList{});
+        QCOMPARE(m_sink->events(), QStringList{});
 
         // Once the port is free again, the next start works.
         other.close();
         m_receiver->start();
-        QCOMPARE(m_log.last(), "Socket Ready");
+        QCOMPARE(loggedLines().last(), "Socket Ready");
         QCOMPARE(m_host->started, 1);
         send(device, "DOWN,2,2,0");
-        QTRY_COMPARE(m_sink->events, QStringList{"down 2,2"});
+        QTRY_COMPARE(m_sink->events(), QStringList{"down 2,2"});
     }
 
     void noFreeDescriptorIsLoggedAsBroadcastFailure()
@@ -135,8 +150,9 @@ private slots:
         for (int fd : filler)
             close(fd);
         setrlimit(RLIMIT_NOFILE, &saved);
-        QCOMPARE(m_log.size(), 1);
-        QVERIFY2(m_log[0].startsWith("Error enabling broadcasting: "), qPrintable(m_log[0]));
+        QCOMPARE(loggedLines().size(), 1);
+        QVERIFY2(loggedLines()[0].startsWith("Error enabling broadcasting: "),
+                 qPrintable(loggedLines()[0]));
         QCOMPARE(m_host->started, 0);
     }
 
@@ -144,13 +160,13 @@ private slots:
     {
         m_receiver->start();
         m_receiver->start();
-        QCOMPARE(m_log, (QStringList{"Socket Ready", "Socket Ready"}));
+        QCOMPARE(loggedLines(), (QStringList{"Socket Ready", "Socket Ready"}));
         QCOMPARE(m_host->started, 2);
 
         send(device, "MOVE,1,1,0");
         send(device, "MOVE,2,2,0");
-        QTRY_COMPARE(m_sink->events.size(), 2);
-        QCOMPARE(m_sink->events, (QStringList{"drag 1,1", "drag 2,2"}));
+        QTRY_COMPARE(m_sink->events().size(), 2);
+        QCOMPARE(m_sink->events(), (QStringList{"drag 1,1", "drag 2,2"}));
     }
 
     void datagramsAreHandledInArrivalOrder()
@@ -161,8 +177,8 @@ private slots:
             send(device, QStringLiteral("MOVE,%1,7,0").arg(i).toUtf8());
             expected.append(QStringLiteral("drag %1,7").arg(i));
         }
-        QTRY_COMPARE(m_sink->events.size(), expected.size());
-        QCOMPARE(m_sink->events, expected);
+        QTRY_COMPARE(m_sink->events().size(), expected.size());
+        QCOMPARE(m_sink->events(), expected);
     }
 
     void onlyTheFirstEventIsActedOn()
@@ -170,8 +186,8 @@ private slots:
         m_receiver->start();
         send(device, "UP,100,200,0;DOWN,1,1,0");
         send(device, "MOVE,3,3,0");
-        QTRY_COMPARE(m_sink->events.size(), 2);
-        QCOMPARE(m_sink->events, (QStringList{"up 100,200", "drag 3,3"}));
+        QTRY_COMPARE(m_sink->events().size(), 2);
+        QCOMPARE(m_sink->events(), (QStringList{"up 100,200", "drag 3,3"}));
     }
 
     void droppedDatagramsDoNotStopReceiving_data()
@@ -217,8 +233,8 @@ private slots:
         QTest::qWait(20);
         m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         send(device, "MOVE,1,2,0");
-        QTRY_COMPARE(m_sink->events.size(), 1);
-        QCOMPARE(m_sink->events, QStringList{"drag 1,2"});
+        QTRY_COMPARE(m_sink->events().size(), 1);
+        QCOMPARE(m_sink->events(), QStringList{"drag 1,2"});
     }
 
     void synthesizerSurvivesStopAndStartWithItsClickState()
@@ -226,7 +242,7 @@ private slots:
         m_receiver->closeSocket(); // no socket yet: nothing happens
         m_receiver->start();
         send(device, "UP,10,10,0");
-        QTRY_COMPARE(m_sink->events, QStringList{"up 10,10"});
+        QTRY_COMPARE(m_sink->events(), QStringList{"up 10,10"});
         MouseSimulate* first = m_receiver->mouseSimulator();
         QCOMPARE(first->singleClickCount(), 1);
 
@@ -238,9 +254,9 @@ private slots:
         m_now += 300;
         m_receiver->start();
         send(device, "UP,12,10,0");
-        QTRY_COMPARE(m_sink->events.size(), 5);
-        QCOMPARE(m_sink->events, (QStringList{"up 10,10", "down 12,10 cs1", "up 12,10 cs1",
-                                              "down 12,10 cs2", "up 12,10 cs2"}));
+        QTRY_COMPARE(m_sink->events().size(), 5);
+        QCOMPARE(m_sink->events(), (QStringList{"up 10,10", "down 12,10 cs1", "up 12,10 cs1",
+                                                "down 12,10 cs2", "up 12,10 cs2"}));
         QCOMPARE(m_receiver->mouseSimulator(), first);
         QCOMPARE(m_created, 1);
     }
@@ -255,13 +271,19 @@ private:
                  qint64(datagram.size()));
     }
 
+    QStringList loggedLines() const
+    {
+        const std::lock_guard lock(g_logMutex);
+        return m_log;
+    }
+
     QStringList m_log;
     QtMessageHandler m_previousHandler = nullptr;
     std::unique_ptr<FakeHost> m_host;
     std::shared_ptr<RecordingSink> m_sink;
     std::unique_ptr<UdpTouchReceiver> m_receiver;
     qint64 m_now = 0;
-    int m_created = 0;
+    std::atomic<int> m_created = 0;
 };
 
 QTEST_GUILESS_MAIN(TestUdpTouchReceiver)
