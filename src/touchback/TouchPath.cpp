@@ -67,16 +67,17 @@ TouchPath::TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
                      std::shared_ptr<const TouchRoutes> routes)
     : m_host(host)
 {
-    std::promise<QThread*> adopted;
-    m_thread = std::thread([this, &adopted] {
+    // Shared: its set_value may still be returning on the thread when get() has returned here.
+    auto adopted = std::make_shared<std::promise<QThread*>>();
+    m_thread = std::thread([this, adopted] {
         pthread_setname_np(pthread_self(), "touch path");
         QEventLoop loop; // the thread's event dispatcher, before anything is posted to it
-        adopted.set_value(QThread::currentThread());
+        adopted->set_value(QThread::currentThread());
         loop.exec();
         delete m_threadContext;
     });
     m_threadContext = new QObject;
-    m_threadContext->moveToThread(adopted.get_future().get());
+    m_threadContext->moveToThread(adopted->get_future().get());
     onTouchThread([&] {
         m_worker = std::make_unique<Worker>(*this, std::move(makeSink), std::move(target),
                                             std::move(routes));
