@@ -4,6 +4,11 @@
 #include "MouseSimulate.h"
 #include "UdpTouchReceiver.h"
 
+#include <QEventLoop>
+#include <QThread>
+#include <future>
+#include <pthread.h>
+
 // The part that lives on the touch thread: the backend and the receiver, whose host it is.
 class TouchPath::Worker final : private TouchReceiverHost {
 public:
@@ -64,11 +69,17 @@ TouchPath::TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
                      std::shared_ptr<const TouchRoutes> routes)
     : m_host(host)
 {
-    m_thread.setObjectName(QStringLiteral("touch path"));
+    // Shared: its set_value may still be returning on the thread when get() has returned here.
+    auto adopted = std::make_shared<std::promise<QThread*>>();
+    m_thread = std::thread([this, adopted] {
+        pthread_setname_np(pthread_self(), "touch path");
+        QEventLoop loop; // the thread's event dispatcher, before anything is posted to it
+        adopted->set_value(QThread::currentThread());
+        loop.exec();
+        delete m_threadContext;
+    });
     m_threadContext = new QObject;
-    m_threadContext->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_threadContext, &QObject::deleteLater);
-    m_thread.start();
+    m_threadContext->moveToThread(adopted->get_future().get());
     onTouchThread([&] {
         m_worker = std::make_unique<Worker>(*this, std::move(makeSink), std::move(target),
                                             std::move(routes));
@@ -77,9 +88,11 @@ TouchPath::TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
 
 TouchPath::~TouchPath()
 {
-    onTouchThread([this] { m_worker.reset(); });
-    m_thread.quit();
-    m_thread.wait();
+    onTouchThread([this] {
+        m_worker.reset();
+        QThread::currentThread()->quit();
+    });
+    m_thread.join();
 }
 
 void TouchPath::onTouchThread(const std::function<void()>& work) const

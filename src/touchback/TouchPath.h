@@ -7,9 +7,9 @@
 #include "UdpTouchReceiver.h"
 
 #include <QObject>
-#include <QThread>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The whole touch path as the dashboard sees it: the UDP receiver, the one MouseSimulate and
 // the desktop backend chosen at start, aimed at the user's touch screen.
@@ -55,7 +55,9 @@ private:
     void onTouchThread(const std::function<void()>& work) const;
 
     TouchReceiverHost& m_host;
-    QThread m_thread;
+    // A std::thread rather than a QThread, whose thread is detached: the path's end joins it, so
+    // nothing of it is still running when the program exits.
+    std::thread m_thread;
     // Lives on the touch thread; calls into it only through onTouchThread().
     QObject* m_threadContext = nullptr;
     std::unique_ptr<Worker> m_worker;
