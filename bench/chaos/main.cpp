@@ -1351,6 +1351,7 @@ int main(int argc, char** argv)
     // As the app's own main() does.
     keepFreedMemoryReturned();
     QApplication app(argc, argv);
+    trimFreedMemoryPeriodically(&app);
     QStringList args = app.arguments();
     int seconds = 120;
     quint32 seed = QRandomGenerator::system()->generate() % 1000000;

@@ -43,6 +43,7 @@ int applicationMain(int argc, char* argv[])
     keepFreedMemoryReturned();
     answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    trimFreedMemoryPeriodically(&app);
     // Nothing is persisted, not even by Qt's own dialogs.
     keepToolkitSettingsOffDisk();
     installDiagnosticsMessageHandler();
