@@ -1282,6 +1282,8 @@ int Chaos::run()
     wait(1500);
     setUploadStatus(200);
     settle();
+    // As before the end figure.
+    wait(2000);
     const qint64 rssStart = rssKiB();
     const int fdsStart = openFds();
     const QString fdsStartList = fdList();
