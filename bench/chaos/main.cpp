@@ -24,6 +24,7 @@
 #include "EmulatorProcess.h"
 #include "HeartbeatMonitor.h"
 #include "MainWindow.h"
+#include "MemoryUse.h"
 #include "PelloraSettingsViewController.h"
 #include "Popover.h"
 #include "Storyboard.h"
@@ -267,11 +268,12 @@ private:
     void toggleSwitch();
     void toggleCast();
     void dropFile(Upload::Kind kind, bool throughPicker);
-    void popover();
+    void popover(bool settings);
     void cancelUpload();
     // --- the device's and the network's
     void pingScenario();
     void uploadStatus();
+    void setUploadStatus(int status);
     void streamTouches();
     void restartEmulator();
     void announcement();
@@ -318,7 +320,6 @@ private:
     QTemporaryDir m_files;
     XRawEventListener m_x;
     std::unique_ptr<EmulatorProcess> m_emulator;
-    qsizetype m_eventMark = 0;
     int m_emulatorCrashes = 0;
     std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<MainWindow> m_window;
@@ -413,7 +414,6 @@ bool Chaos::startEmulator()
                     m_pingScenario, QStringLiteral("--upload-status"),
                     QString::number(m_uploadStatus)},
         QStringList{harness(), QStringLiteral("exec"), QStringLiteral("device")});
-    m_eventMark = 0;
     if (!m_emulator->start()) {
         violation(QStringLiteral("emulator did not start: ") + m_emulator->error());
         m_emulator.reset();
@@ -625,7 +625,7 @@ void Chaos::step()
          }},
         {"popover", 4,
          [this] {
-             popover();
+             popover(pick(2) == 0);
          }},
         {"cancel upload", 3,
          [this] {
@@ -789,15 +789,22 @@ void Chaos::dropFile(Upload::Kind kind, bool throughPicker)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return;
-    QByteArray data;
     if (kind == Upload::Large) {
         f.write(m_largeData);
         u.sha = m_largeSha;
     } else {
-        data = QByteArray(int(1 + m_rng.bounded(kind == Upload::Vanishing ? 4u << 20 : 64u << 10)),
-                          char('a' + n % 26));
-        f.write(data);
-        u.sha = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+        // Written a piece at a time: a buffer of megabytes, freed at once, would move glibc's
+        // mmap and trim thresholds for the app in this process, and the app's figure with them.
+        qint64 left = 1 + m_rng.bounded(kind == Upload::Vanishing ? 4u << 20 : 64u << 10);
+        const QByteArray piece(64 << 10, char('a' + n % 26));
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        while (left > 0) {
+            const QByteArrayView part(piece.constData(), std::min<qint64>(left, piece.size()));
+            f.write(part.data(), part.size());
+            sha.addData(part);
+            left -= part.size();
+        }
+        u.sha = sha.result().toHex();
     }
     f.close();
     u.droppedAt = now();
@@ -853,9 +860,8 @@ void Chaos::cancelUpload()
     note(QStringLiteral("cancel %1").arg(name));
 }
 
-void Chaos::popover()
+void Chaos::popover(bool settings)
 {
-    const bool settings = pick(2) == 0;
     QTest::mouseClick(control<QAbstractButton>(settings ? "settingsIcon" : "devicesListIcon"),
                       Qt::LeftButton);
     QWidget* controller = settings ? static_cast<QWidget*>(dashboard()->settingsController())
@@ -912,7 +918,11 @@ void Chaos::pingScenario()
 void Chaos::uploadStatus()
 {
     static const int statuses[] = {200, 200, 200, 500, 404};
-    const int status = statuses[pick(5)];
+    setUploadStatus(statuses[pick(5)]);
+}
+
+void Chaos::setUploadStatus(int status)
+{
     if (!m_emulator || !m_emulator->command(QStringLiteral("upload-status %1").arg(status)))
         return;
     if (status != m_uploadStatus)
@@ -1128,8 +1138,7 @@ void Chaos::readDeviceEvents()
     if (!m_emulator)
         return;
     const QList<QJsonObject> events = m_emulator->events();
-    for (qsizetype i = m_eventMark; i < events.size(); ++i) {
-        const QJsonObject& e = events[i];
+    for (const QJsonObject& e : events) {
         if (e.value(QStringLiteral("event")).toString() != QLatin1String("upload"))
             continue;
         const QString name = e.value(QStringLiteral("srcfilename")).toString();
@@ -1150,7 +1159,8 @@ void Chaos::readDeviceEvents()
             violation(QStringLiteral("%1 stored with sha256 %2, the file's is %3")
                           .arg(name, u.deviceSha, QString::fromLatin1(u.sha)));
     }
-    m_eventMark = events.size();
+    // Read once: kept, an hour of heartbeats would count against the app's memory.
+    m_emulator->forgetEvents();
 }
 
 void Chaos::checkUploads(bool final)
@@ -1254,18 +1264,26 @@ int Chaos::run()
     m_clock.start();
     if (!setUp())
         return 77;
-    // One round of every kind first, so what the app makes on first use is there at the start
-    // figure too.
+    // One round of every kind first, so what the app makes on first use (the picker, both
+    // popovers, a refused upload's alert; settling casts) is there at the start figure too.
     pickDevice();
     wait(500);
     check();
     toggleSwitch();
     wait(300);
     toggleSwitch();
-    popover();
+    popover(true);
+    popover(false);
+    dropFile(Upload::Small, false);
+    dropFile(Upload::Small, true);
+    wait(1500);
+    setUploadStatus(500);
     dropFile(Upload::Small, false);
     wait(1500);
+    setUploadStatus(200);
     settle();
+    // As before the end figure.
+    wait(2000);
     const qint64 rssStart = rssKiB();
     const int fdsStart = openFds();
     const QString fdsStartList = fdList();
@@ -1332,7 +1350,10 @@ int Chaos::run()
 
 int main(int argc, char** argv)
 {
+    // As the app's own main() does.
+    keepFreedMemoryReturned();
     QApplication app(argc, argv);
+    trimFreedMemoryPeriodically(&app);
     QStringList args = app.arguments();
     int seconds = 120;
     quint32 seed = QRandomGenerator::system()->generate() % 1000000;

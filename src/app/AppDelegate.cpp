@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Diagnostics.h"
 #include "MainWindow.h"
+#include "MemoryUse.h"
 #include "NamedFonts.h"
 #include "NamedImages.h"
 #include "SingleInstance.h"
@@ -39,8 +40,10 @@ void applyApplicationLook()
 
 int applicationMain(int argc, char* argv[])
 {
+    keepFreedMemoryReturned();
     answerTextOptionsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    trimFreedMemoryPeriodically(&app);
     // Nothing is persisted, not even by Qt's own dialogs.
     keepToolkitSettingsOffDisk();
     installDiagnosticsMessageHandler();

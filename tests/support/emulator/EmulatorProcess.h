@@ -34,6 +34,9 @@ public:
     std::optional<QJsonObject> waitForEvent(const QString& name, int timeoutMs = 5000,
                                             qsizetype from = 0);
     qsizetype eventCount() { return events().size(); }
+    // Lets go of the events that events() has returned so far (counting starts again with the
+    // next one), for a caller that reads them as they come over a long run.
+    void forgetEvents() { m_events.clear(); }
 
     // Sends a command line (the emulator must run with --stdin-commands) and waits until it
     // has been carried out. Returns false when it failed or no acknowledgement came.
