@@ -608,6 +608,9 @@ void TestFaults::windowClosedDuringUpload()
 
     QVERIFY2(!errors.contains("runtime error") && !errors.contains("ERROR: "), errors.constData());
     QVERIFY2(quitMs < 2000, qPrintable(QString::number(quitMs)));
+    // A close that the app's side queued behind bytes the device never took reaches the device
+    // only once it reads again; then nothing of the app holds the connection open.
+    device.readAgain();
     QVERIFY(spinUntil([&] { return device.openConnections() == 0; }, 5000));
 }
 

@@ -78,6 +78,17 @@ public:
             socket->abort();
     }
 
+    void readAgain()
+    {
+        const auto sockets = findChildren<QTcpSocket*>();
+        for (QTcpSocket* socket : sockets) {
+            disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            socket->setReadBufferSize(0); // no limit: reading resumes
+            socket->readAll();
+        }
+    }
+
 private:
     struct Request {
         QByteArray head;
@@ -273,4 +284,9 @@ QByteArray HostileHttpDevice::lastRequestHead() const
 void HostileHttpDevice::closeAll()
 {
     runOn(m_worker.get(), [this] { m_worker->closeAll(); });
+}
+
+void HostileHttpDevice::readAgain()
+{
+    runOn(m_worker.get(), [this] { m_worker->readAgain(); });
 }

@@ -66,6 +66,10 @@ public:
 
     // Closes every connection at once, ending whatever hangs on them.
     void closeAll();
+    // Every connection is read again (and the bytes dropped), as by a device that has stopped
+    // reading and resumes: only then can it see a sender's close that queued behind the bytes it
+    // did not take.
+    void readAgain();
 
 private:
     friend class HostileHttpDeviceWorker;
