@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -55,8 +56,8 @@ private:
     bool resolvedInLog(const QString& serviceName) const;
     static qint64 residentMiB();
     // The longest stall a row may show: the watchdog's 100 ms, plus what the machine itself
-    // costs the event loop right now (its longest gap while idle for 2 s), so a machine loaded by
-    // other work does not read as a stall of ours.
+    // costs the event loop right now (its longest own lateness while idle for 2 s), so a machine
+    // loaded by other work does not read as a stall of ours.
     static double stallAllowanceMs();
     // Publishes a device and times it: until its own daemon has announced it (the publisher's
     // "Established"), and from then until it is listed (0 if it was listed first; -1 if not
@@ -119,7 +120,7 @@ double DiscoverySecurityTest::stallAllowanceMs()
     QTest::qWait(2000);
     idle.stop();
     std::printf("idle event loop: %s\n", qPrintable(idle.summary()));
-    return 100.0 + idle.maxLatenessMs();
+    return 100.0 + idle.maxOwnLatenessMs();
 }
 
 void DiscoverySecurityTest::initTestCase()
@@ -336,7 +337,7 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
              "the panel announced after the flood was not listed in time");
     QCOMPARE(refused, 0);
-    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestOwnGapMs() <= allowance, qPrintable(meter.summary()));
     // Nothing of the flood is listed, and the panel still works.
     QVERIFY(
         std::none_of(m_list->pelloraDeviceNames().cbegin(), m_list->pelloraDeviceNames().cend(),
@@ -357,6 +358,17 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     flood.start(m_tool, {"exec", "device", PELLORA_FLOOD_ANNOUNCER, QString::number(count),
                          "Quillet|Flood ", "0B000000"});
     QVERIFY(flood.waitForStarted(10000));
+    // A row that fails part-way still withdraws its flood and waits for the goodbyes, so the rows
+    // after it do not start on a daemon busy with thousands of removals.
+    auto withdrawOnFailure = qScopeGuard([&] {
+        flood.terminate();
+        QElapsedTimer wait;
+        wait.start();
+        while (flood.state() != QProcess::NotRunning && wait.elapsed() < 180000)
+            QTest::qWait(100);
+        while (m_list->devicesTableView()->rowCount() > rowsBefore && wait.elapsed() < 240000)
+            QTest::qWait(100);
+    });
     QElapsedTimer clock;
     clock.start();
     // The daemon on the flood's side takes a minute or two to announce them all (and on a loaded
@@ -390,13 +402,14 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     std::fflush(stdout);
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
              "the panel announced after the flood was not listed in time");
-    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestOwnGapMs() <= allowance, qPrintable(meter.summary()));
     realPanelCanBePicked();
 
     // The flood withdrawn: its rows go, the panel's stays, and the window keeps answering.
     EventLoopLatencyMeter withdrawal;
     withdrawal.start();
     clock.restart();
+    withdrawOnFailure.dismiss();
     flood.terminate();
     // The announcer withdraws every group from a daemon still busy announcing them.
     QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, 180000);
@@ -418,7 +431,7 @@ void DiscoverySecurityTest::resolvableFlood(int count)
                 count, rowsBefore + listed - rows, clock.elapsed(), rows - rowsBefore,
                 qPrintable(withdrawal.summary()));
     std::fflush(stdout);
-    QVERIFY2(withdrawal.longestGapMs() <= allowance, qPrintable(withdrawal.summary()));
+    QVERIFY2(withdrawal.longestOwnGapMs() <= allowance, qPrintable(withdrawal.summary()));
 }
 
 // avahi-daemon frozen: every call to it waits for D-Bus's reply limit; the window must not.
@@ -438,15 +451,17 @@ void DiscoverySecurityTest::frozenDaemon()
     publisher.start(m_tool, {"publish", "Quillet|While Frozen|0A4D00CB"});
     QTest::qWait(300);
     QCOMPARE(::kill(daemon, SIGSTOP), 0);
+    auto thaw = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
     auto late =
         std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
     QTest::qWait(3000);
     realPanelCanBePicked();
     meter.stop();
     ::kill(daemon, SIGCONT);
+    thaw.dismiss();
     std::printf("avahi-daemon frozen: main thread %s\n", qPrintable(meter.summary()));
     std::fflush(stdout);
-    QVERIFY2(meter.longestGapMs() <= allowance, qPrintable(meter.summary()));
+    QVERIFY2(meter.longestOwnGapMs() <= allowance, qPrintable(meter.summary()));
     QTRY_VERIFY_WITH_TIMEOUT(rowOf("0A4D00CB") >= 0, 40000);
     QTRY_VERIFY_WITH_TIMEOUT(late->pelloraDeviceHex().contains(kPanelHex), 40000);
     const QElapsedTimer closing = [] {
@@ -507,9 +522,12 @@ void DiscoverySecurityTest::discoverySecurity_data()
     add("copy under the panel's own name from another host, withdrawn",
         [this] { withdrawnCopyKeepsThePanel(kPanelService, "app", kPanelService + " #2"); });
     add("routed unicast stays listed", [this] { routedUnicastStaysListed(); });
+    add("avahi-daemon frozen", [this] { frozenDaemon(); });
+    // The floods come last: on a machine with few cores their traffic outlasts the row (goodbyes
+    // and cache refreshes for thousands of records), and the announcement a frozen daemon finds
+    // queued would drown in it.
     add("1500 names that cannot resolve", [this] { unresolvableFlood(1500); });
     add("3000 resolvable names", [this] { resolvableFlood(3000); });
-    add("avahi-daemon frozen", [this] { frozenDaemon(); });
 }
 
 void DiscoverySecurityTest::discoverySecurity()

@@ -63,32 +63,45 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "flood-announcer: %s\n", avahi_strerror(error));
         return 1;
     }
+    // A daemon busy announcing thousands of services may answer a call too late for D-Bus
+    // (its reply limit is 25 s). The call has most likely been done all the same, so the flood
+    // goes on; any other error ends it.
+    const auto lateReply = [client] {
+        const int error = avahi_client_errno(client);
+        return error == AVAHI_ERR_DBUS_ERROR || error == AVAHI_ERR_TIMEOUT;
+    };
     std::vector<AvahiEntryGroup*> groups;
     for (int i = 0; i < count; i += kPerGroup) {
-        AvahiEntryGroup* group = avahi_entry_group_new(client, onGroup, nullptr);
-        if (!group) {
-            std::fprintf(stderr, "flood-announcer: %s\n",
-                         avahi_strerror(avahi_client_errno(client)));
-            return 1;
+        AvahiEntryGroup* group = nullptr;
+        // A group whose creation timed out was not handed to us: ask again.
+        for (int attempt = 0; !group && attempt < 3; ++attempt) {
+            group = avahi_entry_group_new(client, onGroup, nullptr);
+            if (!group) {
+                std::fprintf(stderr, "flood-announcer: new group: %s\n",
+                             avahi_strerror(avahi_client_errno(client)));
+                if (!lateReply())
+                    return 1;
+            }
         }
+        if (!group)
+            return 1;
         for (int j = i; j < count && j < i + kPerGroup; ++j) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%d|%08lX", prefix.c_str(), j, first + j);
-            // A daemon busy announcing thousands of services may answer a call too late for
-            // D-Bus; the entry has most likely been added all the same, so the flood goes on.
             if (avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                               AvahiPublishFlags(0), name, "_airplay._tcp", nullptr,
                                               nullptr, uint16_t(port), nullptr) < 0) {
-                const int error = avahi_client_errno(client);
-                std::fprintf(stderr, "flood-announcer: %s: %s\n", name, avahi_strerror(error));
-                if (error != AVAHI_ERR_DBUS_ERROR && error != AVAHI_ERR_TIMEOUT)
+                std::fprintf(stderr, "flood-announcer: %s: %s\n", name,
+                             avahi_strerror(avahi_client_errno(client)));
+                if (!lateReply())
                     return 1;
             }
         }
         if (avahi_entry_group_commit(group) < 0) {
-            std::fprintf(stderr, "flood-announcer: %s\n",
+            std::fprintf(stderr, "flood-announcer: commit: %s\n",
                          avahi_strerror(avahi_client_errno(client)));
-            return 1;
+            if (!lateReply())
+                return 1;
         }
         groups.push_back(group);
     }

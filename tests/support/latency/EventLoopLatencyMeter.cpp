@@ -2,6 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+namespace {
+// The calling thread's time spent runnable but not running, in ns (the second field of
+// /proc/thread-self/schedstat); 0 where the kernel does not report it.
+qint64 runQueueWaitNs()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "re");
+    if (!file)
+        return 0;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? qint64(waiting) : 0;
+}
+
+qint64 maxOf(const std::vector<qint64>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+} // namespace
 
 EventLoopLatencyMeter::EventLoopLatencyMeter(int intervalMs, QObject* parent) : QObject(parent)
 {
@@ -15,6 +36,7 @@ void EventLoopLatencyMeter::start()
 {
     m_clock.start();
     m_lastNs = 0;
+    m_lastWaitNs = runQueueWaitNs();
     m_timer.start();
 }
 
@@ -26,23 +48,33 @@ void EventLoopLatencyMeter::stop()
     // the hang so far as its lateness, so a test cannot stop a meter "just in time".
     const qint64 late = m_clock.nsecsElapsed() - m_lastNs - qint64(m_timer.interval()) * 1000000;
     if (late > 0)
-        m_latenessUs.push_back(late / 1000);
+        record(late);
     m_timer.stop();
 }
 
 void EventLoopLatencyMeter::reset()
 {
     m_latenessUs.clear();
+    m_ownLatenessUs.clear();
     m_clock.restart();
     m_lastNs = 0;
+    m_lastWaitNs = runQueueWaitNs();
 }
 
 void EventLoopLatencyMeter::tick()
 {
     const qint64 now = m_clock.nsecsElapsed();
-    const qint64 late = now - m_lastNs - qint64(m_timer.interval()) * 1000000;
-    m_latenessUs.push_back(std::max<qint64>(0, late) / 1000);
+    record(now - m_lastNs - qint64(m_timer.interval()) * 1000000);
     m_lastNs = now;
+}
+
+void EventLoopLatencyMeter::record(qint64 latenessNs)
+{
+    const qint64 waitNs = runQueueWaitNs();
+    const qint64 waited = waitNs - m_lastWaitNs;
+    m_lastWaitNs = waitNs;
+    m_latenessUs.push_back(std::max<qint64>(0, latenessNs) / 1000);
+    m_ownLatenessUs.push_back(std::max<qint64>(0, latenessNs - waited) / 1000);
 }
 
 double EventLoopLatencyMeter::percentileMs(double p) const
@@ -57,15 +89,19 @@ double EventLoopLatencyMeter::percentileMs(double p) const
 
 double EventLoopLatencyMeter::maxLatenessMs() const
 {
-    if (m_latenessUs.empty())
-        return 0.0;
-    return double(*std::max_element(m_latenessUs.begin(), m_latenessUs.end())) / 1000.0;
+    return double(maxOf(m_latenessUs)) / 1000.0;
+}
+
+double EventLoopLatencyMeter::maxOwnLatenessMs() const
+{
+    return double(maxOf(m_ownLatenessUs)) / 1000.0;
 }
 
 QString EventLoopLatencyMeter::summary() const
 {
-    return QStringLiteral("%1 samples, p99 %2 ms, max %3 ms")
+    return QStringLiteral("%1 samples, p99 %2 ms, max %3 ms (own %4 ms)")
         .arg(samples())
         .arg(p99(), 0, 'f', 1)
-        .arg(maxLatenessMs(), 0, 'f', 1);
+        .arg(maxLatenessMs(), 0, 'f', 1)
+        .arg(maxOwnLatenessMs(), 0, 'f', 1);
 }

@@ -11,6 +11,12 @@
 // or blocked event loop shows as late ticks; the longest one is the longest hang. Tests start it,
 // do the work under test while spinning the event loop (QTest::qWait, QTRY_*), then stop it and
 // read p99() and maxLatenessMs().
+//
+// Each tick's lateness is also kept without the time the thread spent runnable but waiting for a
+// CPU (the kernel's per-thread run-queue wait): that part is the machine's load, not a hang of the
+// loop. Busy work and blocking calls on the thread stay in it. The watchdog rows compare this
+// "own" figure, so a test machine with two cores and daemons flooding them does not read as a
+// stall of ours.
 class EventLoopLatencyMeter : public QObject {
     Q_OBJECT
 public:
@@ -34,15 +40,22 @@ public:
     // The longest time between two ticks: the interval plus the largest lateness, the figure that
     // a watchdog's "main thread hung for more than N ms" compares.
     double longestGapMs() const { return samples() ? maxLatenessMs() + intervalMs() : 0.0; }
+    // The same two without the ticks' waits for a CPU; equal to the above where the kernel does
+    // not report run-queue waits.
+    double maxOwnLatenessMs() const;
+    double longestOwnGapMs() const { return samples() ? maxOwnLatenessMs() + intervalMs() : 0.0; }
 
-    // "N samples, p99 X ms, max Y ms" for test logs and benchmark rows.
+    // "N samples, p99 X ms, max Y ms (own Z ms)" for test logs and benchmark rows.
     QString summary() const;
 
 private:
     void tick();
+    void record(qint64 latenessNs);
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
+    qint64 m_lastWaitNs = 0;
     std::vector<qint64> m_latenessUs;
+    std::vector<qint64> m_ownLatenessUs;
 };

@@ -2,6 +2,9 @@
 
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <sched.h>
+#include <thread>
 
 // The meter is the yardstick of the responsiveness and fault tests, so it must see a hang of the
 // size those tests forbid, and must not invent one on an idle loop.
@@ -38,6 +41,44 @@ private slots:
         meter.stop();
         QVERIFY2(meter.maxLatenessMs() >= 130.0, qPrintable(meter.summary()));
         QVERIFY2(meter.longestGapMs() > 100.0, qPrintable(meter.summary()));
+        // A thread asleep is not waiting for a CPU: the hang is the loop's own.
+        QVERIFY2(meter.longestOwnGapMs() > 100.0, qPrintable(meter.summary()));
+    }
+
+    // The loop's thread starved of its CPU by a busy thread: the ticks are late, but the time it
+    // spent waiting for the CPU is not the loop's own lateness.
+    void waitingForACpuIsNotTheLoopsOwn()
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        cpu_set_t before;
+        QVERIFY(sched_getaffinity(0, sizeof before, &before) == 0);
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            QSKIP("cannot pin this thread to one CPU");
+        std::atomic<bool> spin{true};
+        std::thread busy([&] {
+            sched_setaffinity(0, sizeof one, &one);
+            while (spin.load(std::memory_order_relaxed)) {
+            }
+        });
+        // The lowest class: it runs only when the busy thread leaves the CPU, which is rarely.
+        sched_param idle{};
+        const bool lowered = sched_setscheduler(0, SCHED_IDLE, &idle) == 0;
+        EventLoopLatencyMeter meter;
+        meter.start();
+        QTest::qWait(400);
+        meter.stop();
+        sched_param normal{};
+        sched_setscheduler(0, SCHED_OTHER, &normal);
+        spin = false;
+        busy.join();
+        sched_setaffinity(0, sizeof before, &before);
+        if (!lowered)
+            QSKIP("cannot lower this thread's scheduling class");
+        if (meter.maxLatenessMs() < 30.0)
+            QSKIP(qPrintable("the busy thread did not starve the loop: " + meter.summary()));
+        QVERIFY2(meter.maxOwnLatenessMs() < meter.maxLatenessMs() / 2, qPrintable(meter.summary()));
     }
 
     void resetForgetsEarlierSamples()
