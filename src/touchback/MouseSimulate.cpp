@@ -115,8 +115,31 @@ void MouseSimulate::sleepFor(std::chrono::microseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
+namespace {
+// What the device sends, a plain decimal integer, read directly: the locale's reader costs some
+// three thousand instructions a coordinate, on the path every touch waits on. Anything else
+// (signs, leading zeros, fractions, exponents, more digits than a double holds exactly) is left
+// to the locale.
+std::optional<double> plainInteger(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 15 || (digits.size() > 1 && digits[0] == u'0'))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -double(value) : double(value);
+}
+} // namespace
+
 std::optional<double> readTouchCoordinate(const QString& text)
 {
+    if (const std::optional<double> value = plainInteger(text))
+        return value;
     static const QLocale c = [] {
         QLocale locale = QLocale::c();
         locale.setNumberOptions(QLocale::RejectGroupSeparator);

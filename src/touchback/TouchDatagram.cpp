@@ -1,6 +1,5 @@
 #include "TouchDatagram.h"
 
-#include <QList>
 #include <QStringDecoder>
 
 std::optional<QString> decodeTouchDatagram(QByteArrayView bytes)
@@ -16,9 +15,18 @@ std::optional<TouchEvent> parseTouchEvent(const QString& text)
 {
     const qsizetype end = text.indexOf(u';');
     const QStringView first = end < 0 ? QStringView(text) : QStringView(text).left(end);
-    const QList<QStringView> fields = first.split(u',');
-    if (fields.size() < 4)
-        return std::nullopt;
+    // The first four comma-separated fields, found in place: a split into a list would allocate
+    // on the path every touch waits on.
+    QStringView fields[4];
+    qsizetype from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype comma = first.indexOf(u',', from);
+        if (comma < 0 && i < 3)
+            return std::nullopt;
+        const qsizetype end = comma < 0 ? first.size() : comma;
+        fields[i] = first.sliced(from, end - from);
+        from = end + 1;
+    }
     bool ok = false;
     const qint64 timeStamp = fields[3].toLongLong(&ok, 10);
     return TouchEvent{fields[0].toString(), fields[1].toString(), fields[2].toString(),

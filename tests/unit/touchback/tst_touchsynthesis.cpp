@@ -282,6 +282,33 @@ private slots:
         QCOMPARE(simulator.mouseUpTime(), mouseUpTime < 0 ? 0 : streamStart + mouseUpTime);
     }
 
+    // Plain integers take a short way; every text must still read as the C locale reads it.
+    void coordinatesReadAsTheCLocaleReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text :
+             {"0", "7", "32767", "-1", "-0", "007", "00", "+5", "1.5", "1e3", " 5", "5 ", "", "-",
+              "--1", "12a", "1,000", "123456789012345", "-123456789012345", "1234567890123456",
+              "99999999999999999999", "0x10"})
+            QTest::newRow(text[0] ? text : "(empty)") << QString::fromLatin1(text);
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral(u"\u0661\u0662");
+        QTest::newRow("fullwidth digits") << QStringLiteral(u"\uFF11\uFF12");
+    }
+    void coordinatesReadAsTheCLocaleReadsThem()
+    {
+        QFETCH(QString, text);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double expected = c.toDouble(text, &ok);
+        const std::optional<double> read = readTouchCoordinate(text);
+        QCOMPARE(read.has_value(), ok && std::isfinite(expected));
+        if (read) {
+            QCOMPARE(*read, expected);
+            QCOMPARE(std::signbit(*read), std::signbit(expected));
+        }
+    }
+
     void roundedMilliseconds_data()
     {
         QTest::addColumn<qint64>("nanoseconds");
