@@ -55,7 +55,8 @@ private:
     int rowOf(const QString& hex) const;
     bool resolvedInLog(const QString& serviceName) const;
     static qint64 residentMiB();
-    // The longest stall a row may show: the watchdog's 100 ms, plus what the machine itself
+    // The longest stall a row may show: the watchdog's 100 ms (times the sanitizer builds'
+    // timing scale), plus what the machine itself
     // costs the event loop right now (its longest own lateness while idle for 2 s), so a machine
     // loaded by other work does not read as a stall of ours.
     static double stallAllowanceMs();
@@ -120,7 +121,7 @@ double DiscoverySecurityTest::stallAllowanceMs()
     QTest::qWait(2000);
     idle.stop();
     std::printf("idle event loop: %s\n", qPrintable(idle.summary()));
-    return 100.0 + idle.maxOwnLatenessMs();
+    return 100.0 * EventLoopLatencyMeter::timingScale() + idle.maxOwnLatenessMs();
 }
 
 void DiscoverySecurityTest::initTestCase()

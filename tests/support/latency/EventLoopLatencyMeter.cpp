@@ -97,6 +97,13 @@ double EventLoopLatencyMeter::maxOwnLatenessMs() const
     return double(maxOf(m_ownLatenessUs)) / 1000.0;
 }
 
+double EventLoopLatencyMeter::timingScale()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("PELLORA_TIMING_SCALE").toDouble(&ok);
+    return ok && scale >= 1.0 ? scale : 1.0;
+}
+
 QString EventLoopLatencyMeter::summary() const
 {
     return QStringLiteral("%1 samples, p99 %2 ms, max %3 ms (own %4 ms)")

@@ -45,6 +45,11 @@ public:
     double maxOwnLatenessMs() const;
     double longestOwnGapMs() const { return samples() ? maxOwnLatenessMs() + intervalMs() : 0.0; }
 
+    // What watchdog limits are multiplied by: PELLORA_TIMING_SCALE, which the sanitizer test
+    // presets set (their allocators make the toolkit's own work, such as laying out thousands of
+    // rows, two to three times slower), else 1. The ci suite keeps the limits as they are.
+    static double timingScale();
+
     // "N samples, p99 X ms, max Y ms (own Z ms)" for test logs and benchmark rows.
     QString summary() const;
 
