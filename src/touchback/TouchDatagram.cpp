@@ -23,9 +23,9 @@ std::optional<TouchEvent> parseTouchEvent(const QString& text)
         const qsizetype comma = first.indexOf(u',', from);
         if (comma < 0 && i < 3)
             return std::nullopt;
-        const qsizetype end = comma < 0 ? first.size() : comma;
-        fields[i] = first.sliced(from, end - from);
-        from = end + 1;
+        const qsizetype fieldEnd = comma < 0 ? first.size() : comma;
+        fields[i] = first.sliced(from, fieldEnd - from);
+        from = fieldEnd + 1;
     }
     bool ok = false;
     const qint64 timeStamp = fields[3].toLongLong(&ok, 10);
