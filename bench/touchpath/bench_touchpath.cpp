@@ -2,7 +2,11 @@
 // at the X server (an XInput2 raw event read by this program's own X connection), for the app's
 // path (touchpath_app: the dashboard with its touch switch on) and for a minimal reference
 // program, measured the same way in the same run: latency in alternating blocks, loss at 1000
-// datagrams/s, and the worst datagram while the app's GUI thread is kept busy.
+// datagrams/s, and the worst datagram while the app's GUI thread is kept busy (alternating rounds
+// of the app under its own load and the reference beside the same load).
+//
+// PELLORA_TOUCHPATH_BLOCKS (10) and _SAMPLES (2000) size the latency blocks; _LOAD_ROUNDS (5) and
+// _LOAD_SAMPLES (6000) the GUI-load rounds.
 //
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
