@@ -838,7 +838,7 @@ void TestFaults::fault()
     if (QTest::currentTestFailed())
         return;
     m_meter.stop();
-    QVERIFY2(m_meter.longestOwnGapMs() <= kWatchdogMs * EventLoopLatencyMeter::timingScale(), qPrintable(m_meter.summary()));
+    QVERIFY2(m_meter.withinWatchdog(kWatchdogMs), qPrintable(m_meter.summary()));
 }
 
 int main(int argc, char* argv[])

@@ -225,7 +225,7 @@ void TestHostileInputs::hostileInput()
     if (QTest::currentTestFailed())
         return;
     m_meter.stop();
-    QVERIFY2(m_meter.longestOwnGapMs() <= kWatchdogMs * EventLoopLatencyMeter::timingScale(), qPrintable(m_meter.summary()));
+    QVERIFY2(m_meter.withinWatchdog(kWatchdogMs), qPrintable(m_meter.summary()));
 }
 
 QTEST_MAIN(TestHostileInputs)

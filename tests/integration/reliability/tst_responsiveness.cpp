@@ -139,7 +139,7 @@ void TestResponsiveness::whileAOneGibibyteUploadRuns()
     QVERIFY(device.requestBodyBytes() > kGiB); // the file and the multipart framing
     QVERIFY(m_alerts.alerts.empty());
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
-    QVERIFY2(meter.longestOwnGapMs() <= kWatchdogMs * EventLoopLatencyMeter::timingScale(), qPrintable(meter.summary()));
+    QVERIFY2(meter.withinWatchdog(kWatchdogMs), qPrintable(meter.summary()));
 }
 
 void TestResponsiveness::whileFifteenPingsHang()
@@ -190,7 +190,7 @@ void TestResponsiveness::whileFifteenPingsHang()
                .arg(disableMs));
     QVERIFY2(disableMs <= 100, qPrintable(QString::number(disableMs)));
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
-    QVERIFY2(meter.longestOwnGapMs() <= kWatchdogMs * EventLoopLatencyMeter::timingScale(), qPrintable(meter.summary()));
+    QVERIFY2(meter.withinWatchdog(kWatchdogMs), qPrintable(meter.summary()));
 
     // Each ends as a failed ping once the device has been silent for the ping's limit.
     QVERIFY(spinUntil([&] { return pingsFailed() == 15; }, kPingSilenceLimitMs + 2000));
@@ -225,7 +225,7 @@ void TestResponsiveness::whileBothHappenAtOnce()
     QVERIFY(uploadServer.requestBodyBytes() > kGiB);
     QCOMPARE(controlServer.requestsCompleted(), 15);
     QVERIFY2(meter.p99() < kP99LimitMs, qPrintable(meter.summary()));
-    QVERIFY2(meter.longestOwnGapMs() <= kWatchdogMs * EventLoopLatencyMeter::timingScale(), qPrintable(meter.summary()));
+    QVERIFY2(meter.withinWatchdog(kWatchdogMs), qPrintable(meter.summary()));
     controlServer.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
     controlServer.closeAll();
     QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));

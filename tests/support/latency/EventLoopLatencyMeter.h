@@ -49,6 +49,11 @@ public:
     // presets set (their allocators make the toolkit's own work, such as laying out thousands of
     // rows, two to three times slower), else 1. The ci suite keeps the limits as they are.
     static double timingScale();
+    // Whether the longest own gap stays within a watchdog of `limitMs`, scaled as above.
+    bool withinWatchdog(double limitMs) const
+    {
+        return longestOwnGapMs() <= limitMs * timingScale();
+    }
 
     // "N samples, p99 X ms, max Y ms (own Z ms)" for test logs and benchmark rows.
     QString summary() const;
