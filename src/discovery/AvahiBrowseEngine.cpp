@@ -114,8 +114,8 @@ protected:
             return;
         Resolution* resolution = it->second.get();
         if (resolution->limit.hasExpired()) {
-            forget(resolution->service.name, resolution->generation);
-            endResolution(resolution); // ran out of time: given up silently
+            giveUp(resolution->service.name, resolution->generation);
+            endResolution(resolution);
         } else {
             attemptEnded(resolution);
         }
@@ -167,6 +167,15 @@ private:
             m_wanted.remove(name);
     }
 
+    // A service whose limit passed without an answer is not listed; the delegate hears nothing,
+    // so the log is where a missing panel can be traced.
+    void giveUp(const QString& name, quint64 generation)
+    {
+        forget(name, generation);
+        qCInfo(lcDiscovery).noquote()
+            << QStringLiteral("Gave up resolving %1: no answer in time").arg(name);
+    }
+
     // Starts waiting resolutions while there is room: services never tried first, the newest and
     // the longest-waiting in turn (so a panel that appears after a burst of names, or during
     // one, is not held back by all of them), then further attempts of those that did not answer.
@@ -196,7 +205,7 @@ private:
                 if (!isCurrent(next->service.name, next->generation))
                     next.reset();
                 else if (next->limit.hasExpired()) {
-                    forget(next->service.name, next->generation);
+                    giveUp(next->service.name, next->generation);
                     next.reset();
                 }
             }

@@ -372,33 +372,63 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     });
     QElapsedTimer clock;
     clock.start();
-    // The daemon on the flood's side takes a minute or two to announce them all (and on a loaded
-    // machine may drop a call or two); the flood has settled when no row is added for 30 s.
+    // The daemon on the flood's side takes minutes to take them all on a small machine, and one
+    // call of its announcer can wait half a minute for it; the flood has settled once the daemon
+    // has announced every name and no row has been added for 30 s.
     int listed = -1;
+    int added = 0; // names the flood's daemon has taken
+    bool announced = false;
     QElapsedTimer still;
     still.start();
-    while (still.elapsed() < 30000 && clock.elapsed() < 300000 &&
+    while (!(announced && still.elapsed() >= 30000) && clock.elapsed() < 300000 &&
            flood.state() == QProcess::Running) {
         QTest::qWait(100);
         if (m_list->devicesTableView()->rowCount() != listed) {
             listed = m_list->devicesTableView()->rowCount();
             still.restart();
         }
+        while (flood.canReadLine()) {
+            const QList<QByteArray> words = flood.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words[0] == "added")
+                added = words[1].toInt();
+            else if (words == QList<QByteArray>{"established"})
+                announced = true;
+        }
     }
     QVERIFY2(flood.state() == QProcess::Running, flood.readAllStandardError().constData());
     const qint64 settled = clock.elapsed() - still.elapsed();
     listed -= rowsBefore;
-    QVERIFY2(listed >= count * 99 / 100, qPrintable(QString::number(listed)));
+    const auto logged = [this](QLatin1String prefix) {
+        const QStringList lines = m_log->lines();
+        return std::count_if(lines.cbegin(), lines.cend(), [prefix](const QString& line) {
+            return line.startsWith(prefix);
+        });
+    };
+    const qint64 found =
+        std::count_if(m_list->services().cbegin(), m_list->services().cend(),
+                      [](const NetService& s) { return s.name.startsWith("Quillet|Flood "); });
+    std::printf("resolvable flood of %d: %d taken by the flood's daemon (%s), %lld found, %d "
+                "listed, %lld given up, %lld refused attempts\n",
+                count, added, announced ? "all announced" : "not all announced", found, listed,
+                qint64(logged(QLatin1String("Gave up resolving Quillet|Flood "))),
+                qint64(logged(QLatin1String("Could not resolve Quillet|Flood "))));
+    std::fflush(stdout);
+    // What the flood's daemon could not take in time, and the few announcements a burst of
+    // thousands loses on the way, are no fault of this app; what reached it must be listed. A
+    // machine that manages no real flood fails the row.
+    QVERIFY2(added >= count / 2, "the flood's daemon took too few names for a flood");
+    QVERIFY2(found >= added * 95 / 100, "the flood's names did not reach this computer");
+    QVERIFY2(listed >= found * 99 / 100, "names found were not listed");
     // The late panel is announced by the other side's daemon, which the flood's announcing does
     // not keep busy: what is timed is this app's way from announcement to row.
     const Listing late =
         publishAndTimeListing("Quillet|After Flood|0A4D00CA", "0A4D00CA", 60000, "app");
     meter.stop();
     const qint64 rssFlood = residentMiB();
-    std::printf("resolvable flood of %d: %d listed, settled after %lld ms; a panel published then, "
-                "announced by its daemon after %lld ms, listed %lld ms after that; main thread "
-                "%s; RSS %lld -> %lld MiB\n",
-                count, listed, settled, late.announcedAfter, late.listedAfter,
+    std::printf("resolvable flood of %d settled after %lld ms; a panel published then, announced "
+                "by its daemon after %lld ms, listed %lld ms after that; main thread %s; RSS %lld "
+                "-> %lld MiB\n",
+                count, settled, late.announcedAfter, late.listedAfter,
                 qPrintable(meter.summary()), rssBefore, rssFlood);
     std::fflush(stdout);
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,

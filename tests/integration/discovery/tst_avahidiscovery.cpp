@@ -202,6 +202,8 @@ void AvahiDiscoveryTest::resolutionEndsAtItsLimit()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.found.count(never.name), 1, 20000);
     QTest::qWait(3000); // time enough for a resolver still running to answer
     QVERIFY(recorder.resolved.isEmpty());
+    // The delegate hears nothing of it, so the log says why the device is missing.
+    QVERIFY(m_log->contains("Gave up resolving " + never.name + ": no answer in time"));
     harness({"unpublish", handle});
 }
 

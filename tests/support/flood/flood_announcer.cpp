@@ -1,7 +1,8 @@
 // Announces many services at once through the avahi-daemon of the side it runs on, for the flood
 // rows of the discovery tests: "<prefix><i>|<8 hex digits>" for i = 0..count-1, the hex being
-// `first` + i. Prints "established <count>" once every one is announced, then stays until
-// SIGTERM or SIGINT (which withdraws them all).
+// `first` + i. Prints "added <n>" each time the daemon has taken a group of them (n: the names
+// so far) and "established" once it has announced every one, then stays until SIGTERM or
+// SIGINT (which withdraws them all).
 //
 //   pellora-test-flood-announcer COUNT PREFIX FIRST_HEX [PORT]
 
@@ -9,6 +10,7 @@
 #include <avahi-client/publish.h>
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
                 return 1;
         }
         groups.push_back(group);
+        std::printf("added %d\n", std::min(count, i + kPerGroup));
+        std::fflush(stdout);
     }
     g_groups = int(groups.size());
     avahi_simple_poll_loop(g_poll);
