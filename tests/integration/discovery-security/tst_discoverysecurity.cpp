@@ -400,9 +400,8 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     listed -= rowsBefore;
     const auto logged = [this](QLatin1String prefix) {
         const QStringList lines = m_log->lines();
-        return std::count_if(lines.cbegin(), lines.cend(), [prefix](const QString& line) {
-            return line.startsWith(prefix);
-        });
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [prefix](const QString& line) { return line.startsWith(prefix); });
     };
     const qint64 found =
         std::count_if(m_list->services().cbegin(), m_list->services().cend(),
@@ -428,8 +427,8 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     std::printf("resolvable flood of %d settled after %lld ms; a panel published then, announced "
                 "by its daemon after %lld ms, listed %lld ms after that; main thread %s; RSS %lld "
                 "-> %lld MiB\n",
-                count, settled, late.announcedAfter, late.listedAfter,
-                qPrintable(meter.summary()), rssBefore, rssFlood);
+                count, settled, late.announcedAfter, late.listedAfter, qPrintable(meter.summary()),
+                rssBefore, rssFlood);
     std::fflush(stdout);
     QVERIFY2(late.listedAfter >= 0 && late.listedAfter <= 10000,
              "the panel announced after the flood was not listed in time");

@@ -6,11 +6,11 @@
 //
 //   pellora-test-flood-announcer COUNT PREFIX FIRST_HEX [PORT]
 
+#include <algorithm>
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
