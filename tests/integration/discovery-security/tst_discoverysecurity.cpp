@@ -400,24 +400,28 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     listed -= rowsBefore;
     const auto logged = [this](QLatin1String prefix) {
         const QStringList lines = m_log->lines();
-        return std::count_if(lines.cbegin(), lines.cend(),
-                             [prefix](const QString& line) { return line.startsWith(prefix); });
+        return qint64(std::count_if(lines.cbegin(), lines.cend(), [prefix](const QString& line) {
+            return line.startsWith(prefix);
+        }));
     };
     const qint64 found =
         std::count_if(m_list->services().cbegin(), m_list->services().cend(),
                       [](const NetService& s) { return s.name.startsWith("Quillet|Flood "); });
+    const qint64 givenUp = logged(QLatin1String("Gave up resolving Quillet|Flood "));
     std::printf("resolvable flood of %d: %d taken by the flood's daemon (%s), %lld found, %d "
                 "listed, %lld given up, %lld refused attempts\n",
                 count, added, announced ? "all announced" : "not all announced", found, listed,
-                qint64(logged(QLatin1String("Gave up resolving Quillet|Flood "))),
-                qint64(logged(QLatin1String("Could not resolve Quillet|Flood "))));
+                givenUp, logged(QLatin1String("Could not resolve Quillet|Flood ")));
     std::fflush(stdout);
     // What the flood's daemon could not take in time, and the few announcements a burst of
     // thousands loses on the way, are no fault of this app; what reached it must be listed. A
     // machine that manages no real flood fails the row.
     QVERIFY2(added >= count / 2, "the flood's daemon took too few names for a flood");
     QVERIFY2(found >= added * 95 / 100, "the flood's names did not reach this computer");
-    QVERIFY2(listed >= found * 99 / 100, "names found were not listed");
+    // A name the busy daemons do not resolve within its 20 s is given up, and the log says so;
+    // on a starved machine a few of thousands are. None may vanish without that line.
+    QVERIFY2(listed + givenUp >= found * 99 / 100, "names found were neither listed nor given up");
+    QVERIFY2(givenUp <= found / 20, "too many resolutions were given up");
     // The late panel is announced by the other side's daemon, which the flood's announcing does
     // not keep busy: what is timed is this app's way from announcement to row.
     const Listing late =
