@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "Storyboard.h"
 #include "ToggleSwitch.h"
+#include "X11KeyboardState.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     installDiagnosticsMessageHandler();
+    ignorePointerButtonsInKeyboardState();
     const QStringList args = app.arguments();
     const bool loadOnly = args.contains(QStringLiteral("--load-only"));
     const bool load = loadOnly || args.contains(QStringLiteral("--gui-load"));

@@ -14,6 +14,7 @@
 #include "Storyboard.h"
 #include "ToolkitSettings.h"
 #include "WindowActivation.h"
+#include "X11KeyboardState.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -47,6 +48,7 @@ int applicationMain(int argc, char* argv[])
     // Nothing is persisted, not even by Qt's own dialogs.
     keepToolkitSettingsOffDisk();
     installDiagnosticsMessageHandler();
+    ignorePointerButtonsInKeyboardState();
     parseCommandLine(app);
     // A second launch brings the first copy's window up and ends here, before it makes a window.
     SingleInstance instance;
