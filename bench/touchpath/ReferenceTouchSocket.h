@@ -11,6 +11,23 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+// Alone, a reference takes the app's port and presses the left button. `--beside-app` runs it at
+// the same instants as the app, on the same pointer: on the next port, pressing the right
+// button, so the bench tells the two apart by the button and keeps them out of each other's
+// button state.
+struct ReferenceOptions {
+    unsigned short port = 41863;
+    bool rightButton = false;
+};
+
+inline ReferenceOptions referenceOptions(int argc, char** argv)
+{
+    ReferenceOptions options;
+    if (argc > 1 && std::strcmp(argv[1], "--beside-app") == 0)
+        options = {41864, true};
+    return options;
+}
+
 struct ReferenceTouch {
     bool down = false; // the word is DOWN
     bool move = false; // the word is MOVE
@@ -18,14 +35,14 @@ struct ReferenceTouch {
     double y = 0;
 };
 
-// The bound socket, with "Socket Ready" on standard error for the bench; -1 after a message.
-inline int openReferenceTouchSocket(const char* who)
+// The bound socket on `port`, with "Socket Ready" on standard error for the bench; -1 after a message.
+inline int openReferenceTouchSocket(const char* who, unsigned short port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(41863);
+    address.sin_port = htons(port);
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         std::fprintf(stderr, "%s: bind: %s\n", who, std::strerror(errno));
         return -1;

@@ -2,8 +2,8 @@
 // at the X server (an XInput2 raw event read by this program's own X connection), for the app's
 // path (touchpath_app: the dashboard with its touch switch on) and for a minimal reference
 // program, measured the same way in the same run: latency in alternating blocks, loss at 1000
-// datagrams/s, and the worst datagram while the app's GUI thread is kept busy (alternating rounds
-// of the app under its own load and the reference beside the same load).
+// datagrams/s, and the worst datagram while the app's GUI thread is kept busy (the app under its
+// own load and the reference beside it, sent the same datagrams at the same moments).
 //
 // PELLORA_TOUCHPATH_BLOCKS (10) and _SAMPLES (2000) size the latency blocks; _LOAD_ROUNDS (5) and
 // _LOAD_SAMPLES (6000) the GUI-load rounds.
@@ -61,15 +61,22 @@ int64_t nowNs()
 
 // Datagram i goes to pixel (originX + (i*61 mod 1000), originY + i/1000): 61 is prime to 1000,
 // so 1000 datagrams in a row never share a column, and releases two apart are >= 122 px apart
-// (no double clicks).
+// (no double clicks). The reference beside the app has the same pattern `besideRows` lower.
+constexpr int besideRows = 50;
 struct Pixel {
     int x, y;
 };
-Pixel pixelOf(int i)
+Pixel pixelOf(int i, bool beside = false)
 {
-    return {originX + (i * columnStep) % columns, originY + i / columns};
+    return {originX + (i * columnStep) % columns,
+            originY + i / columns + (beside ? besideRows : 0)};
 }
-int indexOf(int x, int y)
+// The datagram a pixel belongs to, and whether it is the reference's beside the app.
+struct Index {
+    int i = -1;
+    bool beside = false;
+};
+Index indexOf(int x, int y)
 {
     static const int inverse = [] {
         for (int k = 1; k < columns; ++k)
@@ -77,10 +84,11 @@ int indexOf(int x, int y)
                 return k;
         return 1;
     }();
-    const int column = x - originX, row = y - originY;
+    const bool beside = y >= originY + besideRows;
+    const int column = x - originX, row = y - originY - (beside ? besideRows : 0);
     if (column < 0 || column >= columns || row < 0)
-        return -1;
-    return row * columns + (column * inverse) % columns;
+        return {};
+    return {row * columns + (column * inverse) % columns, beside};
 }
 
 // The smallest device coordinate that lands in a pixel of a screen `size` wide.
@@ -94,14 +102,41 @@ int deviceCoordinate(int pixel, double size)
     return d;
 }
 
-// Where the pointer's button events are seen, with the time each datagram's arrived.
+// When each datagram's button event arrived (0: never): a subject alone or the app press the
+// left button, the reference beside the app the right one. Each side's button belongs to that
+// side's last motion into its own rows: a server may interleave the two sides' requests, but
+// never reorders one side's own.
+class Arrivals {
+public:
+    Arrivals() = default;
+    Arrivals(std::vector<int64_t>* left, std::vector<int64_t>* right) : m_seen{left, right} {}
+
+    void moved(int x, int y)
+    {
+        const Index index = indexOf(x, y);
+        if (index.i >= 0)
+            m_current[index.beside] = index.i;
+    }
+    void button(bool right, int64_t at)
+    {
+        std::vector<int64_t>* seen = m_seen[right];
+        const int i = m_current[right];
+        if (seen && i >= 0 && i < int(seen->size()) && (*seen)[size_t(i)] == 0)
+            (*seen)[size_t(i)] = at;
+    }
+
+private:
+    std::vector<int64_t>* m_seen[2] = {nullptr, nullptr};
+    int m_current[2] = {-1, -1};
+};
+
+// Where the pointer's button events are seen.
 struct Listener {
     int width = 0, height = 0;
     virtual ~Listener() = default;
     virtual void discardPending() = 0;
-    // On the calling thread, until `stop`: the time each datagram's button event arrived (0:
-    // never).
-    virtual void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) = 0;
+    // On the calling thread, until `stop`.
+    virtual void collect(Arrivals arrivals, const std::atomic<bool>& stop) = 0;
 };
 
 // The X server: XI2 raw events on the root window, from this program's own connection.
@@ -140,9 +175,8 @@ struct XListener final : Listener {
         }
     }
 
-    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
+    void collect(Arrivals arrivals, const std::atomic<bool>& stop) override
     {
-        int current = -1;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         while (!stop.load()) {
             if (!XPending(display)) {
@@ -166,9 +200,9 @@ struct XListener final : Listener {
                             axes[axis] = *value;
                         ++value;
                     }
-                current = indexOf(int(axes[0]), int(axes[1]));
-            } else if (current >= 0 && current < int(seen.size()) && seen[current] == 0) {
-                seen[current] = at;
+                arrivals.moved(int(axes[0]), int(axes[1]));
+            } else {
+                arrivals.button(raw->detail == Button3, at);
             }
             XFreeEventData(display, cookie);
         }
@@ -178,7 +212,7 @@ struct XListener final : Listener {
 // A Wayland compositor: a plain window filling the first monitor sees the pointer's presses.
 class RecordingWindow final : public QRasterWindow {
 public:
-    std::vector<int64_t>* seen = nullptr;
+    Arrivals arrivals;
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect({}, size()), Qt::gray); }
@@ -187,18 +221,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { button(e); }
 
 private:
-    void moveTo(QMouseEvent* e)
-    {
-        m_current = indexOf(int(e->position().x()), int(e->position().y()));
-    }
+    void moveTo(QMouseEvent* e) { arrivals.moved(int(e->position().x()), int(e->position().y())); }
     void button(QMouseEvent* e)
     {
         const int64_t at = nowNs();
         moveTo(e);
-        if (seen && m_current >= 0 && m_current < int(seen->size()) && (*seen)[m_current] == 0)
-            (*seen)[m_current] = at;
+        arrivals.button(e->button() == Qt::RightButton, at);
     }
-    int m_current = -1;
 };
 
 struct WaylandListener final : Listener {
@@ -218,12 +247,12 @@ struct WaylandListener final : Listener {
     }
     void discardPending() override
     {
-        window.seen = nullptr;
+        window.arrivals = {};
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    void collect(std::vector<int64_t>& seen, const std::atomic<bool>& stop) override
+    void collect(Arrivals arrivals, const std::atomic<bool>& stop) override
     {
-        window.seen = &seen;
+        window.arrivals = arrivals;
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -232,7 +261,7 @@ struct WaylandListener final : Listener {
         });
         poll.start(10);
         loop.exec();
-        window.seen = nullptr;
+        window.arrivals = {};
     }
 };
 
@@ -308,42 +337,55 @@ struct Result {
     std::vector<double> latenciesUs;
 };
 
-// Sends `count` datagrams at `rate` per second, DOWN and UP in turn, each to its own pixel.
-Result runPhase(Listener& listener, Subject& subject, double rate, int count, int warmup)
+// Sends `count` datagrams at `rate` per second, DOWN and UP in turn, each to its own pixel. With
+// two subjects (the app, then a reference started --beside-app), each datagram goes to both at
+// the same moment, so both meet the same load at the same moments.
+std::vector<Result> runPhase(Listener& listener, const std::vector<Subject*>& subjects, double rate,
+                             int count, int warmup)
 {
-    Result result;
-    if (!subject.start()) {
-        subject.stop();
-        return result;
-    }
+    std::vector<Result> results(subjects.size());
+    for (Subject* subject : subjects)
+        if (!subject->start()) {
+            for (Subject* started : subjects)
+                started->stop();
+            return results;
+        }
     listener.discardPending();
 
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    to.sin_port = htons(41863);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        std::perror("sender");
-        std::exit(1);
-    }
+    const auto sender = [](unsigned short port) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(port);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            std::perror("sender");
+            std::exit(1);
+        }
+        return fd;
+    };
+    std::vector<int> fds;
+    for (size_t k = 0; k < subjects.size(); ++k)
+        fds.push_back(sender(static_cast<unsigned short>(41863 + k)));
 
-    std::vector<std::string> datagrams(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const Pixel p = pixelOf(i);
-        datagrams[size_t(i)] = std::string(i % 2 == 0 ? "DOWN," : "UP,") +
-                               std::to_string(deviceCoordinate(p.x, listener.width)) + "," +
-                               std::to_string(deviceCoordinate(p.y, listener.height)) + "," +
-                               std::to_string(i);
-    }
+    std::vector<std::vector<std::string>> datagrams(subjects.size());
+    for (size_t k = 0; k < subjects.size(); ++k)
+        for (int i = 0; i < count; ++i) {
+            const Pixel p = pixelOf(i, k == 1);
+            datagrams[k].push_back(std::string(i % 2 == 0 ? "DOWN," : "UP,") +
+                                   std::to_string(deviceCoordinate(p.x, listener.width)) + "," +
+                                   std::to_string(deviceCoordinate(p.y, listener.height)) + "," +
+                                   std::to_string(i));
+        }
 
-    std::vector<int64_t> sentAt(size_t(count), 0), seenAt(size_t(count), 0);
+    std::vector<std::vector<int64_t>> sentAt(subjects.size(), std::vector<int64_t>(size_t(count)));
+    std::vector<std::vector<int64_t>> seenAt(subjects.size(), std::vector<int64_t>(size_t(count)));
     std::atomic<bool> stop{false};
     // The sender paces itself on a thread; the listener collects on this one (a Wayland
     // listener's window lives here).
-    std::thread sender([&] {
+    std::thread pacer([&] {
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         const int64_t periodNs = int64_t(1e9 / rate);
@@ -354,26 +396,38 @@ Result runPhase(Listener& listener, Subject& subject, double rate, int count, in
                 ++next.tv_sec;
             }
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-            sentAt[size_t(i)] = nowNs();
-            send(fd, datagrams[size_t(i)].data(), datagrams[size_t(i)].size(), 0);
+            // Two subjects get each datagram back to back, first one, then the other, in turn,
+            // so a stall that holds both back costs them alike.
+            for (size_t n = 0; n < subjects.size(); ++n) {
+                const size_t k = (n + size_t(i)) % subjects.size();
+                sentAt[k][size_t(i)] = nowNs();
+                const std::string& datagram = datagrams[k][size_t(i)];
+                send(fds[k], datagram.data(), datagram.size(), 0);
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         stop = true;
     });
-    listener.collect(seenAt, stop);
-    sender.join();
-    close(fd);
-    subject.stop();
+    listener.collect({&seenAt[0], subjects.size() > 1 ? &seenAt[1] : nullptr}, stop);
+    pacer.join();
+    for (int fd : fds)
+        close(fd);
+    for (Subject* subject : subjects)
+        subject->stop();
 
-    result.sent = count;
-    for (int i = 0; i < count; ++i) {
-        if (seenAt[size_t(i)] == 0)
-            continue;
-        ++result.seen;
-        if (i >= warmup)
-            result.latenciesUs.push_back(double(seenAt[size_t(i)] - sentAt[size_t(i)]) / 1000.0);
+    for (size_t k = 0; k < subjects.size(); ++k) {
+        Result& result = results[k];
+        result.sent = count;
+        for (int i = 0; i < count; ++i) {
+            if (seenAt[k][size_t(i)] == 0)
+                continue;
+            ++result.seen;
+            if (i >= warmup)
+                result.latenciesUs.push_back(double(seenAt[k][size_t(i)] - sentAt[k][size_t(i)]) /
+                                             1000.0);
+        }
     }
-    return result;
+    return results;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -464,10 +518,10 @@ int main(int argc, char** argv)
     appUnderLoad.name = "app under GUI load";
     appUnderLoad.path = app.path;
     appUnderLoad.args = {"--gui-load"};
-    Subject load;
-    load.name = "GUI load";
-    load.path = app.path;
-    load.args = {"--load-only"};
+    Subject referenceBeside;
+    referenceBeside.name = "reference beside the app";
+    referenceBeside.path = reference.path;
+    referenceBeside.args = {"--beside-app"};
 
     // Latency: alternating blocks at 1000 datagrams/s, so changes in machine load hit both alike.
     // p50 over every sample; p99 per block, then the median of the blocks, which is stable where
@@ -479,7 +533,7 @@ int main(int argc, char** argv)
     std::vector<double> appBlockP99, referenceBlockP99;
     for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
-            Result r = runPhase(listener, *subject, 1000, perBlock + warmup, warmup);
+            Result r = runPhase(listener, {subject}, 1000, perBlock + warmup, warmup).front();
             Result& total = subject == &app ? appLatency : referenceLatency;
             (subject == &app ? appBlockP99 : referenceBlockP99)
                 .push_back(percentile(r.latenciesUs, 99));
@@ -490,13 +544,13 @@ int main(int argc, char** argv)
         }
     }
     // Loss: 1000 datagrams/s for 10 s.
-    const Result referenceFlood = runPhase(listener, reference, 1000, 10'000, 0);
-    const Result appFlood = runPhase(listener, app, 1000, 10'000, 0);
+    const Result referenceFlood = runPhase(listener, {&reference}, 1000, 10'000, 0).front();
+    const Result appFlood = runPhase(listener, {&app}, 1000, 10'000, 0).front();
     // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
-    // alerts): the app under its own load, and the reference beside the same load, in
-    // alternating rounds. A round's worst is mostly a stall of the whole machine (both sides'
-    // fall at the upload's start), and which side it hits harder changes from round to round;
-    // the median of the rounds' worsts compares what the load costs each side.
+    // alerts): the app under its own load with the reference beside it, both sent each datagram
+    // at the same moments, so a stall of the whole machine (the upload's start, a busy
+    // compositor) hits both, and what differs is what the app's own GUI thread adds. Rounds,
+    // each with a new app and upload.
     const int loadCount = envInt("PELLORA_TOUCHPATH_LOAD_SAMPLES", 6000);
     const int loadRounds = envInt("PELLORA_TOUCHPATH_LOAD_ROUNDS", 5);
     Result appLoaded, referenceLoaded;
@@ -517,13 +571,10 @@ int main(int argc, char** argv)
         at.push_back(worstAt(r.latenciesUs));
     };
     for (int round = 0; round < loadRounds; ++round) {
-        keep(runPhase(listener, appUnderLoad, 500, loadCount, warmup), appLoaded, appRoundWorst,
-             appWorstAt);
-        if (load.start()) {
-            keep(runPhase(listener, reference, 500, loadCount, warmup), referenceLoaded,
-                 referenceRoundWorst, referenceWorstAt);
-            load.stop();
-        }
+        const std::vector<Result> r =
+            runPhase(listener, {&appUnderLoad, &referenceBeside}, 500, loadCount, warmup);
+        keep(r[0], appLoaded, appRoundWorst, appWorstAt);
+        keep(r[1], referenceLoaded, referenceRoundWorst, referenceWorstAt);
     }
 
     const double appP50 = percentile(appLatency.latenciesUs, 50);
@@ -550,7 +601,7 @@ int main(int argc, char** argv)
     const double appWorst = maxOf(appLoaded.latenciesUs),
                  refWorst = maxOf(referenceLoaded.latenciesUs);
     std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), 500 "
-                "datagrams/s, %d alternating rounds of %d:\n",
+                "datagrams/s to each, side by side, %d rounds of %d:\n",
                 loadRounds, loadCount);
     std::printf("  reference  p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
                 percentile(referenceLoaded.latenciesUs, 50),
@@ -563,17 +614,16 @@ int main(int argc, char** argv)
                 percentile(referenceLoaded.latenciesUs, 99.9),
                 percentile(appLoaded.latenciesUs, 99.9));
     for (size_t round = 0; round < appRoundWorst.size(); ++round)
-        std::printf("  round %zu worst   reference %8.1f us at %.2f s   app %8.1f us at %.2f s\n",
-                    round + 1,
-                    round < referenceRoundWorst.size() ? referenceRoundWorst[round] : NAN,
-                    round < referenceWorstAt.size() ? referenceWorstAt[round] : -1.0,
-                    appRoundWorst[round], appWorstAt[round]);
-    const double roundsWorstDiff = median(appRoundWorst) - median(referenceRoundWorst);
-    std::printf("  worst app - reference   median of rounds %.1f us (goal <= 1000)   whole run "
+        std::printf("  round %zu worst   reference %8.1f us at %.2f s   app %8.1f us at %.2f s   "
+                    "app - reference %8.1f us\n",
+                    round + 1, referenceRoundWorst[round], referenceWorstAt[round],
+                    appRoundWorst[round], appWorstAt[round],
+                    appRoundWorst[round] - referenceRoundWorst[round]);
+    std::printf("  worst app - reference   whole run %.1f us (goal <= 1000)   median of rounds "
                 "%.1f us\n",
-                roundsWorstDiff, appWorst - refWorst);
+                appWorst - refWorst, median(appRoundWorst) - median(referenceRoundWorst));
     const bool ok = appLatency.seen > 0 && appP50 / refP50 <= 1.1 && appP99 / refP99 <= 1.2 &&
                     appFlood.seen == appFlood.sent && appLoaded.seen == appLoaded.sent &&
-                    roundsWorstDiff <= 1000;
+                    referenceLoaded.seen == referenceLoaded.sent && appWorst - refWorst <= 1000;
     return ok ? 0 : 2;
 }

@@ -7,7 +7,6 @@
 //   touchpath_app --gui-load   touch on, and the GUI thread kept busy as a user would: popovers
 //                              opened in a loop, the file dialog opened and closed, a 1 GiB
 //                              upload, modal alerts
-//   touchpath_app --load-only  the same load with touch left off, to run beside the reference
 //
 // "Socket Ready" goes to the log (standard error); the synthesizer's lines to standard output.
 #include "AlertPresenter.h"
@@ -140,8 +139,7 @@ int main(int argc, char** argv)
     installDiagnosticsMessageHandler();
     ignorePointerButtonsInKeyboardState();
     const QStringList args = app.arguments();
-    const bool loadOnly = args.contains(QStringLiteral("--load-only"));
-    const bool load = loadOnly || args.contains(QStringLiteral("--gui-load"));
+    const bool load = args.contains(QStringLiteral("--gui-load"));
 
     ModalAlertPresenter alerts;
     AlertPresenter::install(&alerts);
@@ -158,8 +156,7 @@ int main(int argc, char** argv)
     window.show();
     dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
                                           QStringLiteral("Bench Panel"));
-    if (!loadOnly)
-        dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->click();
+    dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->click();
 
     QTemporaryDir dir;
     if (load) {
@@ -171,8 +168,6 @@ int main(int argc, char** argv)
             return 1;
         file.close();
         startGuiLoad(*dashboard, bigFile);
-        if (loadOnly)
-            qInfo("Socket Ready (load only)");
     }
     const int result = app.exec();
     AlertPresenter::install(nullptr);

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     const double width = session.stream()->size->width();
     const double height = session.stream()->size->height();
 
-    const int fd = openReferenceTouchSocket("portal reference");
+    const int fd = openReferenceTouchSocket("portal reference", 41863);
     if (fd < 0)
         return 1;
 

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
+    const ReferenceOptions options = referenceOptions(argc, argv);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "reference: no X display\n");
@@ -18,7 +19,7 @@ int main()
     const double width = DisplayWidth(display, DefaultScreen(display));
     const double height = DisplayHeight(display, DefaultScreen(display));
 
-    const int fd = openReferenceTouchSocket("reference");
+    const int fd = openReferenceTouchSocket("reference", options.port);
     if (fd < 0)
         return 1;
     for (;;) {
@@ -26,7 +27,8 @@ int main()
         const double px = std::floor(touch.x / 32767.0 * width);
         const double py = std::floor(height * (touch.y / 32767.0));
         XTestFakeMotionEvent(display, -1, int(px), int(py), CurrentTime);
-        XTestFakeButtonEvent(display, 1, touch.down, CurrentTime);
+        XTestFakeButtonEvent(display, options.rightButton ? Button3 : Button1, touch.down,
+                             CurrentTime);
         XFlush(display);
     }
 }

@@ -46,8 +46,9 @@ void globalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener{global, globalRemove};
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const ReferenceOptions options = referenceOptions(argc, argv);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "reference: no Wayland display\n");
@@ -65,7 +66,7 @@ int main()
                                                                            g_output);
     wl_display_roundtrip(display);
 
-    const int fd = openReferenceTouchSocket("reference");
+    const int fd = openReferenceTouchSocket("reference", options.port);
     if (fd < 0)
         return 1;
     for (;;) {
@@ -75,7 +76,7 @@ int main()
         zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, uint32_t(px), uint32_t(py),
                                                 uint32_t(g_width), uint32_t(g_height));
         zwlr_virtual_pointer_v1_frame(pointer);
-        zwlr_virtual_pointer_v1_button(pointer, 0, BTN_LEFT,
+        zwlr_virtual_pointer_v1_button(pointer, 0, options.rightButton ? BTN_RIGHT : BTN_LEFT,
                                        touch.down ? WL_POINTER_BUTTON_STATE_PRESSED
                                                   : WL_POINTER_BUTTON_STATE_RELEASED);
         zwlr_virtual_pointer_v1_frame(pointer);
