@@ -6,6 +6,7 @@
 #include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -480,6 +481,10 @@ CurlHttpClient::CurlHttpClient() : m_loop(std::make_shared<Loop>())
     m_loop->multi = curl_multi_init();
     m_loop->outstanding = &m_outstanding;
     m_thread = std::thread([loop = m_loop] {
+        // A large upload keeps this thread busy for as long as it lasts; touches and the window
+        // go first when the CPU is short. Requests wait seconds for their answers, so a lower
+        // priority costs them nothing noticeable.
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
         loop->run();
         std::lock_guard lock(loop->wakeMutex);
         loop->awake = false;
