@@ -35,7 +35,8 @@ struct ReferenceTouch {
     double y = 0;
 };
 
-// The bound socket on `port`, with "Socket Ready" on standard error for the bench; -1 after a message.
+// The bound socket on `port`, with "Socket Ready" on standard error for the bench; -1 after a
+// message.
 inline int openReferenceTouchSocket(const char* who, unsigned short port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -5,13 +5,15 @@
 // datagrams/s, and the worst datagram while the app's GUI thread is kept busy (the app under its
 // own load and the reference beside it, sent the same datagrams at the same moments).
 //
-// PELLORA_TOUCHPATH_BLOCKS (10) and _SAMPLES (2000) size the latency blocks; _LOAD_ROUNDS (5) and
-// _LOAD_SAMPLES (6000) the GUI-load rounds.
+// PELLORA_TOUCHPATH_BLOCKS (10) and _SAMPLES (2000) size the latency blocks, sent at _RATE (1000
+// datagrams/s, also the loss run's, of _LOSS_SAMPLES: 10 000); _LOAD_ROUNDS (5), _LOAD_SAMPLES
+// (6000) and _LOAD_RATE (500) the GUI-load rounds.
 //
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
-// Run it bare: it restarts itself in a private network namespace with a private Xvfb.
+// Run it bare: it restarts itself in a private network namespace with a private Xvfb (--wlroots:
+// sway; --portal: a GNOME session of mutter and the portals).
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -269,11 +271,24 @@ struct Subject {
     std::string name;
     std::string path;
     std::vector<std::string> args;
+    // The log line that says touches reach the desktop.
+    std::string readyLine = "Socket Ready";
+    // The app on the portal: the desktop asks before its session starts, and the harness's tool
+    // answers for the first monitor.
+    bool consents = false;
     pid_t pid = -1;
     std::thread drain;
 
     bool start()
     {
+        pid_t consent = -1;
+        if (consents) {
+            const char* tool = std::getenv("PELLORA_PORTAL_CONSENT_TOOL");
+            char share[] = "share", first[] = "0";
+            char* consentArgv[] = {const_cast<char*>(tool), share, first, nullptr};
+            if (!tool || posix_spawn(&consent, tool, nullptr, nullptr, consentArgv, environ) != 0)
+                return false;
+        }
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
             return false;
@@ -292,10 +307,10 @@ struct Subject {
         if (rc != 0)
             return false;
 
-        // Ready once it says "Socket Ready"; then keep draining its log so it never blocks.
+        // Ready once it says so; then keep draining its log so it never blocks.
         std::string log;
         pollfd fd{pipeFds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(consents ? 60 : 10);
         bool ready = false;
         while (!ready && Clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
             char chunk[512];
@@ -305,8 +320,10 @@ struct Subject {
             if (n <= 0)
                 break;
             log.append(chunk, size_t(n));
-            ready = log.find("Socket Ready") != std::string::npos;
+            ready = log.find(readyLine) != std::string::npos;
         }
+        if (consent > 0)
+            waitpid(consent, nullptr, 0);
         const int readFd = pipeFds[0];
         drain = std::thread([readFd] {
             char chunk[512];
@@ -416,15 +433,16 @@ std::vector<Result> runPhase(Listener& listener, const std::vector<Subject*>& su
         subject->stop();
 
     for (size_t k = 0; k < subjects.size(); ++k) {
+        // The warm-up brings the pointer into the listener's window (on a Wayland desktop the
+        // first events of a new pointer reach no window) and counts for nothing.
         Result& result = results[k];
-        result.sent = count;
-        for (int i = 0; i < count; ++i) {
+        result.sent = count - warmup;
+        for (int i = warmup; i < count; ++i) {
             if (seenAt[k][size_t(i)] == 0)
                 continue;
             ++result.seen;
-            if (i >= warmup)
-                result.latenciesUs.push_back(double(seenAt[k][size_t(i)] - sentAt[k][size_t(i)]) /
-                                             1000.0);
+            result.latenciesUs.push_back(double(seenAt[k][size_t(i)] - sentAt[k][size_t(i)]) /
+                                         1000.0);
         }
     }
     return results;
@@ -471,24 +489,32 @@ std::string directoryOf(const char* path)
 
 int main(int argc, char** argv)
 {
-    // --wlroots: on sway (the wlroots virtual-pointer backend), else on X (XTest).
-    const bool wlroots = argc > 1 && std::strcmp(argv[1], "--wlroots") == 0;
+    // --wlroots: on sway (the wlroots virtual-pointer backend); --portal: on a headless GNOME
+    // session (the RemoteDesktop portal, its dialogs answered by the harness); else on X (XTest).
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool wlroots = mode == "--wlroots", portal = mode == "--portal";
+    const bool wayland = wlroots || portal;
     // A private network namespace (the fixed port, the 127.0.0.2 "device") and a private display
-    // server: Xvfb, or a headless sway with two monitors, the first for the touches and the
-    // listener, the second for the app's window.
+    // server: Xvfb; a headless sway with two monitors, the first for the touches and the
+    // listener, the second for the app's window; or a headless mutter, where the app's windows
+    // open where mutter puts them, below the strip the touches land on.
     if (!std::getenv("PELLORA_TOUCHPATH_INSIDE")) {
         setenv("PELLORA_TOUCHPATH_INSIDE", "1", 1);
-        setenv("QT_QPA_PLATFORM", wlroots ? "wayland" : "xcb", 1);
+        setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
         if (wlroots) {
             setenv("SWAY_OUTPUTS", "1280x1024 1280x1024", 1);
             setenv("SWAY_EXTRA_CONFIG",
                    "for_window [app_id=\"touchpath_app\"] move container to output HEADLESS-2", 1);
         }
         const std::string harness = PELLORA_HARNESS;
-        const std::string inNetns = harness + "/in-netns",
-                          display = harness + (wlroots ? "/with-sway" : "/with-xvfb");
-        std::vector<char*> args{const_cast<char*>(inNetns.c_str()),
-                                const_cast<char*>(display.c_str())};
+        std::vector<std::string> command{harness + "/in-netns"};
+        if (portal)
+            command.insert(command.end(), {harness + "/with-mutter", "--portal", "--"});
+        else
+            command.push_back(harness + (wlroots ? "/with-sway" : "/with-xvfb"));
+        std::vector<char*> args;
+        for (std::string& part : command)
+            args.push_back(part.data());
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -500,40 +526,47 @@ int main(int argc, char** argv)
     QGuiApplication gui(argc, argv);
     XListener xListener;
     WaylandListener waylandListener;
-    Listener& listener = wlroots ? static_cast<Listener&>(waylandListener) : xListener;
-    if (wlroots ? !waylandListener.open() : !xListener.open()) {
+    Listener& listener = wayland ? static_cast<Listener&>(waylandListener) : xListener;
+    if (wayland ? !waylandListener.open() : !xListener.open()) {
         std::fprintf(stderr, "bench_touchpath: no %s\n",
-                     wlroots ? "Wayland window on the first monitor" : "X server with XInput 2");
+                     wayland ? "Wayland window on the first monitor" : "X server with XInput 2");
         return 1;
     }
     const std::string dir = directoryOf(argv[0]);
-    Subject app;
-    app.name = "app";
-    app.path = dir + "/touchpath_app";
-    Subject reference;
-    reference.name = "reference";
-    reference.path = dir + (wlroots ? "/touchpath_reference_wlroots" : "/touchpath_reference");
+    const auto subject = [&](std::string name, std::string program, bool isApp,
+                             std::vector<std::string> args) {
+        Subject made;
+        made.name = std::move(name);
+        made.path = dir + "/" + program;
+        made.args = std::move(args);
+        if (portal && isApp) {
+            made.readyLine = "Remote control of the pointer started";
+            made.consents = true;
+        }
+        return made;
+    };
+    const std::string referenceProgram = portal    ? "touchpath_portal_reference"
+                                         : wlroots ? "touchpath_reference_wlroots"
+                                                   : "touchpath_reference";
+    Subject app = subject("app", "touchpath_app", true, {});
+    Subject reference = subject("reference", referenceProgram, false, {});
+    Subject appUnderLoad = subject("app under GUI load", "touchpath_app", true, {"--gui-load"});
+    Subject referenceBeside =
+        subject("reference beside the app", referenceProgram, false, {"--beside-app"});
 
-    Subject appUnderLoad;
-    appUnderLoad.name = "app under GUI load";
-    appUnderLoad.path = app.path;
-    appUnderLoad.args = {"--gui-load"};
-    Subject referenceBeside;
-    referenceBeside.name = "reference beside the app";
-    referenceBeside.path = reference.path;
-    referenceBeside.args = {"--beside-app"};
-
-    // Latency: alternating blocks at 1000 datagrams/s, so changes in machine load hit both alike.
+    // Latency: alternating blocks at `rate`, so changes in machine load hit both alike.
     // p50 over every sample; p99 per block, then the median of the blocks, which is stable where
     // one p99 over everything mostly measures the scheduler's worst moment.
     const int blocks = envInt("PELLORA_TOUCHPATH_BLOCKS", 10);
     const int perBlock = envInt("PELLORA_TOUCHPATH_SAMPLES", 2000);
+    const int rate = envInt("PELLORA_TOUCHPATH_RATE", 1000);
+    const int loadRate = envInt("PELLORA_TOUCHPATH_LOAD_RATE", 500);
     constexpr int warmup = 50;
     Result appLatency, referenceLatency;
     std::vector<double> appBlockP99, referenceBlockP99;
     for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
-            Result r = runPhase(listener, {subject}, 1000, perBlock + warmup, warmup).front();
+            Result r = runPhase(listener, {subject}, rate, perBlock + warmup, warmup).front();
             Result& total = subject == &app ? appLatency : referenceLatency;
             (subject == &app ? appBlockP99 : referenceBlockP99)
                 .push_back(percentile(r.latenciesUs, 99));
@@ -543,9 +576,11 @@ int main(int argc, char** argv)
                                      r.latenciesUs.end());
         }
     }
-    // Loss: 1000 datagrams/s for 10 s.
-    const Result referenceFlood = runPhase(listener, {&reference}, 1000, 10'000, 0).front();
-    const Result appFlood = runPhase(listener, {&app}, 1000, 10'000, 0).front();
+    // Loss: 10 000 datagrams at `rate`.
+    const int lossCount = envInt("PELLORA_TOUCHPATH_LOSS_SAMPLES", 10'000);
+    const Result referenceFlood =
+        runPhase(listener, {&reference}, rate, lossCount + warmup, warmup).front();
+    const Result appFlood = runPhase(listener, {&app}, rate, lossCount + warmup, warmup).front();
     // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
     // alerts): the app under its own load with the reference beside it, both sent each datagram
     // at the same moments, so a stall of the whole machine (the upload's start, a busy
@@ -556,10 +591,10 @@ int main(int argc, char** argv)
     Result appLoaded, referenceLoaded;
     std::vector<double> appRoundWorst, referenceRoundWorst;
     std::vector<double> appWorstAt, referenceWorstAt;
-    const auto worstAt = [](const std::vector<double>& v) {
+    const auto worstAt = [loadRate](const std::vector<double>& v) {
         return v.empty()
                    ? -1.0
-                   : double(std::max_element(v.begin(), v.end()) - v.begin() + warmup) / 500.0;
+                   : double(std::max_element(v.begin(), v.end()) - v.begin() + warmup) / loadRate;
     };
     const auto keep = [&](const Result& r, Result& total, std::vector<double>& worst,
                           std::vector<double>& at) {
@@ -572,7 +607,7 @@ int main(int argc, char** argv)
     };
     for (int round = 0; round < loadRounds; ++round) {
         const std::vector<Result> r =
-            runPhase(listener, {&appUnderLoad, &referenceBeside}, 500, loadCount, warmup);
+            runPhase(listener, {&appUnderLoad, &referenceBeside}, loadRate, loadCount, warmup);
         keep(r[0], appLoaded, appRoundWorst, appWorstAt);
         keep(r[1], referenceLoaded, referenceRoundWorst, referenceWorstAt);
     }
@@ -580,11 +615,12 @@ int main(int argc, char** argv)
     const double appP50 = percentile(appLatency.latenciesUs, 50);
     const double refP50 = percentile(referenceLatency.latenciesUs, 50);
     const double appP99 = median(appBlockP99), refP99 = median(referenceBlockP99);
-    std::printf("touch path: datagram sent -> button event seen %s, 1000 datagrams/s, %d "
+    std::printf("touch path: datagram sent -> button event seen %s, %d datagrams/s, %d "
                 "alternating blocks of %d\n",
-                wlroots ? "by a window on sway (wlroots virtual pointer backend)"
-                        : "at the X server (Xvfb, XTest backend)",
-                blocks, perBlock);
+                portal    ? "by a window on mutter (RemoteDesktop portal backend)"
+                : wlroots ? "by a window on sway (wlroots virtual pointer backend)"
+                          : "at the X server (Xvfb, XTest backend)",
+                rate, blocks, perBlock);
     std::printf("  reference  p50 %8.1f us   p99 %8.1f us (median of blocks, %.1f to %.1f)   "
                 "(seen %d of %d)\n",
                 refP50, refP99, minOf(referenceBlockP99), maxOf(referenceBlockP99),
@@ -595,14 +631,14 @@ int main(int argc, char** argv)
                 appLatency.sent);
     std::printf("  ratio app/reference   p50 %.2f (goal <= 1.1)   p99 %.2f (goal <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
-    std::printf("1000 datagrams/s for 10 s: lost   reference %d of %d   app %d of %d   (goal 0)\n",
-                referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
+    std::printf("%d datagrams/s, %d of them: lost   reference %d of %d   app %d of %d   (goal 0)\n",
+                rate, lossCount, referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
     const double appWorst = maxOf(appLoaded.latenciesUs),
                  refWorst = maxOf(referenceLoaded.latenciesUs);
-    std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), 500 "
+    std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), %d "
                 "datagrams/s to each, side by side, %d rounds of %d:\n",
-                loadRounds, loadCount);
+                loadRate, loadRounds, loadCount);
     std::printf("  reference  p50 %8.1f us   p99 %8.1f us   worst %8.1f us   (seen %d of %d)\n",
                 percentile(referenceLoaded.latenciesUs, 50),
                 percentile(referenceLoaded.latenciesUs, 99), refWorst, referenceLoaded.seen,

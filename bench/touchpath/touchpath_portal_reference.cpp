@@ -16,11 +16,14 @@
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const ReferenceOptions options = referenceOptions(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     QProcess consent;
     if (const QString tool = qEnvironmentVariable("PELLORA_PORTAL_CONSENT_TOOL"); !tool.isEmpty())
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
     const double width = session.stream()->size->width();
     const double height = session.stream()->size->height();
 
-    const int fd = openReferenceTouchSocket("portal reference", 41863);
+    const int fd = openReferenceTouchSocket("portal reference", options.port);
     if (fd < 0)
         return 1;
 
@@ -55,11 +58,13 @@ int main(int argc, char** argv)
     };
     for (;;) {
         const ReferenceTouch touch = nextReferenceTouch(fd);
-        const double px = touch.x / 32767.0 * (width - 1);
-        const double py = touch.y / 32767.0 * (height - 1);
+        // The pixel the touch lands in, kept on the stream: the portal refuses a position off it.
+        const double px = std::clamp(std::floor(touch.x / 32767.0 * width), 0.0, width - 1);
+        const double py = std::clamp(std::floor(touch.y / 32767.0 * height), 0.0, height - 1);
         call("NotifyPointerMotionAbsolute", {handle, QVariantMap(), node, px, py});
         if (!touch.move)
             call("NotifyPointerButton",
-                 {handle, QVariantMap(), qint32(0x110), quint32(touch.down)});
+                 {handle, QVariantMap(), qint32(options.rightButton ? 0x111 : 0x110),
+                  quint32(touch.down)});
     }
 }

@@ -11,8 +11,8 @@
 
 void ignorePointerButtonsInKeyboardState()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c)
         return;
@@ -24,9 +24,8 @@ void ignorePointerButtonsInKeyboardState()
     details.affectState = XCB_XKB_STATE_PART_POINTER_BUTTONS;
     details.stateDetails = 0;
     xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_xkb_select_events_aux_checked(c, XCB_XKB_ID_USE_CORE_KBD,
-                                             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
-                                             &details));
+        c, xcb_xkb_select_events_aux_checked(
+               c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details));
     if (error)
         qCInfo(lcApp) << "The X server refused to narrow the keyboard state events; every click "
                          "will wake the window";

@@ -28,8 +28,7 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != m_firstEvent ||
-            event->pad0 != XCB_XKB_STATE_NOTIFY)
+        if ((event->response_type & 0x7F) != m_firstEvent || event->pad0 != XCB_XKB_STATE_NOTIFY)
             return false;
         const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
         buttonChanges += (state->changed & XCB_XKB_STATE_PART_POINTER_BUTTONS) != 0;
