@@ -12,6 +12,8 @@
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
+// PELLORA_TOUCHPATH_LOG_DIR keeps every subject's log, one file per start.
+//
 // Run it bare: it restarts itself in a private network namespace with a private Xvfb (--wlroots:
 // sway; --portal: a GNOME session of mutter and the portals).
 #include <QCoreApplication>
@@ -324,11 +326,25 @@ struct Subject {
         }
         if (consent > 0)
             waitpid(consent, nullptr, 0);
+        // PELLORA_TOUCHPATH_LOG_DIR keeps each start's log there.
+        FILE* keep = nullptr;
+        if (const char* dir = std::getenv("PELLORA_TOUCHPATH_LOG_DIR")) {
+            static int started = 0;
+            const std::string file =
+                std::string(dir) + "/" + std::to_string(++started) + " " + name + ".log";
+            keep = std::fopen(file.c_str(), "w");
+            if (keep)
+                std::fwrite(log.data(), 1, log.size(), keep);
+        }
         const int readFd = pipeFds[0];
-        drain = std::thread([readFd] {
+        drain = std::thread([readFd, keep] {
             char chunk[512];
-            while (read(readFd, chunk, sizeof chunk) > 0) {
-            }
+            ssize_t n = 0;
+            while ((n = read(readFd, chunk, sizeof chunk)) > 0)
+                if (keep)
+                    std::fwrite(chunk, 1, size_t(n), keep);
+            if (keep)
+                std::fclose(keep);
             close(readFd);
         });
         if (!ready)
