@@ -65,7 +65,8 @@ int64_t nowNs()
 
 // Datagram i goes to pixel (originX + (i*61 mod 1000), originY + i/1000): 61 is prime to 1000,
 // so 1000 datagrams in a row never share a column, and releases two apart are >= 122 px apart
-// (no double clicks). The reference beside the app has the same pattern `besideRows` lower.
+// (no double clicks). The reference beside the app has the same pattern `besideRows` lower (so a
+// run holds up to 50 000 datagrams a side).
 constexpr int besideRows = 50;
 struct Pixel {
     int x, y;
