@@ -135,7 +135,12 @@ Popover* Popover::present(QWidget* controller, const QRect& rect, QWidget* view,
     popover->move(placed.topLeft());
     popover->show();
     popover->raise();
-    popover->activateWindow();
+    // A popup takes the keyboard with its grab. On Wayland, activation is for top-level
+    // windows, so asking for it does nothing for a popup, and Qt 6.4's request reads the focus
+    // window's platform window without checking it: the app crashed there on GNOME while
+    // popovers opened in quick succession.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        popover->activateWindow();
     popover->moveFocusIn();
     return popover;
 }
