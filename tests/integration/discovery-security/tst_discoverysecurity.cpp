@@ -325,10 +325,8 @@ void DiscoverySecurityTest::unresolvableFlood(int count)
     QTest::qWait(3000);
     const Listing late = publishAndTimeListing("Quillet|After Ghosts|0A4D00C9", "0A4D00C9", 60000);
     meter.stop();
-    const qint64 refused =
-        std::count_if(m_log->lines().cbegin(), m_log->lines().cend(), [](const QString& line) {
-            return line.contains(QLatin1String("Too many objects"));
-        });
+    const qint64 refused = m_log->count(
+        [](const QString& line) { return line.contains(QLatin1String("Too many objects")); });
     std::printf("unresolvable flood of %d: a panel published 3 s later, announced by its daemon "
                 "after %lld ms, listed %lld ms after that; main thread %s; refused resolutions "
                 "%lld; RSS %lld -> %lld MiB\n",
@@ -399,10 +397,7 @@ void DiscoverySecurityTest::resolvableFlood(int count)
     const qint64 settled = clock.elapsed() - still.elapsed();
     listed -= rowsBefore;
     const auto logged = [this](QLatin1String prefix) {
-        const QStringList lines = m_log->lines();
-        return qint64(std::count_if(lines.cbegin(), lines.cend(), [prefix](const QString& line) {
-            return line.startsWith(prefix);
-        }));
+        return m_log->count([prefix](const QString& line) { return line.startsWith(prefix); });
     };
     const qint64 found =
         std::count_if(m_list->services().cbegin(), m_list->services().cend(),

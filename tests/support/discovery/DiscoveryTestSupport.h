@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 
 // Collects the lines written to the discovery system log ("pellora.discovery") while it lives.
@@ -33,6 +34,12 @@ public:
         return m_lines;
     }
     bool contains(const QString& line) const { return lines().contains(line); }
+    // The lines `matches` holds for, counted over one copy of the log.
+    template <typename Predicate> qint64 count(Predicate matches) const
+    {
+        const QStringList all = lines();
+        return std::count_if(all.cbegin(), all.cend(), matches);
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);
