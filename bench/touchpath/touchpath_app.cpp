@@ -151,7 +151,8 @@ int main(int argc, char** argv)
     MainWindow window;
     auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
     window.setContentViewController(dashboard);
-    // Below the strip the bench's touches land on (y 20 to 30), so they never click the app.
+    // Below the strips the bench's touches land on (y 20 to 30, and 70 to 80 for the reference
+    // beside the app), so they never click it.
     window.move(0, 200);
     window.show();
     dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
