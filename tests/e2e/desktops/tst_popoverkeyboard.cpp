@@ -1,0 +1,207 @@
+// A keyboard user on a Wayland desktop: keys typed through the compositor (sway: a virtual
+// keyboard through wtype; GNOME: mutter's own remote-desktop keyboard) open the settings popover
+// from its icon, move the focus inside it and close it again. On Wayland the popover does not
+// ask to be activated, so this is the proof that the keyboard still reaches it.
+#include "AppServices.h"
+#include "DashboardViewController.h"
+#include "Doubles.h"
+#include "MainWindow.h"
+#include "Popover.h"
+#include "Storyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// Keys typed on the desktop's seat, as the user's keyboard would.
+class DesktopKeyboard {
+public:
+    // Empty when ready, else why not.
+    QString open()
+    {
+        if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+            if (QStandardPaths::findExecutable(QStringLiteral("wtype")).isEmpty())
+                return QStringLiteral("wtype is not installed");
+            m_wtype = true;
+            // Each wtype is a keyboard of its own that goes when it ends; a seat left with no
+            // keyboard takes the window's away, so one stays for the whole test.
+            m_held.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("600000")});
+            return m_held.waitForStarted() ? QString() : QStringLiteral("wtype did not start");
+        }
+        QDBusInterface desktop(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                               QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                               QStringLiteral("org.gnome.Mutter.RemoteDesktop"));
+        const QDBusReply<QDBusObjectPath> session = desktop.call(QStringLiteral("CreateSession"));
+        if (!session.isValid())
+            return QStringLiteral("no desktop keyboard: ") + session.error().message();
+        m_session = std::make_unique<QDBusInterface>(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), session.value().path(),
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"));
+        const QDBusMessage started = m_session->call(QStringLiteral("Start"));
+        if (started.type() == QDBusMessage::ErrorMessage)
+            return QStringLiteral("the remote-desktop session did not start: ") +
+                   started.errorMessage();
+        return {};
+    }
+
+    // `name` as wtype spells the key, `keysym` as X does.
+    bool type(const char* name, quint32 keysym)
+    {
+        if (m_wtype)
+            return QProcess::execute(QStringLiteral("wtype"),
+                                     {QStringLiteral("-k"), QLatin1String(name)}) == 0;
+        for (const bool pressed : {true, false}) {
+            const QDBusMessage r =
+                m_session->call(QStringLiteral("NotifyKeyboardKeysym"), keysym, pressed);
+            if (r.type() == QDBusMessage::ErrorMessage) {
+                qWarning().noquote() << r.errorMessage();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ~DesktopKeyboard()
+    {
+        m_held.kill();
+        m_held.waitForFinished();
+        if (m_session)
+            m_session->call(QStringLiteral("Stop"));
+    }
+
+private:
+    bool m_wtype = false;
+    QProcess m_held;
+    std::unique_ptr<QDBusInterface> m_session;
+};
+
+constexpr quint32 kSpace = 0x20, kTab = 0xff09, kEscape = 0xff1b, kShift = 0xffe1;
+
+// Notes the widget the presses of one key reach.
+class KeyWatch final : public QObject {
+public:
+    explicit KeyWatch(int key) : m_key(key) { qApp->installEventFilter(this); }
+    QPointer<QWidget> lastReceiver;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && o->isWidgetType() &&
+            static_cast<QKeyEvent*>(e)->key() == m_key)
+            lastReceiver = static_cast<QWidget*>(o);
+        return false;
+    }
+
+private:
+    int m_key;
+};
+
+} // namespace
+
+class TestPopoverKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void theSettingsPopoverOpensTakesTabAndClosesByKeyboard();
+
+private:
+    bool keyboardAt(const QWidget* container);
+    Popover* settingsPopover() const
+    {
+        return Popover::of(m_dashboard ? m_dashboard->settingsController() : nullptr);
+    }
+    static bool inside(const QWidget* w, const QWidget* container)
+    {
+        return w && container && (w == container || container->isAncestorOf(w));
+    }
+
+    DesktopKeyboard m_keyboard;
+    std::unique_ptr<AppDoubles> m_doubles;
+    std::unique_ptr<Storyboard> m_storyboard;
+    std::unique_ptr<MainWindow> m_window;
+    DashboardViewController* m_dashboard = nullptr;
+};
+
+void TestPopoverKeyboard::initTestCase()
+{
+    if (const QString why = m_keyboard.open(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    m_doubles = std::make_unique<AppDoubles>();
+    AppServices services = m_doubles->services();
+    services.touchScreens = defaultAppServices().touchScreens;
+    m_storyboard = std::make_unique<Storyboard>(services);
+    m_dashboard = m_storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard);
+    QVERIFY(m_dashboard);
+    m_window = std::make_unique<MainWindow>();
+    m_window->setContentViewController(m_dashboard);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->isActiveWindow());
+    // A headless seat gets its keyboard with the first key of a virtual one, and the window
+    // binds it only then: keys before that reach nobody.
+    QVERIFY2(keyboardAt(m_window.get()), "no key typed on the desktop reached the window");
+}
+
+// Waits until the keys typed on the desktop reach a widget in `container`, as a user who looks
+// before typing would: Shift, which does nothing here, is typed until its press arrives there.
+bool TestPopoverKeyboard::keyboardAt(const QWidget* container)
+{
+    KeyWatch shift(Qt::Key_Shift);
+    for (int i = 0; i < 20; ++i) {
+        if (!m_keyboard.type("Shift_L", kShift))
+            return false;
+        QTest::qWait(50);
+        if (inside(shift.lastReceiver, container))
+            return true;
+    }
+    return false;
+}
+
+void TestPopoverKeyboard::cleanupTestCase()
+{
+    m_window.reset();
+    m_doubles.reset();
+}
+
+// Round after round, as a user who opens and closes it quickly would.
+void TestPopoverKeyboard::theSettingsPopoverOpensTakesTabAndClosesByKeyboard()
+{
+    auto* icon = m_dashboard->findChild<QAbstractButton*>(QStringLiteral("settingsIcon"));
+    QVERIFY(icon);
+    for (int round = 0; round < 5; ++round) {
+        icon->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), icon);
+
+        QVERIFY(m_keyboard.type("space", kSpace));
+        QTRY_VERIFY_WITH_TIMEOUT(settingsPopover() && settingsPopover()->isVisible(), 5000);
+        Popover* popover = settingsPopover();
+        // The user types on once it shows: a key before the compositor maps the popup ends
+        // its grab on GNOME.
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY2(keyboardAt(popover), "the keys do not reach the popover");
+        QTRY_VERIFY2(inside(QApplication::focusWidget(), popover),
+                     "the focus did not move into the popover");
+
+        const QWidget* first = QApplication::focusWidget();
+        QVERIFY(m_keyboard.type("Tab", kTab));
+        QTRY_VERIFY2(QApplication::focusWidget() != first, "Tab did not reach the popover");
+        QVERIFY2(inside(QApplication::focusWidget(), popover), "Tab left the popover");
+
+        QVERIFY(m_keyboard.type("Escape", kEscape));
+        QTRY_VERIFY2(!popover->isVisible(), "Escape did not close the popover");
+        QVERIFY2(keyboardAt(m_window.get()), "the keyboard did not come back to the window");
+    }
+}
+
+QTEST_MAIN(TestPopoverKeyboard)
+#include "tst_popoverkeyboard.moc"
