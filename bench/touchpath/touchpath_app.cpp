@@ -24,11 +24,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +43,21 @@ public:
     bool isRunning() const override { return false; }
 };
 
-// The device's upload server, reduced to reading the body and answering 200.
-void serveUploads()
+// The device's upload server, reduced to reading the body and answering 200. It runs in a
+// process of its own, as the device's would: a thread of the app's process reading 1 GiB at full
+// speed would be the app's load, not the desktop's. Forked before any thread starts; it ends
+// with the app.
+void forkUploadServer()
 {
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid < 0)
+            std::perror("touchpath_app: fork");
+        return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        _exit(0);
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -53,42 +68,39 @@ void serveUploads()
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 4) != 0) {
         std::perror("touchpath_app: upload server");
-        return;
+        _exit(1);
     }
-    std::thread([listener] {
+    for (;;) {
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        std::string head;
+        char chunk[65536];
+        long long remaining = -1;
         for (;;) {
-            const int connection = accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            std::string head;
-            char chunk[65536];
-            long long remaining = -1;
-            for (;;) {
-                const ssize_t n = read(connection, chunk, sizeof chunk);
-                if (n <= 0)
-                    break;
-                if (remaining < 0) {
-                    head.append(chunk, size_t(n));
-                    const size_t end = head.find("\r\n\r\n");
-                    if (end == std::string::npos)
-                        continue;
-                    const size_t length = head.find("Content-Length: ");
-                    remaining = length == std::string::npos
-                                    ? 0
-                                    : std::stoll(head.substr(length + 16)) -
-                                          (long long)(head.size() - end - 4);
-                } else {
-                    remaining -= n;
-                }
-                if (remaining <= 0)
-                    break;
+            const ssize_t n = read(connection, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            if (remaining < 0) {
+                head.append(chunk, size_t(n));
+                const size_t end = head.find("\r\n\r\n");
+                if (end == std::string::npos)
+                    continue;
+                const size_t length = head.find("Content-Length: ");
+                remaining = length == std::string::npos ? 0
+                                                        : std::stoll(head.substr(length + 16)) -
+                                                              (long long)(head.size() - end - 4);
+            } else {
+                remaining -= n;
             }
-            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: "
-                                 "close\r\n\r\nok";
-            (void)!write(connection, reply, sizeof reply - 1);
-            close(connection);
+            if (remaining <= 0)
+                break;
         }
-    }).detach();
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: "
+                             "close\r\n\r\nok";
+        (void)!write(connection, reply, sizeof reply - 1);
+        close(connection);
+    }
 }
 
 void closeModalSoon(int ms)
@@ -135,11 +147,13 @@ void startGuiLoad(DashboardViewController& dashboard, const QString& bigFile)
 
 int main(int argc, char** argv)
 {
+    const bool load = std::any_of(argv + 1, argv + argc,
+                                  [](const char* a) { return std::strcmp(a, "--gui-load") == 0; });
+    if (load)
+        forkUploadServer();
     QApplication app(argc, argv);
     installDiagnosticsMessageHandler();
     ignorePointerButtonsInKeyboardState();
-    const QStringList args = app.arguments();
-    const bool load = args.contains(QStringLiteral("--gui-load"));
 
     ModalAlertPresenter alerts;
     AlertPresenter::install(&alerts);
@@ -161,7 +175,6 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     if (load) {
-        serveUploads();
         // A sparse 1 GiB video: read at memory speed, sent over loopback.
         const QString bigFile = dir.filePath(QStringLiteral("big.mp4"));
         QFile file(bigFile);
