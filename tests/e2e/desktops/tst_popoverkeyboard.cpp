@@ -11,9 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
@@ -37,16 +37,13 @@ public:
             m_held.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("600000")});
             return m_held.waitForStarted() ? QString() : QStringLiteral("wtype did not start");
         }
-        QDBusInterface desktop(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
-                               QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-                               QStringLiteral("org.gnome.Mutter.RemoteDesktop"));
-        const QDBusReply<QDBusObjectPath> session = desktop.call(QStringLiteral("CreateSession"));
-        if (!session.isValid())
-            return QStringLiteral("no desktop keyboard: ") + session.error().message();
-        m_session = std::make_unique<QDBusInterface>(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), session.value().path(),
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"));
-        const QDBusMessage started = m_session->call(QStringLiteral("Start"));
+        const QDBusMessage created =
+            call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                 QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"));
+        if (created.type() == QDBusMessage::ErrorMessage || created.arguments().isEmpty())
+            return QStringLiteral("no desktop keyboard: ") + created.errorMessage();
+        m_session = created.arguments().constFirst().value<QDBusObjectPath>().path();
+        const QDBusMessage started = sessionCall(QStringLiteral("Start"));
         if (started.type() == QDBusMessage::ErrorMessage)
             return QStringLiteral("the remote-desktop session did not start: ") +
                    started.errorMessage();
@@ -61,7 +58,7 @@ public:
                                      {QStringLiteral("-k"), QLatin1String(name)}) == 0;
         for (const bool pressed : {true, false}) {
             const QDBusMessage r =
-                m_session->call(QStringLiteral("NotifyKeyboardKeysym"), keysym, pressed);
+                sessionCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed});
             if (r.type() == QDBusMessage::ErrorMessage) {
                 qWarning().noquote() << r.errorMessage();
                 return false;
@@ -74,14 +71,30 @@ public:
     {
         m_held.kill();
         m_held.waitForFinished();
-        if (m_session)
-            m_session->call(QStringLiteral("Stop"));
+        if (!m_session.isEmpty())
+            sessionCall(QStringLiteral("Stop"));
     }
 
 private:
+    // Plain method calls: an interface object would introspect the service first, and Qt keeps
+    // what it builds from that until the process ends.
+    static QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                             const QVariantList& arguments = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
+        m.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(m);
+    }
+    QDBusMessage sessionCall(const QString& method, const QVariantList& arguments = {}) const
+    {
+        return call(m_session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method,
+                    arguments);
+    }
+
     bool m_wtype = false;
     QProcess m_held;
-    std::unique_ptr<QDBusInterface> m_session;
+    QString m_session;
 };
 
 constexpr quint32 kSpace = 0x20, kTab = 0xff09, kEscape = 0xff1b, kShift = 0xffe1;

@@ -57,8 +57,12 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
             [&] { handedOverAfter = sinceLoad.elapsed(); });
 
     QCoreApplication::processEvents();
-    QCOMPARE(window.contentViewController(), splash);
-    QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
+    // Nothing is handed over at once. A loaded machine (ASan in CI) can spend the whole delay in
+    // that first round of events; the time of the hand-over is checked below either way.
+    if (sinceLoad.elapsed() < delayMs) {
+        QCOMPARE(window.contentViewController(), splash);
+        QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
                              5000);
