@@ -533,15 +533,16 @@ void Chaos::onAlertTimer()
         }
         m_openAlert = box;
         m_alertClickedAt = -1;
+        if (!box)
+            return;
+        m_alertOpenedAt = now();
         // Alerts stack: one that opens while another is up goes on top, and the one below comes
         // back when it is answered. It is the same alert, counted once.
-        if (box && box->property("chaosSeen").toBool()) {
-            m_alertOpenedAt = now();
+        if (box->property("chaosSeen").toBool()) {
             m_alertHoldMs = 50;
             note(QStringLiteral("alert \"%1\" is on top again").arg(box->text()));
-        } else if (box) {
+        } else {
             box->setProperty("chaosSeen", true);
-            m_alertOpenedAt = now();
             // Most alerts are read at once, some after a while.
             m_alertHoldMs = m_alertRng.bounded(4) == 0 ? int(m_alertRng.bounded(1500u))
                                                        : int(m_alertRng.bounded(120u));
