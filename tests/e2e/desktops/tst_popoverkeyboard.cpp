@@ -22,6 +22,14 @@
 
 namespace {
 
+// A key as wtype names it and as its X keysym.
+struct Key {
+    const char* name;
+    quint32 keysym;
+};
+constexpr Key kSpace{"space", 0x20}, kTab{"Tab", 0xff09}, kEscape{"Escape", 0xff1b},
+    kShift{"Shift_L", 0xffe1};
+
 // Keys typed on the desktop's seat, as the user's keyboard would.
 class DesktopKeyboard {
 public:
@@ -50,15 +58,14 @@ public:
         return {};
     }
 
-    // `name` as wtype spells the key, `keysym` as X does.
-    bool type(const char* name, quint32 keysym)
+    bool type(Key key)
     {
         if (m_wtype)
             return QProcess::execute(QStringLiteral("wtype"),
-                                     {QStringLiteral("-k"), QLatin1String(name)}) == 0;
+                                     {QStringLiteral("-k"), QLatin1String(key.name)}) == 0;
         for (const bool pressed : {true, false}) {
             const QDBusMessage r =
-                sessionCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed});
+                sessionCall(QStringLiteral("NotifyKeyboardKeysym"), {key.keysym, pressed});
             if (r.type() == QDBusMessage::ErrorMessage) {
                 qWarning().noquote() << r.errorMessage();
                 return false;
@@ -96,8 +103,6 @@ private:
     QProcess m_held;
     QString m_session;
 };
-
-constexpr quint32 kSpace = 0x20, kTab = 0xff09, kEscape = 0xff1b, kShift = 0xffe1;
 
 // Notes the widget the presses of one key reach.
 class KeyWatch final : public QObject {
@@ -171,7 +176,7 @@ bool TestPopoverKeyboard::keyboardAt(const QWidget* container)
 {
     KeyWatch shift(Qt::Key_Shift);
     for (int i = 0; i < 20; ++i) {
-        if (!m_keyboard.type("Shift_L", kShift))
+        if (!m_keyboard.type(kShift))
             return false;
         QTest::qWait(50);
         if (inside(shift.lastReceiver, container))
@@ -195,7 +200,7 @@ void TestPopoverKeyboard::theSettingsPopoverOpensTakesTabAndClosesByKeyboard()
         icon->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), icon);
 
-        QVERIFY(m_keyboard.type("space", kSpace));
+        QVERIFY(m_keyboard.type(kSpace));
         QTRY_VERIFY_WITH_TIMEOUT(settingsPopover() && settingsPopover()->isVisible(), 5000);
         Popover* popover = settingsPopover();
         // The user types on once it shows: a key before the compositor maps the popup ends
@@ -206,11 +211,11 @@ void TestPopoverKeyboard::theSettingsPopoverOpensTakesTabAndClosesByKeyboard()
                      "the focus did not move into the popover");
 
         const QWidget* first = QApplication::focusWidget();
-        QVERIFY(m_keyboard.type("Tab", kTab));
+        QVERIFY(m_keyboard.type(kTab));
         QTRY_VERIFY2(QApplication::focusWidget() != first, "Tab did not reach the popover");
         QVERIFY2(inside(QApplication::focusWidget(), popover), "Tab left the popover");
 
-        QVERIFY(m_keyboard.type("Escape", kEscape));
+        QVERIFY(m_keyboard.type(kEscape));
         QTRY_VERIFY2(!popover->isVisible(), "Escape did not close the popover");
         QVERIFY2(keyboardAt(m_window.get()), "the keyboard did not come back to the window");
     }
