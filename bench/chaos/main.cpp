@@ -16,21 +16,21 @@
 //
 // Usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE]
 //        (inside tests/harness/netns-avahi run, with a DISPLAY; bench/chaos/run-chaos does both)
-#include "AlertPresenter.h"
-#include "AppServices.h"
-#include "DashboardViewController.h"
-#include "DevicesListViewController.h"
-#include "DragDropView.h"
 #include "EmulatorProcess.h"
-#include "HeartbeatMonitor.h"
-#include "MainWindow.h"
-#include "MemoryUse.h"
-#include "PelloraSettingsViewController.h"
-#include "Popover.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
-#include "UploadProgressView.h"
 #include "XRawEventListener.h"
+#include "app/AppServices.h"
+#include "app/Dashboard.h"
+#include "app/HeartbeatMonitor.h"
+#include "app/MainWindow.h"
+#include "app/SettingsPanel.h"
+#include "app/Storyboard.h"
+#include "base/MemoryUse.h"
+#include "discovery/DeviceListPanel.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/Popover.h"
+#include "toolkit/ToggleSwitch.h"
+#include "upload/DragDropView.h"
+#include "upload/UploadProgressView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -241,10 +241,9 @@ private:
     bool harnessCall(const QStringList& args, QString* out = nullptr);
     bool startEmulator();
     void stopEmulator();
-    DashboardViewController* dashboard() const
+    Dashboard* dashboard() const
     {
-        return m_window ? qobject_cast<DashboardViewController*>(m_window->contentViewController())
-                        : nullptr;
+        return m_window ? qobject_cast<Dashboard*>(m_window->content()) : nullptr;
     }
     template <typename T> T* control(const char* name) const
     {
@@ -297,9 +296,9 @@ private:
     void scanUploadRows();
     bool touchOn() const
     {
-        DashboardViewController* d = dashboard();
-        return d && (d->isCastingInProgress() ||
-                     control<ToggleSwitch>("wirelessTouchSwitch")->isChecked());
+        Dashboard* d = dashboard();
+        return d &&
+               (d->isCastingInProgress() || control<ToggleSwitch>("hdmiTouchSwitch")->isChecked());
     }
     void settle();
 
@@ -478,7 +477,7 @@ bool Chaos::setUp()
     };
     m_storyboard = std::make_unique<Storyboard>(services);
     m_window = std::make_unique<MainWindow>();
-    m_window->setContentViewController(m_storyboard->instantiateInitialController());
+    m_window->setContent(m_storyboard->instantiateInitialController());
     m_window->show();
     m_window->move(0, 0);
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -698,7 +697,7 @@ bool Chaos::pickDevice()
     if (m_mode != Mode::Idle)
         return false; // picking again is for a resting dashboard
     QTest::mouseClick(control<QAbstractButton>("devicesListIcon"), Qt::LeftButton);
-    DevicesListViewController* list = dashboard()->devicesListController();
+    DeviceListPanel* list = dashboard()->deviceListPanel();
     if (!list)
         return false;
     QDeadlineTimer t(3000);
@@ -715,7 +714,7 @@ bool Chaos::pickDevice()
             violation(QStringLiteral("the device has been announced for %1 s, but is not listed")
                           .arg((now() - m_listableSince) / 1000));
     } else {
-        CellTableView* table = list->devicesTableView();
+        DeviceTable* table = list->devicesTableView();
         QWidget* window = table->viewport()->window();
         const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
@@ -731,7 +730,7 @@ bool Chaos::pickDevice()
 void Chaos::disconnect()
 {
     QTest::mouseClick(control<QAbstractButton>("devicesListIcon"), Qt::LeftButton);
-    DevicesListViewController* list = dashboard()->devicesListController();
+    DeviceListPanel* list = dashboard()->deviceListPanel();
     if (!list || !list->window()->isVisible())
         return;
     const int alertsBefore = m_alertSerial;
@@ -764,7 +763,7 @@ void Chaos::disconnect()
 
 void Chaos::toggleSwitch()
 {
-    auto* s = control<ToggleSwitch>("wirelessTouchSwitch");
+    auto* s = control<ToggleSwitch>("hdmiTouchSwitch");
     if (!s->isVisibleTo(dashboard()))
         return;
     QTest::mouseClick(s, Qt::LeftButton);
@@ -872,8 +871,8 @@ void Chaos::popover(bool settings)
 {
     QTest::mouseClick(control<QAbstractButton>(settings ? "settingsIcon" : "devicesListIcon"),
                       Qt::LeftButton);
-    QWidget* controller = settings ? static_cast<QWidget*>(dashboard()->settingsController())
-                                   : dashboard()->devicesListController();
+    QWidget* controller = settings ? static_cast<QWidget*>(dashboard()->settingsPanel())
+                                   : dashboard()->deviceListPanel();
     if (!controller)
         return;
     const int alertsBefore = m_alertSerial;
@@ -1073,9 +1072,9 @@ void Chaos::check()
 
 void Chaos::checkDashboard()
 {
-    DashboardViewController* d = dashboard();
+    Dashboard* d = dashboard();
     const QString status = control<QLabel>("deviceStatusLabel")->text();
-    const bool switchOn = control<ToggleSwitch>("wirelessTouchSwitch")->isChecked();
+    const bool switchOn = control<ToggleSwitch>("hdmiTouchSwitch")->isChecked();
     QStringList wrong;
     auto expect = [&](bool ok, const char* what) {
         if (!ok)

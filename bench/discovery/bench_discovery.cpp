@@ -4,8 +4,8 @@
 //
 //   bench_discovery [rounds]     (default 10; re-runs itself inside tests/harness/netns-avahi)
 
-#include "AvahiServiceBrowser.h"
-#include "DevicesListViewController.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceListPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,8 +76,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    DevicesListViewController list(std::make_unique<AvahiServiceBrowser>());
-    CellTableView* table = list.devicesTableView();
+    DeviceListPanel list(std::make_unique<AvahiServiceBrowser>());
+    DeviceTable* table = list.devicesTableView();
 
     QProcess browse;
     browse.setProcessChannelMode(QProcess::SeparateChannels);

@@ -10,9 +10,9 @@
 // network namespace, as the run-heartbeat-soak target does, since it binds the device's port 5000
 // on 127.0.0.2.
 
-#include "Diagnostics.h"
-#include "HeartbeatMonitor.h"
 #include "RecordingHttpServer.h"
+#include "app/HeartbeatMonitor.h"
+#include "base/Diagnostics.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,14 +9,14 @@
 //                              upload, modal alerts
 //
 // "Socket Ready" goes to the log (standard error); the synthesizer's lines to standard output.
-#include "AlertPresenter.h"
-#include "AppServices.h"
-#include "DashboardViewController.h"
-#include "Diagnostics.h"
-#include "MainWindow.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
-#include "X11KeyboardState.h"
+#include "app/AppServices.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
+#include "app/X11KeyboardState.h"
+#include "base/Diagnostics.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -112,7 +112,7 @@ void closeModalSoon(int ms)
 }
 
 // Keeps the GUI thread busy as a user would, for as long as the process runs.
-void startGuiLoad(DashboardViewController& dashboard, const QString& bigFile)
+void startGuiLoad(Dashboard& dashboard, const QString& bigFile)
 {
     auto* step = new QTimer(&dashboard);
     step->setInterval(40);
@@ -163,15 +163,15 @@ int main(int argc, char** argv)
     };
     Storyboard storyboard(services);
     MainWindow window;
-    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
-    window.setContentViewController(dashboard);
+    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    window.setContent(dashboard);
     // Below the strips the bench's touches land on (y 20 to 30, and 70 to 80 for the reference
     // beside the app), so they never click it.
     window.move(0, 200);
     window.show();
     dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
                                           QStringLiteral("Bench Panel"));
-    dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->click();
+    dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"))->click();
 
     QTemporaryDir dir;
     if (load) {

@@ -5,9 +5,9 @@
 // (its calls sent one at a time, each after the last one's reply). Reference: the two notify
 // methods called on the same, already started session, the motion awaited. Alternating blocks;
 // prints p50, the median of the blocks' p99, and their ratios.
-#include "Diagnostics.h"
-#include "MouseSimulate.h"
-#include "PortalMouseEventSink.h"
+#include "base/Diagnostics.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/PortalMouseEventSink.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

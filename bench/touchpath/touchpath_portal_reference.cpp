@@ -7,8 +7,8 @@
 // The session itself is set up before "Socket Ready" by the app's portal backend, and the
 // desktop's dialog is answered by $PELLORA_PORTAL_CONSENT_TOOL (tests/harness/with-mutter
 // --portal) when that is set; the first monitor is picked.
-#include "PortalMouseEventSink.h"
 #include "ReferenceTouchSocket.h"
+#include "touchback/PortalMouseEventSink.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

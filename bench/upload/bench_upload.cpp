@@ -10,11 +10,11 @@
 //                                      (whole file read, then the body built in memory) or
 //                                      qhttpmultipart (Qt's own multipart device through
 //                                      QNetworkAccessManager), for comparison
-#include "AlertPresenter.h"
-#include "Diagnostics.h"
-#include "MultipartBody.h"
-#include "UploadDataToHost.h"
-#include "UploadFile.h"
+#include "base/Diagnostics.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/MultipartBody.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

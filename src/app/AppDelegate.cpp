@@ -1,20 +1,20 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
-#include "Accessibility.h"
-#include "AlertPresenter.h"
-#include "AppServices.h"
-#include "AppTheme.h"
-#include "CommandLine.h"
-#include "Diagnostics.h"
-#include "MainWindow.h"
-#include "MemoryUse.h"
-#include "NamedFonts.h"
-#include "NamedImages.h"
-#include "SingleInstance.h"
-#include "Storyboard.h"
-#include "ToolkitSettings.h"
-#include "WindowActivation.h"
-#include "X11KeyboardState.h"
+#include "app/AppServices.h"
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/Storyboard.h"
+#include "app/WindowActivation.h"
+#include "app/X11KeyboardState.h"
+#include "base/Diagnostics.h"
+#include "base/MemoryUse.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/AppTheme.h"
+#include "toolkit/NamedFonts.h"
+#include "toolkit/NamedImages.h"
+#include "toolkit/ToolkitSettings.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -62,7 +62,7 @@ int applicationMain(int argc, char* argv[])
 
     Storyboard storyboard(defaultAppServices());
     MainWindow window;
-    window.setContentViewController(storyboard.instantiateInitialController());
+    window.setContent(storyboard.instantiateInitialController());
     window.adjustSize();
     // Centred on the main screen; a window manager may still place it as it likes.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

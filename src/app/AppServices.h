@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DesktopMonitors.h"
-#include "FileIntake.h"
-#include "Heartbeat.h"
-#include "ServiceBrowser.h"
-#include "TouchReceiver.h"
-#include "TouchbackRequester.h"
+#include "app/Heartbeat.h"
+#include "control/TouchbackRequester.h"
+#include "discovery/ServiceBrowser.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/TouchReceiver.h"
+#include "upload/FileIntake.h"
 
 #include <functional>
 #include <memory>

@@ -1,21 +1,21 @@
 // The composition root: the one place that decides which real part serves each of the
 // dashboard's collaborators, and which desktop backend touches go through.
-#include "AppServices.h"
-#include "AvahiServiceBrowser.h"
-#include "DesktopMonitors.h"
-#include "Diagnostics.h"
-#include "FileIntakeController.h"
-#include "FreedesktopNotifier.h"
-#include "HDMITouchBack.h"
-#include "HeartbeatMonitor.h"
-#include "PortalMouseEventSink.h"
-#include "SystemTouchRoutes.h"
-#include "TouchPath.h"
-#include "UnreachableMouseEventSink.h"
-#include "WindowActivation.h"
-#include "WlrVirtualPointerSink.h"
-#include "X11WindowActivation.h"
-#include "XTestMouseEventSink.h"
+#include "app/AppServices.h"
+#include "app/HeartbeatMonitor.h"
+#include "app/WindowActivation.h"
+#include "app/X11WindowActivation.h"
+#include "base/Diagnostics.h"
+#include "control/HttpTouchbackRequester.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "toolkit/FreedesktopNotifier.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/PortalMouseEventSink.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/TouchPath.h"
+#include "touchback/UnreachableMouseEventSink.h"
+#include "touchback/WlrVirtualPointerSink.h"
+#include "touchback/XTestMouseEventSink.h"
+#include "upload/FileIntakeController.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -69,7 +69,7 @@ AppServices defaultAppServices()
     AppServices services;
     services.touchScreens = std::make_shared<TouchScreenChoice>();
     services.makeTouchbackRequester = [] {
-        return std::make_unique<HDMITouchBack>();
+        return std::make_unique<HttpTouchbackRequester>();
     };
     services.makeTouchReceiver = [screens = services.touchScreens](TouchReceiverHost& host) {
         // Chosen here at the dashboard's load, so a desktop that takes no touches is known and

@@ -1,7 +1,7 @@
-#include "HeartbeatMonitor.h"
+#include "app/HeartbeatMonitor.h"
 
-#include "Diagnostics.h"
-#include "MainThread.h"
+#include "base/Diagnostics.h"
+#include "base/MainThread.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void HeartbeatMonitor::onTimerFired()
         m_tickHeldBack = true; // missed ticks are not made up: one runs after the alert
         return;
     }
-    inititateServerPing(m_pingTimer);
+    initiateServerPing(m_pingTimer);
 }
 
 void HeartbeatMonitor::onAlertClosed()
@@ -69,10 +69,10 @@ void HeartbeatMonitor::onAlertClosed()
         return; // nothing held back, or an alert is still open beneath the one that closed
     m_tickHeldBack = false;
     if (m_pingTimer)
-        inititateServerPing(m_pingTimer);
+        initiateServerPing(m_pingTimer);
 }
 
-void HeartbeatMonitor::inititateServerPing(QTimer* /*timer*/)
+void HeartbeatMonitor::initiateServerPing(QTimer* /*timer*/)
 {
     qCInfo(lcApp) << "Pinging...";
     if (m_failedCount->load() >= kFailureLimit)

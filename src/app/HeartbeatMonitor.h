@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AlertPresenter.h"
-#include "Heartbeat.h"
-#include "PingServer.h"
+#include "app/Heartbeat.h"
+#include "control/PingServer.h"
+#include "toolkit/AlertPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,7 @@ public:
     bool isRunning() const override { return m_pingTimer != nullptr; }
 
     // One tick: a ping unless two failures have been counted already.
-    void inititateServerPing(QTimer* timer);
+    void initiateServerPing(QTimer* timer);
 
     int serverPingFailedCount() const { return m_failedCount->load(); }
 

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
@@ -28,7 +28,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void MainWindow::setContentViewController(QWidget* controller)
+void MainWindow::setContent(QWidget* controller)
 {
     if (controller == m_content)
         return;
@@ -44,7 +44,7 @@ void MainWindow::setContentViewController(QWidget* controller)
         controller->show();
         controller->setFocus();
     }
-    emit contentViewControllerChanged(controller);
+    emit contentChanged(controller);
 }
 
 MainWindow* MainWindow::of(const QWidget* view)

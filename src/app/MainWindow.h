@@ -23,8 +23,8 @@ public:
 
     // Puts `controller` into the window, which takes ownership. The controller shown before is
     // removed and deleted once control returns to the event loop, so it may call this itself.
-    void setContentViewController(QWidget* controller);
-    QWidget* contentViewController() const { return m_content; }
+    void setContent(QWidget* controller);
+    QWidget* content() const { return m_content; }
 
     // The window that shows `view`, if it is a MainWindow.
     static MainWindow* of(const QWidget* view);
@@ -35,7 +35,7 @@ public:
     void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
 
 signals:
-    void contentViewControllerChanged(QWidget* controller);
+    void contentChanged(QWidget* controller);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,6 @@
-#include "MaskingView.h"
+#include "app/MaskingView.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,10 +1,10 @@
-#include "Storyboard.h"
+#include "app/Storyboard.h"
 
-#include "DashboardViewController.h"
-#include "DevicesListViewController.h"
-#include "Diagnostics.h"
-#include "PelloraSettingsViewController.h"
-#include "SplashScreenViewController.h"
+#include "app/Dashboard.h"
+#include "app/SettingsPanel.h"
+#include "app/SplashScreen.h"
+#include "base/Diagnostics.h"
+#include "discovery/DeviceListPanel.h"
 
 Storyboard::Storyboard(AppServices services)
     : m_services(std::make_shared<const AppServices>(std::move(services))),
@@ -15,8 +15,7 @@ Storyboard::Storyboard(AppServices services)
 QWidget* Storyboard::instantiateInitialController(QWidget* parent) const
 {
     ++(*m_made)[kInitial];
-    return new SplashScreenViewController(*this, SplashScreenViewController::kHandOverDelay,
-                                          parent);
+    return new SplashScreen(*this, SplashScreen::kHandOverDelay, parent);
 }
 
 QWidget* Storyboard::instantiateControllerWithIdentifier(const QString& identifier,
@@ -24,11 +23,11 @@ QWidget* Storyboard::instantiateControllerWithIdentifier(const QString& identifi
 {
     QWidget* controller = nullptr;
     if (identifier == kDashboard)
-        controller = new DashboardViewController(*this, parent);
+        controller = new Dashboard(*this, parent);
     else if (identifier == kDevicesList)
-        controller = new DevicesListViewController(m_services->makeServiceBrowser(), parent);
+        controller = new DeviceListPanel(m_services->makeServiceBrowser(), parent);
     else if (identifier == kSettings)
-        controller = new PelloraSettingsViewController(m_services->touchScreens, parent);
+        controller = new SettingsPanel(m_services->touchScreens, parent);
 
     if (!controller) {
         qCWarning(lcApp) << "No controller with identifier" << identifier;

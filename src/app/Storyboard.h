@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppServices.h"
+#include "app/AppServices.h"
 
 #include <QHash>
 #include <QString>
@@ -12,7 +12,7 @@
 // one record of what was made.
 class Storyboard {
 public:
-    static inline const QString kDashboard = QStringLiteral("DashboardViewController");
+    static inline const QString kDashboard = QStringLiteral("Dashboard");
     static inline const QString kDevicesList = QStringLiteral("DevicesListController");
     static inline const QString kSettings = QStringLiteral("SettingsViewController");
     // The record's name for the initial controller, which has no identifier of its own.

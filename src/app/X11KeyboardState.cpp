@@ -1,6 +1,6 @@
-#include "X11KeyboardState.h"
+#include "app/X11KeyboardState.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "X11WindowActivation.h"
+#include "app/X11WindowActivation.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QWidget>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowActivation.h"
+#include "app/WindowActivation.h"
 
 // X11: the toolkit's request, then one stamped with the server's current time, which the server
 // and window managers honour: _NET_ACTIVE_WINDOW as a pager sends it (window managers that

@@ -1,6 +1,6 @@
-#include "ControlRequest.h"
+#include "control/ControlRequest.h"
 
-#include "LocalAddress.h"
+#include "control/LocalAddress.h"
 
 std::optional<QUrl> controlRequestUrl(const QString& urlText)
 {

@@ -1,4 +1,4 @@
-#include "CurlHttpClient.h"
+#include "control/CurlHttpClient.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "control/HttpClient.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "DeviceAddress.h"
+#include "control/DeviceAddress.h"
 
-#include "LocalAddress.h"
+#include "control/LocalAddress.h"
 
 #include <QStringList>
 #include <cstring>

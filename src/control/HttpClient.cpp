@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "control/HttpClient.h"
 
-#include "CurlHttpClient.h"
+#include "control/CurlHttpClient.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "PingServer.h"
+#include "control/PingServer.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
-#include "TriggerCastingApp.h"
+#include "control/TriggerCastingApp.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlRequest.h"
+#include "control/ControlRequest.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "AddByAddressView.h"
+#include "discovery/AddByAddressView.h"
 
-#include "NamedFonts.h"
+#include "toolkit/NamedFonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

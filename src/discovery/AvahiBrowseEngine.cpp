@@ -1,8 +1,8 @@
-#include "AvahiBrowseEngine.h"
+#include "discovery/AvahiBrowseEngine.h"
 
-#include "Diagnostics.h"
-#include "MainThread.h"
-#include "QtAvahiPoll.h"
+#include "base/Diagnostics.h"
+#include "base/MainThread.h"
+#include "discovery/QtAvahiPoll.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "AvahiServiceBrowser.h"
+#include "discovery/AvahiServiceBrowser.h"
 
-#include "AvahiBrowseEngine.h"
+#include "discovery/AvahiBrowseEngine.h"
 
 AvahiServiceBrowser::AvahiServiceBrowser()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceBrowser.h"
+#include "discovery/ServiceBrowser.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "DeviceCatalogue.h"
+#include "discovery/DeviceCatalogue.h"
 
-#include "DeviceAddress.h"
-#include "Diagnostics.h"
-#include "ServiceNameDecoding.h"
+#include "base/Diagnostics.h"
+#include "control/DeviceAddress.h"
+#include "discovery/ServiceNameDecoding.h"
 
 #include <algorithm>
 

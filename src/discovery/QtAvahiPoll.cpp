@@ -1,4 +1,4 @@
-#include "QtAvahiPoll.h"
+#include "discovery/QtAvahiPoll.h"
 
 #include <QSocketNotifier>
 #include <QTimerEvent>

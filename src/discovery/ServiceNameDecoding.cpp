@@ -1,4 +1,4 @@
-#include "ServiceNameDecoding.h"
+#include "discovery/ServiceNameDecoding.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
-#include "Popover.h"
+#include "toolkit/Popover.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "AppTheme.h"
+#include "toolkit/AppTheme.h"
 
-#include "FocusRing.h"
+#include "toolkit/FocusRing.h"
 
 #include <QApplication>
 #include <QProxyStyle>

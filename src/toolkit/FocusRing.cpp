@@ -1,4 +1,4 @@
-#include "FocusRing.h"
+#include "toolkit/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

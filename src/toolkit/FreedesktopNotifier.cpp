@@ -1,4 +1,4 @@
-#include "FreedesktopNotifier.h"
+#include "toolkit/FreedesktopNotifier.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopNotifier.h"
+#include "toolkit/DesktopNotifier.h"
 
 #include <QDBusConnection>
 

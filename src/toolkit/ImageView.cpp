@@ -1,6 +1,6 @@
-#include "ImageView.h"
+#include "toolkit/ImageView.h"
 
-#include "NamedImages.h"
+#include "toolkit/NamedImages.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "LayerView.h"
+#include "toolkit/LayerView.h"
 
-#include "NamedImages.h"
+#include "toolkit/NamedImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "NamedFonts.h"
+#include "toolkit/NamedFonts.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QFontDatabase>
 

@@ -1,6 +1,6 @@
-#include "NamedImages.h"
+#include "toolkit/NamedImages.h"
 
-#include "ImageView.h"
+#include "toolkit/ImageView.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Popover.h"
+#include "toolkit/Popover.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

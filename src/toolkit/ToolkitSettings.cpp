@@ -1,4 +1,4 @@
-#include "ToolkitSettings.h"
+#include "toolkit/ToolkitSettings.h"
 
 #include <QSettings>
 

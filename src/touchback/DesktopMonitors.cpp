@@ -1,6 +1,6 @@
-#include "DesktopMonitors.h"
+#include "touchback/DesktopMonitors.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "MouseSimulate.h"
+#include "touchback/MouseSimulate.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <QLocale>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "PointerPosting.h"
+#include "touchback/PointerPosting.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseEventSink.h"
+#include "touchback/MouseEventSink.h"
 
 #include <QPoint>
 #include <QSize>

@@ -1,8 +1,8 @@
-#include "PortalMouseEventSink.h"
+#include "touchback/PortalMouseEventSink.h"
 
-#include "Diagnostics.h"
-#include "MainThread.h"
-#include "PointerPosting.h"
+#include "base/Diagnostics.h"
+#include "base/MainThread.h"
+#include "touchback/PointerPosting.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MouseEventSink.h"
-#include "PointerPosting.h"
-#include "PortalReply.h"
+#include "touchback/MouseEventSink.h"
+#include "touchback/PointerPosting.h"
+#include "touchback/PortalReply.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

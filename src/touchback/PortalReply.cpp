@@ -1,4 +1,4 @@
-#include "PortalReply.h"
+#include "touchback/PortalReply.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>

@@ -1,4 +1,4 @@
-#include "SystemTouchRoutes.h"
+#include "touchback/SystemTouchRoutes.h"
 
 #include <cstring>
 #include <net/if.h>

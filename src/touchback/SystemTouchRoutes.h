@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LocalAddress.h"
-#include "TouchAdmission.h"
+#include "control/LocalAddress.h"
+#include "touchback/TouchAdmission.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "TouchAdmission.h"
+#include "touchback/TouchAdmission.h"
 
 #include <arpa/inet.h>
 #include <cstring>

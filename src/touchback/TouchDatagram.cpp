@@ -1,4 +1,4 @@
-#include "TouchDatagram.h"
+#include "touchback/TouchDatagram.h"
 
 #include <QStringDecoder>
 

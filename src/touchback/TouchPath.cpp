@@ -1,8 +1,8 @@
-#include "TouchPath.h"
+#include "touchback/TouchPath.h"
 
-#include "MainThread.h"
-#include "MouseSimulate.h"
-#include "UdpTouchReceiver.h"
+#include "base/MainThread.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/UdpTouchReceiver.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DesktopMonitors.h"
-#include "MouseEventSink.h"
-#include "TouchAdmission.h"
-#include "TouchReceiver.h"
-#include "UdpTouchReceiver.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/MouseEventSink.h"
+#include "touchback/TouchAdmission.h"
+#include "touchback/TouchReceiver.h"
+#include "touchback/UdpTouchReceiver.h"
 
 #include <QObject>
 #include <functional>

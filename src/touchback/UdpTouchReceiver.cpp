@@ -1,7 +1,7 @@
-#include "UdpTouchReceiver.h"
+#include "touchback/UdpTouchReceiver.h"
 
-#include "Diagnostics.h"
-#include "TouchDatagram.h"
+#include "base/Diagnostics.h"
+#include "touchback/TouchDatagram.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,15 +61,15 @@ UdpTouchReceiver::~UdpTouchReceiver() = default;
 void UdpTouchReceiver::start()
 {
     // Drop the old socket first: closing it frees the port for this bind.
-    m_sendUdpSocket.reset();
-    m_sendUdpSocket = std::make_unique<Socket>();
+    m_socket.reset();
+    m_socket = std::make_unique<Socket>();
     const int fd = openSocket();
     if (fd < 0) {
         m_host.touchPortDidFail(m_lastError);
         return;
     }
-    m_sendUdpSocket->fd = fd;
-    m_sendUdpSocket->reader = std::thread([this, socket = m_sendUdpSocket.get()] {
+    m_socket->fd = fd;
+    m_socket->reader = std::thread([this, socket = m_socket.get()] {
         pthread_setname_np(pthread_self(), "touch receive");
         receive(*socket);
     });
@@ -117,8 +117,8 @@ int UdpTouchReceiver::openSocket()
 
 void UdpTouchReceiver::closeSocket()
 {
-    if (m_sendUdpSocket)
-        m_sendUdpSocket->close();
+    if (m_socket)
+        m_socket->close();
 }
 
 void UdpTouchReceiver::setTouchWindow(const std::optional<QString>& deviceAddress)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MouseSimulate.h"
-#include "TouchAdmission.h"
-#include "TouchReceiver.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/TouchAdmission.h"
+#include "touchback/TouchReceiver.h"
 
 #include <QByteArray>
 #include <functional>
@@ -45,7 +45,7 @@ private:
     std::shared_ptr<const TouchRoutes> m_routes;
     TouchWindow m_touchWindow;
     TouchAdmission m_admission;
-    std::unique_ptr<Socket> m_sendUdpSocket;
+    std::unique_ptr<Socket> m_socket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
     // Why the last start failed, in the system's words.
     QString m_lastError;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseEventSink.h"
+#include "touchback/MouseEventSink.h"
 
 // The backend for a session that no other backend can post to: every event is dropped, and the
 // reason (in plain words, with what to do) stays for the dashboard to show.

@@ -1,6 +1,6 @@
-#include "WlrVirtualPointerSink.h"
+#include "touchback/WlrVirtualPointerSink.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 

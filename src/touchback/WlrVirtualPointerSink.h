@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MouseEventSink.h"
-#include "PointerPosting.h"
+#include "touchback/MouseEventSink.h"
+#include "touchback/PointerPosting.h"
 
 #include <QString>
 #include <memory>

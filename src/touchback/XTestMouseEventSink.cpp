@@ -1,4 +1,4 @@
-#include "XTestMouseEventSink.h"
+#include "touchback/XTestMouseEventSink.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -1,8 +1,8 @@
-#include "DragDropView.h"
+#include "upload/DragDropView.h"
 
-#include "AlertPresenter.h"
-#include "Diagnostics.h"
-#include "UploadProgressView.h"
+#include "base/Diagnostics.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/UploadProgressView.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -92,7 +92,7 @@ void DragDropView::dragEnterEvent(QDragEnterEvent* event)
 void DragDropView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (acceptAsCopy(event) && m_delegate)
-        m_delegate->draggingInprogress();
+        m_delegate->draggingInProgress();
 }
 
 void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)

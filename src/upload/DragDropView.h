@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DragDropViewDelegate.h"
-#include "LayerView.h"
+#include "toolkit/LayerView.h"
+#include "upload/DragDropViewDelegate.h"
 
 #include <QPointer>
 #include <QUrl>

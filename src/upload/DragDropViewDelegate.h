@@ -7,7 +7,7 @@ class DragDropViewDelegate {
 public:
     virtual ~DragDropViewDelegate() = default;
     virtual void uploadFileURL(const QUrl& url) = 0;
-    virtual void draggingInprogress() {}
+    virtual void draggingInProgress() {}
     virtual void draggingBegin() {}
     virtual void draggingFinished() {}
 };

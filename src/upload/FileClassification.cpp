@@ -1,4 +1,4 @@
-#include "FileClassification.h"
+#include "upload/FileClassification.h"
 
 const FileTypeLists& FileTypeLists::standard()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DragDropViewDelegate.h"
+#include "upload/DragDropViewDelegate.h"
 
 #include <QString>
 #include <optional>

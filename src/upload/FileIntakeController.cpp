@@ -1,14 +1,14 @@
-#include "FileIntakeController.h"
+#include "upload/FileIntakeController.h"
 
-#include "AlertPresenter.h"
-#include "DesktopNotifier.h"
-#include "Diagnostics.h"
-#include "DragDropView.h"
-#include "HttpClient.h"
-#include "NamedImages.h"
-#include "ToolkitSettings.h"
-#include "UploadDataToHost.h"
-#include "UploadProgressView.h"
+#include "base/Diagnostics.h"
+#include "control/HttpClient.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/DesktopNotifier.h"
+#include "toolkit/NamedImages.h"
+#include "toolkit/ToolkitSettings.h"
+#include "upload/DragDropView.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadProgressView.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

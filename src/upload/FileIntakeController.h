@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileClassification.h"
-#include "FileIntake.h"
-#include "UploadFile.h"
+#include "upload/FileClassification.h"
+#include "upload/FileIntake.h"
+#include "upload/UploadFile.h"
 
 #include <QObject>
 #include <chrono>
@@ -46,7 +46,7 @@ public:
 
     // DragDropViewDelegate
     void uploadFileURL(const QUrl& url) override;
-    void draggingInprogress() override {}
+    void draggingInProgress() override {}
     void draggingBegin() override;
     void draggingFinished() override;
 

@@ -1,4 +1,4 @@
-#include "MultipartBody.h"
+#include "upload/MultipartBody.h"
 
 #include <QUuid>
 

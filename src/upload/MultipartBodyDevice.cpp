@@ -1,4 +1,4 @@
-#include "MultipartBodyDevice.h"
+#include "upload/MultipartBodyDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "UploadDataToHost.h"
+#include "upload/UploadDataToHost.h"
 
-#include "AlertPresenter.h"
-#include "Diagnostics.h"
-#include "HttpClient.h"
-#include "MainThread.h"
-#include "MultipartBody.h"
-#include "MultipartBodyDevice.h"
+#include "base/Diagnostics.h"
+#include "base/MainThread.h"
+#include "control/HttpClient.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/MultipartBody.h"
+#include "upload/MultipartBodyDevice.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UploadFile.h"
+#include "upload/UploadFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "UploadFile.h"
+#include "upload/UploadFile.h"
 
 #include <QFileInfo>
 #include <cerrno>

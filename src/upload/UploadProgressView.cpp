@@ -1,4 +1,4 @@
-#include "UploadProgressView.h"
+#include "upload/UploadProgressView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,20 +3,20 @@
 //   pellora-screenshots <dir>                 drives the screens itself
 //   pellora-screenshots --dark-desktop <dir>  the same under a dark desktop palette
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
-#include "AppDelegate.h"
-#include "CellTableView.h"
 #include "DarkSystemPalette.h"
-#include "DashboardViewController.h"
-#include "DevicesListViewController.h"
 #include "Doubles.h"
-#include "DragDropView.h"
-#include "MainWindow.h"
-#include "NamedFonts.h"
-#include "NamedImages.h"
-#include "Popover.h"
-#include "SplashScreenViewController.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
+#include "app/AppDelegate.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/SplashScreen.h"
+#include "app/Storyboard.h"
+#include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceTable.h"
+#include "toolkit/NamedFonts.h"
+#include "toolkit/NamedImages.h"
+#include "toolkit/Popover.h"
+#include "toolkit/ToggleSwitch.h"
+#include "upload/DragDropView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,9 +65,9 @@ const QStringList kShowroom{QStringLiteral("Quillet|Meeting Room Panel|C000020A"
                             QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")};
 
 // A user's click on a row of the device list, through the popover's window.
-void clickDeviceRow(DevicesListViewController* list, int row)
+void clickDeviceRow(DeviceListPanel* list, int row)
 {
-    CellTableView* table = list->devicesTableView();
+    DeviceTable* table = list->devicesTableView();
     const QPoint centre = table->visualRect(table->model()->index(row, 0)).center();
     QWidget* window = table->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
@@ -101,15 +101,14 @@ int main(int argc, char* argv[])
     MainWindow window;
     // Room above the window, so the popovers can take the edge they prefer.
     window.move(160, 360);
-    window.setContentViewController(
-        new SplashScreenViewController(storyboard, std::chrono::hours(1)));
+    window.setContent(new SplashScreen(storyboard, std::chrono::hours(1)));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     shoot(QStringLiteral("splash"), window);
 
-    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
-    window.setContentViewController(dashboard);
+    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    window.setContent(dashboard);
     shoot(QStringLiteral("dashboard-unpaired"), window);
 
     dashboard->didPickCastingDeviceWithIP(QStringLiteral("192.0.2.10"), QStringLiteral("C000020A"),
@@ -136,16 +135,16 @@ int main(int argc, char* argv[])
     shoot(QStringLiteral("dashboard-casting"), window);
     outlet<QAbstractButton>(dashboard, "castButton")->click();
 
-    outlet<ToggleSwitch>(dashboard, "wirelessTouchSwitch")->click();
+    outlet<ToggleSwitch>(dashboard, "hdmiTouchSwitch")->click();
     shoot(QStringLiteral("dashboard-switch-on"), window);
-    outlet<ToggleSwitch>(dashboard, "wirelessTouchSwitch")->click();
+    outlet<ToggleSwitch>(dashboard, "hdmiTouchSwitch")->click();
 
     outlet<QAbstractButton>(dashboard, "settingsIcon")->click();
     shoot(QStringLiteral("popover-settings"), window);
-    Popover::of(dashboard->settingsController())->close();
+    Popover::of(dashboard->settingsPanel())->close();
 
     outlet<QAbstractButton>(dashboard, "devicesListIcon")->click();
-    DevicesListViewController* list = dashboard->devicesListController();
+    DeviceListPanel* list = dashboard->deviceListPanel();
     const int devices = int(kShowroom.size());
     if (!QTest::qWaitFor(
             [list, devices] { return list->devicesTableView()->rowCount() == devices; }, 5000)) {
@@ -155,9 +154,9 @@ int main(int argc, char* argv[])
     // The paired device, picked as a user does.
     clickDeviceRow(list, 0);
     shoot(QStringLiteral("popover-devices"), window);
-    Popover::of(dashboard->devicesListController())->close();
+    Popover::of(dashboard->deviceListPanel())->close();
 
-    dashboard->deviceDisconnecetd();
+    dashboard->deviceDisconnected();
     shoot(QStringLiteral("dashboard-disconnected"), window);
     return g_allSaved ? 0 : 1;
 }

@@ -2,12 +2,12 @@
 // keyboard through wtype; GNOME: mutter's own remote-desktop keyboard) open the settings popover
 // from its icon, move the focus inside it and close it again. On Wayland the popover does not
 // ask to be activated, so this is the proof that the keyboard still reaches it.
-#include "AppServices.h"
-#include "DashboardViewController.h"
 #include "Doubles.h"
-#include "MainWindow.h"
-#include "Popover.h"
-#include "Storyboard.h"
+#include "app/AppServices.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
+#include "toolkit/Popover.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -136,7 +136,7 @@ private:
     bool keyboardAt(const QWidget* container);
     Popover* settingsPopover() const
     {
-        return Popover::of(m_dashboard ? m_dashboard->settingsController() : nullptr);
+        return Popover::of(m_dashboard ? m_dashboard->settingsPanel() : nullptr);
     }
     static bool inside(const QWidget* w, const QWidget* container)
     {
@@ -147,7 +147,7 @@ private:
     std::unique_ptr<AppDoubles> m_doubles;
     std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<MainWindow> m_window;
-    DashboardViewController* m_dashboard = nullptr;
+    Dashboard* m_dashboard = nullptr;
 };
 
 void TestPopoverKeyboard::initTestCase()
@@ -158,10 +158,10 @@ void TestPopoverKeyboard::initTestCase()
     AppServices services = m_doubles->services();
     services.touchScreens = defaultAppServices().touchScreens;
     m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard = m_storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard);
+    m_dashboard = m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard);
     QVERIFY(m_dashboard);
     m_window = std::make_unique<MainWindow>();
-    m_window->setContentViewController(m_dashboard);
+    m_window->setContent(m_dashboard);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(m_window->isActiveWindow());

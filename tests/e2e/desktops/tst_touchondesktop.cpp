@@ -3,16 +3,16 @@
 // pointer), X (XTest), one monitor or two. A plain window fills each monitor and records the
 // presses, releases and positions it gets; each gesture of the device, on each monitor chosen as
 // the touch screen, must arrive as the same clicks at the scaled pixel.
-#include "DashboardViewController.h"
-#include "Diagnostics.h"
 #include "Doubles.h"
 #include "EmulatorProcess.h"
-#include "HDMITouchBack.h"
-#include "MouseSimulate.h"
-#include "PelloraSettingsViewController.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
-#include "TouchPath.h"
+#include "app/Dashboard.h"
+#include "app/SettingsPanel.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "control/HttpTouchbackRequester.h"
+#include "toolkit/ToggleSwitch.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/TouchPath.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -114,7 +114,7 @@ private:
     std::unique_ptr<AppDoubles> m_doubles;
     std::shared_ptr<TouchScreenChoice> m_touchScreens;
     std::unique_ptr<Storyboard> m_storyboard;
-    std::unique_ptr<DashboardViewController> m_dashboard;
+    std::unique_ptr<Dashboard> m_dashboard;
 };
 
 void TestTouchOnDesktop::initTestCase()
@@ -154,7 +154,7 @@ void TestTouchOnDesktop::initTestCase()
     services.makeTouchbackRequester = real.makeTouchbackRequester;
     services.touchScreens = m_touchScreens = real.touchScreens;
     m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard.reset(m_storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard));
+    m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(m_dashboard);
     m_dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
                                             QStringLiteral("Lobby Panel"));
@@ -185,7 +185,7 @@ void TestTouchOnDesktop::init()
 // Clicks the dashboard's touch switch and waits for the emulator to hear the request.
 bool TestTouchOnDesktop::switchOn(bool on)
 {
-    auto* toggle = m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    auto* toggle = m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     if (!toggle || toggle->isChecked() == on)
         return false;
     const qsizetype from = m_emu->eventCount();
@@ -258,7 +258,7 @@ void TestTouchOnDesktop::gesturesLandAtTheScaledPixelOnEachMonitor()
     QFETCH(int, monitor);
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
-    if (!m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->isChecked())
+    if (!m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"))->isChecked())
         QVERIFY(switchOn(true));
 
     PointerRecorder& recorder = *m_recorders[size_t(monitor)];
@@ -280,7 +280,7 @@ void TestTouchOnDesktop::gesturesLandAtTheScaledPixelOnEachMonitor()
 void TestTouchOnDesktop::theSettingsPanelListsTheMonitors()
 {
     m_dashboard->settingsIconClicked();
-    PelloraSettingsViewController* settings = m_dashboard->settingsController();
+    SettingsPanel* settings = m_dashboard->settingsPanel();
     QVERIFY(settings);
     QComboBox* choice = settings->touchScreenButton();
     QCOMPARE(choice->accessibleName(), u"Touch screen"_qs);
@@ -309,7 +309,7 @@ void TestTouchOnDesktop::aMonitorPluggedInWhileTouchIsOnCanBeChosen()
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), before + 1, 5000);
     QScreen* added = QGuiApplication::screens().last();
     QCOMPARE(m_touchScreens->target()->current(), target);
-    QCOMPARE(m_dashboard->settingsController()->touchScreenButton()->count(), before + 1);
+    QCOMPARE(m_dashboard->settingsPanel()->touchScreenButton()->count(), before + 1);
 
     m_touchScreens->choose(added->name());
     QCOMPARE(m_touchScreens->target()->current()->name, added->name());

@@ -3,18 +3,18 @@
 // cast button with the heartbeat's outcomes, uploads checked byte for byte, disconnecting while
 // casting, and the model that takes no uploads. The app is the real one, made by the composition
 // root, and the test works it through its widgets; only the heartbeat's interval is shortened.
-#include "AlertPresenter.h"
-#include "AppServices.h"
-#include "DashboardViewController.h"
-#include "DevicesListViewController.h"
-#include "DragDropView.h"
 #include "EmulatorProcess.h"
-#include "HeartbeatMonitor.h"
-#include "MainWindow.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
-#include "UploadProgressView.h"
 #include "XRawEventListener.h"
+#include "app/AppServices.h"
+#include "app/Dashboard.h"
+#include "app/HeartbeatMonitor.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
+#include "discovery/DeviceListPanel.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/ToggleSwitch.h"
+#include "upload/DragDropView.h"
+#include "upload/UploadProgressView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,10 +99,7 @@ private slots:
     void kavloEdgeRefusesUploads();
 
 private:
-    DashboardViewController* dashboard() const
-    {
-        return qobject_cast<DashboardViewController*>(m_window->contentViewController());
-    }
+    Dashboard* dashboard() const { return qobject_cast<Dashboard*>(m_window->content()); }
     template <typename T> T* control(const char* name) const
     {
         T* w = dashboard()->findChild<T*>(QLatin1String(name));
@@ -110,7 +107,7 @@ private:
             qWarning("no control %s", name);
         return w;
     }
-    DevicesListViewController* openDeviceList();
+    DeviceListPanel* openDeviceList();
     void closeDeviceList();
     void clickInPopup(QWidget* widget, QPoint at);
     bool pick(const QString& hex);
@@ -164,7 +161,7 @@ void TestDeviceEndToEnd::initTestCase()
     };
     m_storyboard = std::make_unique<Storyboard>(services);
     m_window = std::make_unique<MainWindow>();
-    m_window->setContentViewController(m_storyboard->instantiateInitialController());
+    m_window->setContent(m_storyboard->instantiateInitialController());
     m_window->show();
     m_window->move(0, 0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -195,10 +192,10 @@ void TestDeviceEndToEnd::cleanupTestCase()
     AlertPresenter::install(nullptr);
 }
 
-DevicesListViewController* TestDeviceEndToEnd::openDeviceList()
+DeviceListPanel* TestDeviceEndToEnd::openDeviceList()
 {
     QTest::mouseClick(control<QAbstractButton>("devicesListIcon"), Qt::LeftButton);
-    DevicesListViewController* list = dashboard()->devicesListController();
+    DeviceListPanel* list = dashboard()->deviceListPanel();
     if (list && !QTest::qWaitForWindowExposed(list->window()))
         return nullptr;
     return list;
@@ -206,7 +203,7 @@ DevicesListViewController* TestDeviceEndToEnd::openDeviceList()
 
 void TestDeviceEndToEnd::closeDeviceList()
 {
-    if (DevicesListViewController* list = dashboard()->devicesListController();
+    if (DeviceListPanel* list = dashboard()->deviceListPanel();
         list && list->window()->isVisible()) {
         QTest::keyClick(list->window(), Qt::Key_Escape);
         QTRY_VERIFY(!list->window()->isVisible());
@@ -222,13 +219,13 @@ void TestDeviceEndToEnd::clickInPopup(QWidget* widget, QPoint at)
 
 bool TestDeviceEndToEnd::pick(const QString& hex)
 {
-    DevicesListViewController* list = openDeviceList();
+    DeviceListPanel* list = openDeviceList();
     if (!list)
         return false;
     if (!QTest::qWaitFor([&] { return list->pelloraDeviceHex().contains(hex); }, 20000))
         return false;
     const int row = int(list->pelloraDeviceHex().indexOf(hex));
-    CellTableView* table = list->devicesTableView();
+    DeviceTable* table = list->devicesTableView();
     clickInPopup(table->viewport(), table->visualRect(table->model()->index(row, 0)).center());
     const bool paired = waitForPairedDashboard(hex);
     closeDeviceList();
@@ -279,14 +276,14 @@ QPoint TestDeviceEndToEnd::scaled(int x, int y) const
 
 void TestDeviceEndToEnd::announcedDeviceAppearsAndAClickPairsIt()
 {
-    DevicesListViewController* list = openDeviceList();
+    DeviceListPanel* list = openDeviceList();
     QVERIFY(list);
     QTRY_VERIFY_WITH_TIMEOUT(list->pelloraDeviceHex().contains("0A4D0002"), 20000);
     const int row = int(list->pelloraDeviceHex().indexOf("0A4D0002"));
     QCOMPARE(list->pelloraDeviceNames().at(row), QStringLiteral("Room 12"));
     QCOMPARE(list->pelloraDeviceIPs().at(row), m_deviceAddress);
 
-    CellTableView* table = list->devicesTableView();
+    DeviceTable* table = list->devicesTableView();
     clickInPopup(table->viewport(), table->visualRect(table->model()->index(row, 0)).center());
     QVERIFY(waitForPairedDashboard(QStringLiteral("0A4D0002")));
     QCOMPARE(dashboard()->selectedDeviceIPAddress(), std::optional<QString>(m_deviceAddress));
@@ -299,7 +296,7 @@ void TestDeviceEndToEnd::touchSwitchOnSendsTouchesThatReachTheXServer()
     QVERIFY(waitForPairedDashboard(QStringLiteral("0A4D0002")));
     m_x.take();
     const qsizetype mark = m_device->eventCount();
-    QTest::mouseClick(control<ToggleSwitch>("wirelessTouchSwitch"), Qt::LeftButton);
+    QTest::mouseClick(control<ToggleSwitch>("hdmiTouchSwitch"), Qt::LeftButton);
     const auto enable = m_device->waitForEvent(enableRequest("true", "true"), 5000, mark);
     QVERIFY(enable);
     QCOMPARE(enable->value("ip").toString(), m_appAddress);
@@ -353,7 +350,7 @@ void TestDeviceEndToEnd::touchSwitchOnSendsTouchesThatReachTheXServer()
 
 void TestDeviceEndToEnd::touchSwitchOffSendsTheDisable()
 {
-    auto* touchSwitch = control<ToggleSwitch>("wirelessTouchSwitch");
+    auto* touchSwitch = control<ToggleSwitch>("hdmiTouchSwitch");
     QVERIFY(touchSwitch->isChecked());
     const qsizetype mark = m_device->eventCount();
     QTest::mouseClick(touchSwitch, Qt::LeftButton);
@@ -492,7 +489,7 @@ void TestDeviceEndToEnd::disconnectWhileCastingAlertsThenDisablesThenUnpairs()
     QVERIFY(dashboard()->isCastingInProgress());
     QVERIFY(m_device->waitForEvent(enableRequest("true", "false"), 5000, castStart));
 
-    DevicesListViewController* list = openDeviceList();
+    DeviceListPanel* list = openDeviceList();
     QVERIFY(list);
     QTRY_VERIFY(list->disconnectButton()->isVisible());
     const qsizetype mark = m_device->eventCount();

@@ -1,8 +1,8 @@
-#include "AvahiServiceBrowser.h"
-#include "DashboardViewController.h"
-#include "DeviceTableCellView.h"
 #include "Doubles.h"
-#include "Storyboard.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceRow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -28,8 +28,7 @@ void PickAnnouncedDeviceTest::announcedDeviceCanBePicked()
         return std::make_unique<AvahiServiceBrowser>();
     };
     Storyboard storyboard(services);
-    std::unique_ptr<DashboardViewController> dashboard(
-        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(dashboard);
     dashboard->resize(1000, 700);
     dashboard->show();
@@ -40,14 +39,14 @@ void PickAnnouncedDeviceTest::announcedDeviceCanBePicked()
     auto* icon = dashboard->findChild<QAbstractButton*>(QStringLiteral("devicesListIcon"));
     QVERIFY(icon);
     icon->click();
-    DevicesListViewController* list = dashboard->devicesListController();
+    DeviceListPanel* list = dashboard->deviceListPanel();
     QVERIFY(list);
     QVERIFY(QTest::qWaitForWindowExposed(list->window()));
     QTRY_COMPARE_WITH_TIMEOUT(list->devicesTableView()->rowCount(), 1, 20000);
     QCOMPARE(list->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Room 12"));
 
     // The user's click, through the popover's window.
-    CellTableView* table = list->devicesTableView();
+    DeviceTable* table = list->devicesTableView();
     const QPoint rowCentre = table->visualRect(table->model()->index(0, 0)).center();
     QWidget* window = table->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},

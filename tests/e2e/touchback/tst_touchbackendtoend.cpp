@@ -1,12 +1,12 @@
 // The dashboard with the app's own touch receiver (from the composition root), a paired device
 // at 127.0.0.2 and a real X server: the touch switch opens the receiver, and the device's
 // datagrams press, release and double-click at the scaled position, as X counts clicks.
-#include "DashboardViewController.h"
-#include "Diagnostics.h"
 #include "Doubles.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
 #include "XRawEventListener.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "toolkit/ToggleSwitch.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -27,8 +27,8 @@ private slots:
         AppServices services = doubles.services();
         services.makeTouchReceiver = defaultAppServices().makeTouchReceiver;
         Storyboard storyboard(services);
-        std::unique_ptr<DashboardViewController> dashboard(
-            storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+        std::unique_ptr<Dashboard> dashboard(
+            storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
         QVERIFY(dashboard);
         dashboard->didPickCastingDeviceWithIP(
             QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
@@ -38,7 +38,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(buttons(listener.take()), QString());
 
-        dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"))->click();
+        dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"))->click();
 
         const QPoint tap(screen.width() / 2, screen.height() / 4);
         send("DOWN,16384,8192,0");

@@ -3,13 +3,13 @@
 // first turn-on brings the desktop's consent dialog, answered here through AT-SPI as a user
 // would, and from then on the device's gestures reach a window of this test through the
 // RemoteDesktop portal, as the same clicks at the scaled pixel.
-#include "DashboardViewController.h"
-#include "Diagnostics.h"
 #include "Doubles.h"
 #include "EmulatorProcess.h"
-#include "MouseSimulate.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "toolkit/ToggleSwitch.h"
+#include "touchback/MouseSimulate.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -104,8 +104,7 @@ private slots:
         services.makeTouchReceiver = real.makeTouchReceiver;
         services.makeTouchbackRequester = real.makeTouchbackRequester;
         m_storyboard = std::make_unique<Storyboard>(services);
-        m_dashboard.reset(
-            m_storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard));
+        m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
         QVERIFY(m_dashboard);
         m_dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
                                                 QStringLiteral("Lobby Panel"));
@@ -200,7 +199,7 @@ private:
     // Clicks the dashboard's touch switch and waits for the emulator to hear the request.
     bool switchOn(bool on)
     {
-        auto* toggle = m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+        auto* toggle = m_dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
         if (!toggle || toggle->isChecked() == on)
             return false;
         const qsizetype from = m_emu->eventCount();
@@ -218,7 +217,7 @@ private:
     PointerRecorder m_recorder;
     AppDoubles m_doubles;
     std::unique_ptr<Storyboard> m_storyboard;
-    std::unique_ptr<DashboardViewController> m_dashboard;
+    std::unique_ptr<Dashboard> m_dashboard;
 };
 
 QTEST_MAIN(TestTouchOnPortal)

@@ -9,12 +9,12 @@
 //
 // Input: one byte (even: a ping, odd: the cast trigger), then the reply's bytes.
 
-#include "CurlHttpClient.h"
-#include "Diagnostics.h"
 #include "FuzzSupport.h"
-#include "PingServer.h"
 #include "ReplyingDevice.h"
-#include "TriggerCastingApp.h"
+#include "base/Diagnostics.h"
+#include "control/CurlHttpClient.h"
+#include "control/PingServer.h"
+#include "control/TriggerCastingApp.h"
 
 #include <QRegularExpression>
 #include <condition_variable>

@@ -11,12 +11,12 @@
 // Input: a mode byte, the URL or path, 0xFF, then the name as UTF-16 (lone surrogates and all)
 // when mode bit 1 is set, else as UTF-8 bytes.
 
-#include "Diagnostics.h"
-#include "FileClassification.h"
 #include "FuzzSupport.h"
-#include "HttpClient.h"
-#include "MultipartBody.h"
-#include "UploadDataToHost.h"
+#include "base/Diagnostics.h"
+#include "control/HttpClient.h"
+#include "upload/FileClassification.h"
+#include "upload/MultipartBody.h"
+#include "upload/UploadDataToHost.h"
 
 #include <QUrl>
 

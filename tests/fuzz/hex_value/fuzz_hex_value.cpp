@@ -6,7 +6,7 @@
 // them), else UTF-8 bytes.
 
 #include "FuzzSupport.h"
-#include "ServiceNameDecoding.h"
+#include "discovery/ServiceNameDecoding.h"
 
 #include <QHostAddress>
 #include <clocale>

@@ -10,9 +10,9 @@
 // rather than UTF-8 bytes.
 
 #include "FuzzSupport.h"
-#include "MultipartBody.h"
-#include "MultipartBodyDevice.h"
-#include "UploadDataToHost.h"
+#include "upload/MultipartBody.h"
+#include "upload/MultipartBodyDevice.h"
+#include "upload/UploadDataToHost.h"
 
 #include <QFile>
 #include <sys/mman.h>

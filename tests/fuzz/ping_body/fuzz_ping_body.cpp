@@ -7,10 +7,10 @@
 //
 // Input: one byte choosing the outcome (status or failure), then the body.
 
-#include "Diagnostics.h"
 #include "FuzzSupport.h"
-#include "HttpClient.h"
-#include "PingServer.h"
+#include "base/Diagnostics.h"
+#include "control/HttpClient.h"
+#include "control/PingServer.h"
 
 namespace {
 

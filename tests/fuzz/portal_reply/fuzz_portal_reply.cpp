@@ -7,7 +7,7 @@
 // warns, and a warning is a failure here), and results that keep their promises.
 
 #include "FuzzSupport.h"
-#include "PortalReply.h"
+#include "touchback/PortalReply.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

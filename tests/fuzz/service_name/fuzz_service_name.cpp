@@ -11,9 +11,9 @@
 // Runs with -max_len=128 (see flags): a handful of names a run reach every rule at ten times the
 // speed of long runs; the 100-device case is in the hostile-input table.
 
-#include "DeviceCatalogue.h"
 #include "FuzzSupport.h"
-#include "ServiceNameDecoding.h"
+#include "discovery/DeviceCatalogue.h"
+#include "discovery/ServiceNameDecoding.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>

@@ -14,12 +14,12 @@
 // Runs with -max_len=512 (see flags): longer inputs only repeat what shorter ones reach, at a
 // tenth of the speed.
 
-#include "Diagnostics.h"
 #include "FuzzSupport.h"
-#include "MouseSimulate.h"
-#include "PointerPosting.h"
-#include "TouchAdmission.h"
-#include "TouchDatagram.h"
+#include "base/Diagnostics.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/PointerPosting.h"
+#include "touchback/TouchAdmission.h"
+#include "touchback/TouchDatagram.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

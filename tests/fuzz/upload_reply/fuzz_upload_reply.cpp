@@ -7,9 +7,9 @@
 //
 // Input: the reply's bytes.
 
-#include "CurlHttpClient.h"
 #include "FuzzSupport.h"
 #include "ReplyingDevice.h"
+#include "control/CurlHttpClient.h"
 
 #include <QBuffer>
 #include <condition_variable>

@@ -3,11 +3,11 @@
 // as doubles and two displays listed. Every effect the doubles record is printed on standard
 // output as it happens ("enable(true,true,192.0.2.11)"), so the driver sees which handler ran.
 // Ends when its window closes.
-#include "AppDelegate.h"
-#include "DashboardViewController.h"
 #include "Doubles.h"
-#include "MainWindow.h"
-#include "Storyboard.h"
+#include "app/AppDelegate.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -30,8 +30,7 @@ int main(int argc, char* argv[])
     };
     Storyboard storyboard(services);
     MainWindow window;
-    window.setContentViewController(
-        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    window.setContent(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
     window.move(100, 200);
     window.show();
     // Without a window manager nobody else gives the window the keyboard.

@@ -1,7 +1,7 @@
 // The window's own X connection, on a real X server (Xvfb): after the narrowing, clicks on the
 // desktop (as the touch path makes them, through XTEST) no longer reach it as keyboard-state
 // events, while modifier changes still do, since Qt reads its modifiers from them.
-#include "X11KeyboardState.h"
+#include "app/X11KeyboardState.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "HDMITouchBack.h"
-#include "PingServer.h"
 #include "PrintedLines.h"
 #include "RecordingHttpServer.h"
-#include "TriggerCastingApp.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "control/TriggerCastingApp.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -128,8 +128,8 @@ private slots:
         QFETCH(bool, fromHDMI);
         QFETCH(QByteArray, tail);
         PrintedLines lines;
-        HDMITouchBack touchback(withLocalAddress(kLocal));
-        touchback.enableHDMITouchbackWithEnable(enable, fromHDMI, kDevice);
+        HttpTouchbackRequester touchback(withLocalAddress(kLocal));
+        touchback.requestTouchback(enable, fromHDMI, kDevice);
         QVERIFY(m_device->waitForRequests(1));
 
         const RecordedRequest r = m_device->requests().at(0);
@@ -157,8 +157,7 @@ private slots:
         QFETCH(int, status);
         m_device->setReply(ScriptedReply::withStatus(status, "whatever"));
         PrintedLines lines;
-        HDMITouchBack(withLocalAddress(kLocal))
-            .enableHDMITouchbackWithEnable(false, false, kDevice);
+        HttpTouchbackRequester(withLocalAddress(kLocal)).requestTouchback(false, false, kDevice);
         QVERIFY(settle());
         QCOMPARE(lines.lines().size(), 1);
         const QString line = lines.lines().at(0);
@@ -169,7 +168,7 @@ private slots:
     // With the real lookup, the device is told the address of the interface that reaches it.
     void touchbackCarriesTheAddressTowardsTheDevice()
     {
-        HDMITouchBack().enableHDMITouchbackWithEnable(true, true, kDevice);
+        HttpTouchbackRequester().requestTouchback(true, true, kDevice);
         QVERIFY(m_device->waitForRequests(1));
         QVERIFY2(m_device->requests().at(0).target.startsWith(
                      "/enableWifiTouchback?ip=127.0.0.1&enable="),

@@ -1,6 +1,6 @@
 #include "HostileHttpDevice.h"
-#include "HttpClient.h"
 #include "RecordingHttpServer.h"
+#include "control/HttpClient.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "LocalAddress.h"
+#include "control/LocalAddress.h"
 
 #include <QNetworkInterface>
 #include <QProcess>

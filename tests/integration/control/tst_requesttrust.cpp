@@ -1,11 +1,11 @@
-#include "AlertPresenter.h"
-#include "HDMITouchBack.h"
-#include "PingServer.h"
 #include "PrintedLines.h"
 #include "RecordingHttpServer.h"
-#include "TriggerCastingApp.h"
-#include "UploadDataToHost.h"
-#include "UploadFile.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "control/TriggerCastingApp.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadFile.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -94,7 +94,7 @@ class TestRequestTrust : public QObject {
                     });
             break;
         case Kind::Enable:
-            HDMITouchBack(withLocalAddress()).enableHDMITouchbackWithEnable(true, false, m_device);
+            HttpTouchbackRequester(withLocalAddress()).requestTouchback(true, false, m_device);
             break;
         case Kind::Cast:
             m_cast->triggerCastServiceWithSelectedDeviceIP(m_device);

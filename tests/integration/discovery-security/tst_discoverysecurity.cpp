@@ -1,11 +1,11 @@
-#include "AvahiServiceBrowser.h"
-#include "DeviceTableCellView.h"
-#include "DevicesListViewController.h"
 #include "DiscoveryTestSupport.h"
 #include "EmulatorProcess.h"
 #include "EventLoopLatencyMeter.h"
-#include "HDMITouchBack.h"
-#include "PingServer.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceRow.h"
 
 #include <QFile>
 #include <QProcess>
@@ -73,7 +73,7 @@ private:
     QString m_tool;
     std::unique_ptr<DiscoveryLog> m_log;
     std::unique_ptr<EmulatorProcess> m_panel;
-    std::unique_ptr<DevicesListViewController> m_list;
+    std::unique_ptr<DeviceListPanel> m_list;
     RecordingListDelegate m_delegate;
     QTcpServer m_thisComputer;
     QStringList m_localConnections;
@@ -146,7 +146,7 @@ void DiscoverySecurityTest::initTestCase()
         QStringList{m_tool, "exec", "device"});
     QVERIFY2(m_panel->start(), qPrintable(m_panel->error()));
 
-    m_list = std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
+    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
     m_list->setDelegate(&m_delegate);
     m_list->resize(320, 600);
     m_list->show();
@@ -176,7 +176,7 @@ bool DiscoverySecurityTest::resolvedInLog(const QString& serviceName) const
 
 void DiscoverySecurityTest::clickRow(int row)
 {
-    CellTableView* table = m_list->devicesTableView();
+    DeviceTable* table = m_list->devicesTableView();
     table->scrollTo(table->model()->index(row, 0));
     const QRect rect = table->visualRect(table->model()->index(row, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
@@ -186,7 +186,7 @@ void DiscoverySecurityTest::clickRow(int row)
 // ping) to its address. Not one of them may reach this computer.
 void DiscoverySecurityTest::pickEveryRowAndRequest()
 {
-    HDMITouchBack touchBack;
+    HttpTouchbackRequester touchBack;
     PingServer ping;
     const QStringList addresses = m_list->pelloraDeviceIPs();
     for (int row = 0; row < addresses.size(); ++row) {
@@ -194,7 +194,7 @@ void DiscoverySecurityTest::pickEveryRowAndRequest()
         const std::optional<QString> picked = m_list->selectedPelloraDeviceIP();
         QVERIFY(picked);
         QCOMPARE(*picked, addresses[row]);
-        touchBack.enableHDMITouchbackWithEnable(true, true, picked);
+        touchBack.requestTouchback(true, true, picked);
         ping.pingServerHeartbeatWithSelectedDeviceIP(picked, [](bool, const QString&) {});
     }
     QTest::qWait(1500); // time for any connection to arrive
@@ -219,8 +219,8 @@ void DiscoverySecurityTest::realPanelCanBePicked()
 
     // The panel answers the request sent to the picked address.
     const qsizetype from = m_panel->eventCount();
-    HDMITouchBack touchBack;
-    touchBack.enableHDMITouchbackWithEnable(false, true, m_list->selectedPelloraDeviceIP());
+    HttpTouchbackRequester touchBack;
+    touchBack.requestTouchback(false, true, m_list->selectedPelloraDeviceIP());
     QVERIFY(m_panel->waitForEvent(QStringLiteral("enableWifiTouchback"), 10000, from));
     m_list->disconnectDevice();
 }
@@ -481,8 +481,7 @@ void DiscoverySecurityTest::frozenDaemon()
     QTest::qWait(300);
     QCOMPARE(::kill(daemon, SIGSTOP), 0);
     auto thaw = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
-    auto late =
-        std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
+    auto late = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
     QTest::qWait(3000);
     realPanelCanBePicked();
     meter.stop();

@@ -1,6 +1,6 @@
-#include "AvahiServiceBrowser.h"
-#include "DevicesListViewController.h"
 #include "DiscoveryTestSupport.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceListPanel.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -56,8 +56,8 @@ private:
 
     QString m_tool;
     std::unique_ptr<DiscoveryLog> m_log;
-    std::unique_ptr<DevicesListViewController> m_list;
-    std::unique_ptr<DevicesListViewController> m_lateList; // made while the daemon is stopped
+    std::unique_ptr<DeviceListPanel> m_list;
+    std::unique_ptr<DeviceListPanel> m_lateList; // made while the daemon is stopped
     QString m_lobby;
 };
 
@@ -98,7 +98,7 @@ void AvahiDiscoveryTest::initTestCase()
     m_tool = qEnvironmentVariable("PELLORA_NETNS_TOOL");
     QVERIFY2(!m_tool.isEmpty(), "run this test through tests/harness/netns-avahi run");
     m_log = std::make_unique<DiscoveryLog>();
-    m_list = std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
+    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
 }
 
 void AvahiDiscoveryTest::cleanupTestCase()
@@ -209,18 +209,17 @@ void AvahiDiscoveryTest::resolutionEndsAtItsLimit()
 
 void AvahiDiscoveryTest::stoppedDaemonIsExplained()
 {
-    QCOMPARE(m_list->headerSubLabel()->text(), DevicesListViewController::availableSubHeaderText());
+    QCOMPARE(m_list->headerSubLabel()->text(), DeviceListPanel::availableSubHeaderText());
     harness({"stop-avahi", "app"});
     QTRY_COMPARE_WITH_TIMEOUT(m_list->headerSubLabel()->text(),
-                              DevicesListViewController::unavailableSubHeaderText(), 10000);
+                              DeviceListPanel::unavailableSubHeaderText(), 10000);
     // Nothing can be known about the devices now; the list says why it is empty.
     QTRY_COMPARE_WITH_TIMEOUT(m_list->devicesTableView()->rowCount(), 0, 5000);
 
     // A list opened while the daemon is down says so from the start.
-    m_lateList =
-        std::make_unique<DevicesListViewController>(std::make_unique<AvahiServiceBrowser>());
+    m_lateList = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
     QTRY_COMPARE_WITH_TIMEOUT(m_lateList->headerSubLabel()->text(),
-                              DevicesListViewController::unavailableSubHeaderText(), 5000);
+                              DeviceListPanel::unavailableSubHeaderText(), 5000);
     QTest::qWait(300);
     QCOMPARE(m_lateList->devicesTableView()->rowCount(), 0);
 }
@@ -228,9 +227,9 @@ void AvahiDiscoveryTest::stoppedDaemonIsExplained()
 void AvahiDiscoveryTest::restartedDaemonBringsRowsBack()
 {
     harness({"start-avahi", "app"});
-    for (DevicesListViewController* list : {m_list.get(), m_lateList.get()}) {
+    for (DeviceListPanel* list : {m_list.get(), m_lateList.get()}) {
         QTRY_COMPARE_WITH_TIMEOUT(list->headerSubLabel()->text(),
-                                  DevicesListViewController::availableSubHeaderText(), 15000);
+                                  DeviceListPanel::availableSubHeaderText(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(list->pelloraDeviceHex(), QStringList{"C0A8010A"}, 20000);
     }
 }

@@ -1,5 +1,5 @@
-#include "AvahiServiceBrowser.h"
-#include "DevicesListViewController.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceListPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,15 +38,15 @@ void AvahiWithoutBusTest::busAppearingLaterIsPickedUp()
 
     auto browser = std::make_unique<AvahiServiceBrowser>();
     browser->setRetryInterval(200ms);
-    DevicesListViewController list(std::move(browser));
+    DeviceListPanel list(std::move(browser));
     QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
-                              DevicesListViewController::unavailableSubHeaderText(), 5000);
+                              DeviceListPanel::unavailableSubHeaderText(), 5000);
     QTest::qWait(600); // several attempts, each refused
     QCOMPARE(list.devicesTableView()->rowCount(), 0);
 
     QVERIFY(QFile::link(m_realBus.mid(int(qstrlen("unix:path="))), m_busLink));
     QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
-                              DevicesListViewController::availableSubHeaderText(), 5000);
+                              DeviceListPanel::availableSubHeaderText(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(list.pelloraDeviceHex(), QStringList{"C0A8010A"}, 20000);
 }
 

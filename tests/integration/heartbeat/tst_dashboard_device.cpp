@@ -1,10 +1,10 @@
-#include "DashboardViewController.h"
 #include "Doubles.h"
-#include "HDMITouchBack.h"
-#include "HeartbeatMonitor.h"
 #include "RecordingHttpServer.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
+#include "app/Dashboard.h"
+#include "app/HeartbeatMonitor.h"
+#include "app/Storyboard.h"
+#include "control/HttpTouchbackRequester.h"
+#include "toolkit/ToggleSwitch.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -64,7 +64,7 @@ private slots:
         AppServices services = doubles.services();
         HeartbeatMonitor* monitor = nullptr;
         services.makeTouchbackRequester = [] {
-            return std::make_unique<HDMITouchBack>();
+            return std::make_unique<HttpTouchbackRequester>();
         };
         services.makeHeartbeat = [&](HeartbeatHost& host) {
             auto m = std::make_unique<HeartbeatMonitor>(
@@ -73,11 +73,10 @@ private slots:
             return m;
         };
         Storyboard storyboard(services);
-        std::unique_ptr<DashboardViewController> dashboard(
-            storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+        std::unique_ptr<Dashboard> dashboard(
+            storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
         QVERIFY(dashboard && monitor);
-        auto* touchSwitch =
-            dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+        auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
         auto* castButton = dashboard->findChild<QAbstractButton*>(QStringLiteral("castButton"));
         QVERIFY(touchSwitch && castButton);
 

@@ -1,5 +1,5 @@
-#include "HeartbeatMonitor.h"
 #include "RecordingHttpServer.h"
+#include "app/HeartbeatMonitor.h"
 
 #include <QTest>
 

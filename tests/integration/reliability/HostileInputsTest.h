@@ -3,18 +3,18 @@
 // The hostile-input table's fixture, shared by its parts: touch datagrams, DNS-SD names, file
 // names and upload replies, ping and touchback replies (one source file each), and the table.
 
-#include "AlertPresenter.h"
-#include "DevicesListViewController.h"
 #include "DiscoveryTestSupport.h"
 #include "EventLoopLatencyMeter.h"
-#include "FileIntakeController.h"
 #include "HostileHttpDevice.h"
 #include "RecordingHttpServer.h"
 #include "ReliabilitySupport.h"
-#include "SystemTouchRoutes.h"
-#include "TouchPath.h"
 #include "UploadTestSupport.h"
 #include "XRawEventListener.h"
+#include "discovery/DeviceListPanel.h"
+#include "toolkit/AlertPresenter.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/TouchPath.h"
+#include "upload/FileIntakeController.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -86,7 +86,7 @@ private:
     QTemporaryDir m_dir;
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<DiscoveryLog> m_log;
-    std::unique_ptr<DevicesListViewController> m_list;
+    std::unique_ptr<DeviceListPanel> m_list;
     std::unique_ptr<TestFileIntakeHost> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     std::unique_ptr<RecordingHttpServer> m_device;

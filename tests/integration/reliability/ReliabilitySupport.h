@@ -3,7 +3,7 @@
 // Helpers shared by the reliability tests: the namespaced network's tool, files on disk, the
 // process's memory, and waiting while the event loop runs.
 
-#include "PingServer.h"
+#include "control/PingServer.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "HDMITouchBack.h"
 #include "HostileInputsTest.h"
-#include "HttpClient.h"
+#include "control/HttpClient.h"
+#include "control/HttpTouchbackRequester.h"
 
 #include <QMutex>
 #include <QTest>
@@ -55,7 +55,7 @@ void TestHostileInputs::enableReplyIsSurvived(const HostileHttpDevice::Plan& pla
     m_hostileControl->setPlan(plan);
     const qint64 memoryBefore = residentMiB();
     const int requestsBefore = m_hostileControl->requestsStarted();
-    HDMITouchBack(loopbackEnvironment()).enableHDMITouchbackWithEnable(true, true, kHostileDevice);
+    HttpTouchbackRequester(loopbackEnvironment()).requestTouchback(true, true, kHostileDevice);
     QVERIFY(spinUntil([&] { return m_hostileControl->requestsStarted() > requestsBefore; }, 5000));
     QTest::qWait(1500);
     QVERIFY2(residentMiB() - memoryBefore < 100,

@@ -1,5 +1,5 @@
-#include "DeviceTableCellView.h"
 #include "HostileInputsTest.h"
+#include "discovery/DeviceRow.h"
 
 #include <QProcess>
 #include <QTest>
@@ -20,7 +20,7 @@ void TestHostileInputs::serviceNameIsListed(const QString& serviceName, const QS
     QCOMPARE(m_list->pelloraDeviceNames().at(row), name);
     QCOMPARE(m_list->pelloraDeviceIPs().at(row), address);
     // Shown exactly as announced: never as markup.
-    DeviceTableCellView* cell = m_list->cellAtRow(row);
+    DeviceRow* cell = m_list->cellAtRow(row);
     QVERIFY(cell);
     QCOMPARE(cell->deviceNameLabel()->text(), name);
     QCOMPARE(cell->deviceNameLabel()->textFormat(), Qt::PlainText);

@@ -1,6 +1,6 @@
 #include "HostileInputsTest.h"
-#include "UploadDataToHost.h"
-#include "UploadProgressView.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadProgressView.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

@@ -1,24 +1,24 @@
-#include "AlertPresenter.h"
-#include "AppServices.h"
-#include "AvahiServiceBrowser.h"
-#include "DashboardViewController.h"
-#include "DevicesListViewController.h"
-#include "Diagnostics.h"
 #include "EventLoopLatencyMeter.h"
-#include "FileIntakeController.h"
-#include "HDMITouchBack.h"
 #include "HostileHttpDevice.h"
-#include "HttpClient.h"
-#include "MainWindow.h"
-#include "PingServer.h"
 #include "ReliabilitySupport.h"
-#include "Storyboard.h"
-#include "SystemTouchRoutes.h"
-#include "ToggleSwitch.h"
-#include "UdpTouchReceiver.h"
-#include "UploadDataToHost.h"
-#include "UploadProgressView.h"
 #include "UploadTestSupport.h"
+#include "app/AppServices.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "control/HttpClient.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/DeviceListPanel.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/ToggleSwitch.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/UdpTouchReceiver.h"
+#include "upload/FileIntakeController.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadProgressView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -159,9 +159,8 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
     AlertPresenter::install(&alerts);
     Storyboard storyboard(defaultAppServices());
     MainWindow window;
-    auto* dashboard =
-        storyboard.instantiate<DashboardViewController>(QStringLiteral("DashboardViewController"));
-    window.setContentViewController(dashboard);
+    auto* dashboard = storyboard.instantiate<Dashboard>(QStringLiteral("Dashboard"));
+    window.setContent(dashboard);
     window.show();
     const QString device = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("127.0.0.2");
     dashboard->didPickCastingDeviceWithIP(device, QStringLiteral("7F000002"),
@@ -357,7 +356,7 @@ void TestFaults::touchPortTakenAtSwitchOn()
 
 void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
 {
-    DevicesListViewController list(std::make_unique<AvahiServiceBrowser>());
+    DeviceListPanel list(std::make_unique<AvahiServiceBrowser>());
     list.resize(400, 600);
     list.show();
     const auto handle = harness({"publish", "Quillet|Fault Room|0A000201"});
@@ -367,11 +366,11 @@ void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
     QVERIFY(harness({"stop-avahi", "app"}));
     // The clear message: the list says why it cannot know the devices now.
     QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
-                              DevicesListViewController::unavailableSubHeaderText(), 10000);
+                              DeviceListPanel::unavailableSubHeaderText(), 10000);
     QTest::qWait(500);
     QVERIFY(harness({"start-avahi", "app"}));
     QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),
-                              DevicesListViewController::availableSubHeaderText(), 15000);
+                              DeviceListPanel::availableSubHeaderText(), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(list.pelloraDeviceHex().contains("0A000201"), 20000);
     QVERIFY(harness({"unpublish", *handle}));
 }
@@ -410,8 +409,8 @@ void TestFaults::enableTo(Fault fault)
 {
     m_control->setPlan(planFor(fault, "OK"));
     const int before = m_control->requestsStarted();
-    HDMITouchBack(loopbackEnvironment())
-        .enableHDMITouchbackWithEnable(true, true, fault == Fault::Refuses ? kNobody : kHostile);
+    HttpTouchbackRequester(loopbackEnvironment())
+        .requestTouchback(true, true, fault == Fault::Refuses ? kNobody : kHostile);
     if (fault != Fault::Refuses)
         QVERIFY(spinUntil([&] { return m_control->requestsStarted() > before; }, 5000));
     if (fault == Fault::Trickles)
@@ -644,10 +643,9 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
     };
 
     Storyboard storyboard(defaultAppServices());
-    std::unique_ptr<DashboardViewController> dashboard(
-        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(dashboard);
-    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);
     dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.77.0.2"), QStringLiteral("0A4D0002"),
                                           QStringLiteral("Vanishing Panel"));

@@ -1,18 +1,18 @@
-#include "AlertPresenter.h"
-#include "DashboardViewController.h"
-#include "Diagnostics.h"
 #include "Doubles.h"
 #include "EventLoopLatencyMeter.h"
-#include "FileIntakeController.h"
-#include "HDMITouchBack.h"
 #include "HostileHttpDevice.h"
-#include "HttpClient.h"
-#include "PingServer.h"
 #include "ReliabilitySupport.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
-#include "UploadProgressView.h"
 #include "UploadTestSupport.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "control/HttpClient.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/ToggleSwitch.h"
+#include "upload/FileIntakeController.h"
+#include "upload/UploadProgressView.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -155,13 +155,12 @@ void TestResponsiveness::whileFifteenPingsHang()
     auto restoreAlerts = qScopeGuard([this] { AlertPresenter::install(&m_alerts); });
     AppServices services = doubles.services();
     services.makeTouchbackRequester = [] {
-        return std::make_unique<HDMITouchBack>(loopbackEnvironment());
+        return std::make_unique<HttpTouchbackRequester>(loopbackEnvironment());
     };
     Storyboard storyboard(services);
-    std::unique_ptr<DashboardViewController> dashboard(
-        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(dashboard);
-    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("wirelessTouchSwitch"));
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);
     dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
                                           QStringLiteral("Hanging Panel"));

@@ -7,17 +7,17 @@
 // Each hostile datagram goes out twice: to the touch port, and to a probe port where a plain
 // socket listens. The probe must receive it, so a row proves that the kernel delivered such a
 // datagram to this computer's sockets and the app itself refused it.
-#include "DashboardViewController.h"
-#include "DesktopMonitors.h"
-#include "Diagnostics.h"
 #include "Doubles.h"
-#include "MouseSimulate.h"
-#include "Storyboard.h"
-#include "SystemTouchRoutes.h"
-#include "ToggleSwitch.h"
-#include "TouchPath.h"
 #include "XRawEventListener.h"
-#include "XTestMouseEventSink.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "base/Diagnostics.h"
+#include "toolkit/ToggleSwitch.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/TouchPath.h"
+#include "touchback/XTestMouseEventSink.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -296,7 +296,7 @@ private:
     std::shared_ptr<TouchScreenChoice> m_touchScreens;
     std::unique_ptr<AppDoubles> m_doubles;
     std::unique_ptr<Storyboard> m_storyboard;
-    std::unique_ptr<DashboardViewController> m_dashboard;
+    std::unique_ptr<Dashboard> m_dashboard;
     int m_taps = 0;
     int m_tried = 0;
     int m_passed = 0;
@@ -347,7 +347,7 @@ void TestTouchSecurity::init()
             std::make_shared<SystemTouchRoutes>());
     };
     m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard.reset(m_storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard));
+    m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(m_dashboard);
     char drain[64];
     while (::recv(m_probe4.fd, drain, sizeof drain, 0) >= 0 ||
@@ -390,11 +390,11 @@ void TestTouchSecurity::run(const QString& step)
     else if (step == "pickHostile"_L1)
         m_dashboard->didPickCastingDeviceWithIP(kHostile, u"0A4E0042"_s, u"Lobby"_s);
     else if (step == "switch"_L1)
-        m_dashboard->findChild<ToggleSwitch*>(u"wirelessTouchSwitch"_s)->click();
+        m_dashboard->findChild<ToggleSwitch*>(u"hdmiTouchSwitch"_s)->click();
     else if (step == "cast"_L1)
         m_dashboard->findChild<QAbstractButton*>(u"castButton"_s)->click();
     else if (step == "disconnect"_L1)
-        m_dashboard->deviceDisconnecetd();
+        m_dashboard->deviceDisconnected();
     else if (step == "cleanup"_L1)
         m_dashboard->cleanUIAfterCastingOff();
     else

@@ -2,9 +2,9 @@
 // compositor (headless mutter, two monitors), seen by a Wayland window of this test on the
 // second monitor. The desktop's consent dialog is answered through AT-SPI by the harness's
 // portal-consent tool.
-#include "Diagnostics.h"
-#include "MouseSimulate.h"
-#include "PortalMouseEventSink.h"
+#include "base/Diagnostics.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/PortalMouseEventSink.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The touch receiver on real UDP sockets (loopback): binding the touch port, which datagrams it
 // admits, parsing, and the one synthesizer that outlives every socket.
-#include "Diagnostics.h"
-#include "SystemTouchRoutes.h"
-#include "UdpTouchReceiver.h"
+#include "base/Diagnostics.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/UdpTouchReceiver.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

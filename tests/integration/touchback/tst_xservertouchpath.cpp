@@ -1,11 +1,11 @@
 // Datagrams from the paired device, through the receiver, MouseSimulate and the XTEST backend,
 // to a real X server (Xvfb), seen there by a second X client.
-#include "DesktopMonitors.h"
-#include "Diagnostics.h"
-#include "SystemTouchRoutes.h"
-#include "TouchPath.h"
 #include "XRawEventListener.h"
-#include "XTestMouseEventSink.h"
+#include "base/Diagnostics.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/SystemTouchRoutes.h"
+#include "touchback/TouchPath.h"
+#include "touchback/XTestMouseEventSink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,9 +1,9 @@
-#include "AlertPresenter.h"
-#include "FileIntakeController.h"
 #include "RecordingHttpServer.h"
-#include "UploadDataToHost.h"
-#include "UploadProgressView.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/FileIntakeController.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadProgressView.h"
 
 #include <QApplication>
 #include <QDropEvent>

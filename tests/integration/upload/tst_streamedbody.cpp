@@ -1,6 +1,6 @@
-#include "CurlHttpClient.h"
-#include "MultipartBodyDevice.h"
 #include "RecordingHttpServer.h"
+#include "control/CurlHttpClient.h"
+#include "upload/MultipartBodyDevice.h"
 
 #include <QBuffer>
 #include <QMutex>

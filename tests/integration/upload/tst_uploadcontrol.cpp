@@ -1,13 +1,13 @@
-#include "AlertPresenter.h"
-#include "DashboardViewController.h"
 #include "Doubles.h"
-#include "FileIntakeController.h"
-#include "FreedesktopNotifier.h"
 #include "HostileHttpDevice.h"
-#include "MainWindow.h"
-#include "Storyboard.h"
-#include "UploadProgressView.h"
 #include "UploadTestSupport.h"
+#include "app/Dashboard.h"
+#include "app/MainWindow.h"
+#include "app/Storyboard.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/FreedesktopNotifier.h"
+#include "upload/FileIntakeController.h"
+#include "upload/UploadProgressView.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -115,7 +115,7 @@ private:
         FileIntakeController* intake = nullptr;
         std::unique_ptr<Storyboard> storyboard;
         MainWindow window;
-        DashboardViewController* dashboard = nullptr;
+        Dashboard* dashboard = nullptr;
     };
     std::unique_ptr<Window> openWindow();
 
@@ -153,8 +153,8 @@ std::unique_ptr<TestUploadControl::Window> TestUploadControl::openWindow()
         return intake;
     };
     w->storyboard = std::make_unique<Storyboard>(services);
-    w->dashboard = w->storyboard->instantiate<DashboardViewController>(Storyboard::kDashboard);
-    w->window.setContentViewController(w->dashboard);
+    w->dashboard = w->storyboard->instantiate<Dashboard>(Storyboard::kDashboard);
+    w->window.setContent(w->dashboard);
     w->window.resize(800, 600);
     w->window.show();
     w->dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),

@@ -1,7 +1,7 @@
-#include "AlertPresenter.h"
 #include "RecordingHttpServer.h"
-#include "UploadDataToHost.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/UploadDataToHost.h"
 
 #include <QTemporaryDir>
 #include <QTest>

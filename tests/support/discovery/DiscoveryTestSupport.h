@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DevicesListViewControllerDelegate.h"
-#include "ServiceBrowser.h"
+#include "discovery/DeviceListPanelDelegate.h"
+#include "discovery/ServiceBrowser.h"
 
 #include <QList>
 #include <QMutex>
@@ -121,7 +121,7 @@ public:
 };
 
 // Records the device list's reports to the dashboard.
-class RecordingListDelegate : public DevicesListViewControllerDelegate {
+class RecordingListDelegate : public DeviceListPanelDelegate {
 public:
     QList<QStringList> picks; // address, identifier, name
     int disconnects = 0;
@@ -131,5 +131,5 @@ public:
     {
         picks.append({ip, hex, name});
     }
-    void deviceDisconnecetd() override { ++disconnects; }
+    void deviceDisconnected() override { ++disconnects; }
 };

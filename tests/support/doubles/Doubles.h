@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AlertPresenter.h"
-#include "AppServices.h"
 #include "EventLog.h"
+#include "app/AppServices.h"
+#include "toolkit/AlertPresenter.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -11,8 +11,7 @@
 class RecordingTouchbackRequester final : public TouchbackRequester {
 public:
     explicit RecordingTouchbackRequester(EventLog& log) : m_log(log) {}
-    void enableHDMITouchbackWithEnable(bool enable, bool fromHDMI,
-                                       const std::optional<QString>& ip) override
+    void requestTouchback(bool enable, bool fromHDMI, const std::optional<QString>& ip) override
     {
         m_log.record(QStringLiteral("enable(%1,%2,%3)")
                          .arg(enable ? "true" : "false", fromHDMI ? "true" : "false",
@@ -94,7 +93,7 @@ public:
     {
         m_log.record(QStringLiteral("uploadFileURL:") + url.toString());
     }
-    void draggingInprogress() override { m_log.record(QStringLiteral("draggingInprogress")); }
+    void draggingInProgress() override { m_log.record(QStringLiteral("draggingInProgress")); }
     void draggingBegin() override { m_log.record(QStringLiteral("draggingBegin")); }
     void draggingFinished() override { m_log.record(QStringLiteral("draggingFinished")); }
     bool windowShouldClose() override

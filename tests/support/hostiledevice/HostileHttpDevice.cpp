@@ -1,6 +1,6 @@
 #include "HostileHttpDevice.h"
 
-#include "MainThread.h"
+#include "base/MainThread.h"
 
 #include <QMutexLocker>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Diagnostics.h"
-#include "DragDropView.h"
-#include "FileIntake.h"
+#include "base/Diagnostics.h"
+#include "upload/DragDropView.h"
+#include "upload/FileIntake.h"
 
 #include <QLabel>
 #include <QMutex>

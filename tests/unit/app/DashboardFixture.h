@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DashboardViewController.h"
 #include "Doubles.h"
-#include "DragDropView.h"
-#include "LayerView.h"
-#include "Storyboard.h"
-#include "ToggleSwitch.h"
+#include "app/Dashboard.h"
+#include "app/Storyboard.h"
+#include "toolkit/LayerView.h"
+#include "toolkit/ToggleSwitch.h"
+#include "upload/DragDropView.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -21,8 +21,7 @@
 struct DashboardFixture {
     AppDoubles doubles;
     Storyboard storyboard{doubles.services()};
-    std::unique_ptr<DashboardViewController> dashboard{
-        storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard)};
+    std::unique_ptr<Dashboard> dashboard{storyboard.instantiate<Dashboard>(Storyboard::kDashboard)};
 
     template <typename T = QWidget> T* outlet(const char* name) const
     {
@@ -44,9 +43,9 @@ struct DashboardFixture {
         else if (op == QLatin1String("cast"))
             outlet<QAbstractButton>("castButton")->click();
         else if (op == QLatin1String("switch"))
-            outlet<ToggleSwitch>("wirelessTouchSwitch")->click();
+            outlet<ToggleSwitch>("hdmiTouchSwitch")->click();
         else if (op == QLatin1String("disconnect"))
-            dashboard->deviceDisconnecetd();
+            dashboard->deviceDisconnected();
         else if (op == QLatin1String("cleanup"))
             dashboard->cleanUIAfterCastingOff();
         else

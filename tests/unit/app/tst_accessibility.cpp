@@ -1,7 +1,7 @@
 #include "DashboardFixture.h"
-#include "ImageView.h"
-#include "PelloraSettingsViewController.h"
-#include "SplashScreenViewController.h"
+#include "app/SettingsPanel.h"
+#include "app/SplashScreen.h"
+#include "toolkit/ImageView.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -26,9 +26,9 @@ private slots:
         DashboardFixture f;
         std::unique_ptr<QWidget> view;
         if (screen == QLatin1String("splash"))
-            view = std::make_unique<SplashScreenViewController>(f.storyboard, 1h);
+            view = std::make_unique<SplashScreen>(f.storyboard, 1h);
         else if (screen == QLatin1String("settings"))
-            view = std::make_unique<PelloraSettingsViewController>();
+            view = std::make_unique<SettingsPanel>();
         QWidget* root = view ? view.get() : f.dashboard.get();
 
         int controls = 0;

@@ -92,7 +92,7 @@ void TestDashboard::stateAfterTransitions()
     QTEST(f.outlet<QLabel>("deviceStatusLabel")->text(), "status");
     QTEST(f.outlet<LayerView>("castButtonView")->contents(), "picture");
     QTEST(f.doubles.heartbeat->isRunning(), "heartbeat");
-    QTEST(f.outlet<ToggleSwitch>("wirelessTouchSwitch")->isChecked(), "switchOn");
+    QTEST(f.outlet<ToggleSwitch>("hdmiTouchSwitch")->isChecked(), "switchOn");
     QTEST(f.doubles.receiver->open, "receiverOpen");
 
     QFETCH(QString, picture);
@@ -263,7 +263,7 @@ void TestDashboard::setupViewGivesTheLookWhateverTheLayoutSays()
          {"hdmiToggleView", "fileUploadView", "castButtonView", "hdmiMessageView"})
         QVERIFY2(!f.shown(panel), panel);
     QVERIFY(f.shown("emptyStateImageView"));
-    QVERIFY(!f.outlet<ToggleSwitch>("wirelessTouchSwitch")->isChecked());
+    QVERIFY(!f.outlet<ToggleSwitch>("hdmiTouchSwitch")->isChecked());
     QVERIFY(!f.dashboard->isFileUploadEnabled());
     QVERIFY(!f.dashboard->selectedDeviceIPAddress());
 
@@ -284,11 +284,11 @@ void TestDashboard::dropAreaReportsToTheUploadSideFromTheStart()
     QCOMPARE(dropArea->delegate(), static_cast<DragDropViewDelegate*>(f.dashboard.get()));
 
     dropArea->delegate()->draggingBegin();
-    dropArea->delegate()->draggingInprogress();
+    dropArea->delegate()->draggingInProgress();
     dropArea->delegate()->uploadFileURL(QUrl(u"file:///tmp/photo.png"_s));
     dropArea->delegate()->draggingFinished();
     f.outlet<QAbstractButton>("fileUploadButton")->click();
-    QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInprogress",
+    QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInProgress",
                                                 "uploadFileURL:file:///tmp/photo.png",
                                                 "draggingFinished", "uploadFileAction"}));
 }

@@ -1,16 +1,16 @@
 // The app's look as rendered: under a dark system palette every screen keeps readable text, and
 // every control shows a clear focus mark outside itself.
-#include "AlertPresenter.h"
-#include "AppDelegate.h"
-#include "CellTableView.h"
 #include "DarkSystemPalette.h"
 #include "DashboardFixture.h"
-#include "DevicesListViewController.h"
-#include "FocusRing.h"
-#include "ImageView.h"
-#include "PelloraSettingsViewController.h"
-#include "Popover.h"
-#include "SplashScreenViewController.h"
+#include "app/AppDelegate.h"
+#include "app/SettingsPanel.h"
+#include "app/SplashScreen.h"
+#include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceTable.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/ImageView.h"
+#include "toolkit/Popover.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,7 +113,7 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
 {
     QFETCH(QString, screen);
     DashboardFixture f;
-    DashboardViewController* dashboard = f.dashboard.get();
+    Dashboard* dashboard = f.dashboard.get();
     dashboard->show();
     QVERIFY(QTest::qWaitForWindowExposed(dashboard));
     auto run = [&](const QString& op) {
@@ -123,7 +123,7 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
     std::unique_ptr<QWidget> own;
     QWidget* root = dashboard;
     if (screen == u"splash") {
-        own = std::make_unique<SplashScreenViewController>(f.storyboard, 1h);
+        own = std::make_unique<SplashScreen>(f.storyboard, 1h);
         own->show();
         root = own.get();
     } else if (screen == u"paired") {
@@ -136,7 +136,7 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
         run(u"switch"_s);
     } else if (screen == u"device list") {
         dashboard->showDevicesList();
-        DevicesListViewController* list = dashboard->devicesListController();
+        DeviceListPanel* list = dashboard->deviceListPanel();
         // A row and the disconnect button: the shown states of the panel.
         list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
         list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
@@ -148,7 +148,7 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
         root = Popover::of(list);
     } else if (screen == u"settings") {
         dashboard->settingsIconClicked();
-        root = Popover::of(dashboard->settingsController());
+        root = Popover::of(dashboard->settingsPanel());
     } else if (screen.startsWith(u"alert")) {
         const Alert alert =
             screen.endsWith(u"warning")
@@ -184,7 +184,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself_data()
     QTest::newRow("Connect a display") << u"unpaired"_s << u"connectButton"_s;
     QTest::newRow("cast button") << u"dashboard"_s << u"castButton"_s;
     QTest::newRow("choose a file") << u"dashboard"_s << u"fileUploadButton"_s;
-    QTest::newRow("touch switch") << u"dashboard"_s << u"wirelessTouchSwitch"_s;
+    QTest::newRow("touch switch") << u"dashboard"_s << u"hdmiTouchSwitch"_s;
     QTest::newRow("device rows") << u"device list"_s << u"devicesTableView"_s;
     QTest::newRow("Disconnect") << u"device list"_s << u"disconnectButton"_s;
     QTest::newRow("frame rate") << u"settings"_s << u"fpsButton"_s;
@@ -195,7 +195,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
     QFETCH(QString, screen);
     QFETCH(QString, control);
     DashboardFixture f;
-    DashboardViewController* dashboard = f.dashboard.get();
+    Dashboard* dashboard = f.dashboard.get();
     dashboard->show();
     dashboard->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dashboard));
@@ -204,7 +204,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
         f.run(u"pick"_s);
     } else if (screen == u"device list") {
         dashboard->showDevicesList();
-        DevicesListViewController* list = dashboard->devicesListController();
+        DeviceListPanel* list = dashboard->deviceListPanel();
         list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
         list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
         QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
@@ -215,7 +215,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
         root = Popover::of(list);
     } else if (screen == u"settings") {
         dashboard->settingsIconClicked();
-        root = Popover::of(dashboard->settingsController());
+        root = Popover::of(dashboard->settingsPanel());
     }
     QVERIFY(QTest::qWaitForWindowExposed(root));
     auto* target = root->findChild<QWidget*>(control);
@@ -256,7 +256,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
     // Nothing is drawn over the control's face (no box over its text); a list marks its
     // current row instead, in the same colour.
     const QRect face = inside.adjusted(reach, reach, -reach, -reach);
-    if (qobject_cast<CellTableView*>(target))
+    if (qobject_cast<DeviceTable*>(target))
         QVERIFY(ringPixels(face) > 0);
     else
         QCOMPARE(after.copy(face), before.copy(face));

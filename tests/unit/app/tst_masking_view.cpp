@@ -1,4 +1,4 @@
-#include "MaskingView.h"
+#include "app/MaskingView.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
-#include "AppDelegate.h"
 #include "DashboardFixture.h"
-#include "MainWindow.h"
-#include "PelloraSettingsViewController.h"
-#include "Popover.h"
-#include "SplashScreenViewController.h"
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/SettingsPanel.h"
+#include "app/SplashScreen.h"
+#include "toolkit/Popover.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,23 +49,22 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
 
     QElapsedTimer sinceLoad;
     sinceLoad.start();
-    auto* splash = new SplashScreenViewController(storyboard, std::chrono::milliseconds(delayMs));
-    window.setContentViewController(splash);
-    QPointer<SplashScreenViewController> splashAlive(splash);
+    auto* splash = new SplashScreen(storyboard, std::chrono::milliseconds(delayMs));
+    window.setContent(splash);
+    QPointer<SplashScreen> splashAlive(splash);
     qint64 handedOverAfter = -1;
-    connect(splash, &SplashScreenViewController::handedOver, this,
+    connect(splash, &SplashScreen::handedOver, this,
             [&] { handedOverAfter = sinceLoad.elapsed(); });
 
     QCoreApplication::processEvents();
     // Nothing is handed over at once. A loaded machine (ASan in CI) can spend the whole delay in
     // that first round of events; the time of the hand-over is checked below either way.
     if (sinceLoad.elapsed() < delayMs) {
-        QCOMPARE(window.contentViewController(), splash);
+        QCOMPARE(window.content(), splash);
         QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Dashboard*>(window.content()), 5000);
     QVERIFY2(handedOverAfter >= delayMs, qPrintable(QString::number(handedOverAfter)));
     QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
     QTRY_VERIFY(!splashAlive); // replaced and released
@@ -78,15 +77,13 @@ void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
     MainWindow window;
     QElapsedTimer sinceLoad;
     sinceLoad.start();
-    window.setContentViewController(storyboard.instantiateInitialController());
+    window.setContent(storyboard.instantiateInitialController());
     window.show();
-    QVERIFY(qobject_cast<SplashScreenViewController*>(window.contentViewController()));
+    QVERIFY(qobject_cast<SplashScreen*>(window.content()));
     qint64 handedOverAfter = -1;
-    connect(qobject_cast<SplashScreenViewController*>(window.contentViewController()),
-            &SplashScreenViewController::handedOver, this,
+    connect(qobject_cast<SplashScreen*>(window.content()), &SplashScreen::handedOver, this,
             [&] { handedOverAfter = sinceLoad.elapsed(); });
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardViewController*>(window.contentViewController()),
-                             6000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Dashboard*>(window.content()), 6000);
     QVERIFY(handedOverAfter >= 2000);
 }
 
@@ -115,8 +112,8 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
     auto* anchorButton = f.outlet<QAbstractButton>(qPrintable(anchor));
     auto controller = [&]() -> QWidget* {
         if (identifier == Storyboard::kSettings)
-            return f.dashboard->settingsController();
-        return f.dashboard->devicesListController();
+            return f.dashboard->settingsPanel();
+        return f.dashboard->deviceListPanel();
     };
     QVERIFY(!controller());
 
@@ -148,8 +145,8 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
     }
     QCOMPARE(f.storyboard.instantiationCount(identifier), 1);
     if (identifier == Storyboard::kDevicesList)
-        QCOMPARE(f.dashboard->devicesListController()->delegate(),
-                 static_cast<DevicesListViewControllerDelegate*>(f.dashboard.get()));
+        QCOMPARE(f.dashboard->deviceListPanel()->delegate(),
+                 static_cast<DeviceListPanelDelegate*>(f.dashboard.get()));
 }
 
 void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()
@@ -158,7 +155,7 @@ void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()
     f.dashboard->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
     f.dashboard->settingsIconClicked();
-    Popover* popover = Popover::of(f.dashboard->settingsController());
+    Popover* popover = Popover::of(f.dashboard->settingsPanel());
     QVERIFY(QTest::qWaitForWindowExposed(popover));
 
     // A press in the dashboard, outside the popover, in the popover's own coordinates.
@@ -167,7 +164,7 @@ void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()
     QVERIFY(!popover->rect().contains(elsewhere));
     QTest::mouseClick(popover->windowHandle(), Qt::LeftButton, {}, elsewhere);
     QTRY_VERIFY(!popover->isVisible());
-    QVERIFY(f.dashboard->settingsController()); // kept for the next opening
+    QVERIFY(f.dashboard->settingsPanel()); // kept for the next opening
 }
 
 void TestScreenFlow::pressingTheIconOfAnOpenPopoverClosesIt()
@@ -177,7 +174,7 @@ void TestScreenFlow::pressingTheIconOfAnOpenPopoverClosesIt()
     QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
     auto* icon = f.outlet<QAbstractButton>("settingsIcon");
     QTest::mouseClick(icon, Qt::LeftButton);
-    Popover* popover = Popover::of(f.dashboard->settingsController());
+    Popover* popover = Popover::of(f.dashboard->settingsPanel());
     QVERIFY(QTest::qWaitForWindowExposed(popover));
 
     // The press lands on the popup (it has the mouse), outside it, over the icon.
@@ -194,7 +191,7 @@ void TestScreenFlow::settingsItemsAreReplacedAndTheChoiceSurvivesReopening()
     f.dashboard->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.dashboard.get()));
     f.dashboard->settingsIconClicked();
-    PelloraSettingsViewController* settings = f.dashboard->settingsController();
+    SettingsPanel* settings = f.dashboard->settingsPanel();
 
     auto items = [](QComboBox* box) {
         QStringList list;
@@ -219,7 +216,7 @@ void TestScreenFlow::settingsItemsAreReplacedAndTheChoiceSurvivesReopening()
     Popover::of(settings)->close();
     f.dashboard->settingsIconClicked();
 
-    QCOMPARE(f.dashboard->settingsController(), settings);
+    QCOMPARE(f.dashboard->settingsPanel(), settings);
     QCOMPARE(items(settings->fpsButton()), fps);
     QCOMPARE(settings->fpsButton()->currentText(), u"30"_s);
     QCOMPARE(settings->sessionPresentButton()->currentText(), u"720P"_s);
@@ -250,8 +247,8 @@ void TestScreenFlow::closingTheWindowQuits()
     AppDoubles doubles;
     Storyboard storyboard(doubles.services());
     MainWindow window;
-    auto* dashboard = storyboard.instantiate<DashboardViewController>(Storyboard::kDashboard);
-    window.setContentViewController(dashboard);
+    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    window.setContent(dashboard);
     int asked = 0;
     window.setQuitGuard([&] {
         ++asked;
@@ -268,7 +265,7 @@ void TestScreenFlow::closingTheWindowQuits()
             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         } else {
             dashboard->settingsIconClicked();
-            Popover* popover = Popover::of(dashboard->settingsController());
+            Popover* popover = Popover::of(dashboard->settingsPanel());
             QTest::keyClick(popover, Qt::Key_Q, Qt::ControlModifier);
         }
     });

@@ -1,8 +1,8 @@
-#include "HDMITouchBack.h"
-#include "PingServer.h"
 #include "PrintedLines.h"
 #include "RecordingHttpClient.h"
-#include "TriggerCastingApp.h"
+#include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
+#include "control/TriggerCastingApp.h"
 
 #include <QTest>
 #include <QThread>
@@ -45,7 +45,7 @@ class TestControlClients : public QObject {
 private slots:
     void touchbackFreshProperties()
     {
-        HDMITouchBack touchback;
+        HttpTouchbackRequester touchback;
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(QString()));
         QVERIFY(touchback.obtainedDeviceIP().has_value());
         QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("true")));
@@ -57,12 +57,12 @@ private slots:
     {
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
-        HDMITouchBack touchback(environment(local, client));
-        touchback.enableHDMITouchbackWithEnable(true, false, kDevice);
+        HttpTouchbackRequester touchback(environment(local, client));
+        touchback.requestTouchback(true, false, kDevice);
         QCOMPARE(client.sentCount(), 1);
 
         local.address.clear();
-        touchback.enableHDMITouchbackWithEnable(false, true, QStringLiteral("10.0.0.9"));
+        touchback.requestTouchback(false, true, QStringLiteral("10.0.0.9"));
         QCOMPARE(client.sentCount(), 1);
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(QStringLiteral("10.0.0.9")));
         QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("true")));
@@ -74,8 +74,8 @@ private slots:
     {
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
-        HDMITouchBack touchback(environment(local, client));
-        touchback.enableHDMITouchbackWithEnable(false, false, std::nullopt);
+        HttpTouchbackRequester touchback(environment(local, client));
+        touchback.requestTouchback(false, false, std::nullopt);
         QCOMPARE(client.sentCount(), 0);
         QVERIFY(!touchback.obtainedDeviceIP().has_value());
         QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("false")));
@@ -88,8 +88,7 @@ private slots:
     {
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
-        HDMITouchBack(environment(local, client))
-            .enableHDMITouchbackWithEnable(true, true, kDevice);
+        HttpTouchbackRequester(environment(local, client)).requestTouchback(true, true, kDevice);
         QCOMPARE(local.askedFor, std::optional<QString>(kDevice));
     }
 
@@ -100,8 +99,8 @@ private slots:
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
         const QString bad = QStringLiteral("192.168.1 .50");
-        HDMITouchBack touchback(environment(local, client));
-        touchback.enableHDMITouchbackWithEnable(true, true, bad);
+        HttpTouchbackRequester touchback(environment(local, client));
+        touchback.requestTouchback(true, true, bad);
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(bad));
         bool called = false;
         PingServer(environment(local, client))
@@ -180,8 +179,7 @@ private slots:
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
         QList<QPair<bool, QString>> pinged;
-        HDMITouchBack(environment(local, client))
-            .enableHDMITouchbackWithEnable(true, true, kDevice);
+        HttpTouchbackRequester(environment(local, client)).requestTouchback(true, true, kDevice);
         PingServer(environment(local, client))
             .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& message) {
                 pinged.append({ok, message});

@@ -1,4 +1,4 @@
-#include "LocalAddress.h"
+#include "control/LocalAddress.h"
 
 #include <QTest>
 #include <arpa/inet.h>

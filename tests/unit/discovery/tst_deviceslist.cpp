@@ -1,7 +1,7 @@
-#include "AddByAddressView.h"
-#include "DeviceTableCellView.h"
-#include "DevicesListViewController.h"
 #include "DiscoveryTestSupport.h"
+#include "discovery/AddByAddressView.h"
+#include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceRow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +48,7 @@ private:
     void announceTwo();
 
     ScriptedServiceBrowser* m_browser = nullptr;
-    std::unique_ptr<DevicesListViewController> m_controller;
+    std::unique_ptr<DeviceListPanel> m_controller;
     RecordingListDelegate m_delegate;
     std::unique_ptr<DiscoveryLog> m_log;
 };
@@ -61,7 +61,7 @@ void DevicesListTest::init()
     m_log = std::make_unique<DiscoveryLog>();
     auto browser = std::make_unique<ScriptedServiceBrowser>();
     m_browser = browser.get();
-    m_controller = std::make_unique<DevicesListViewController>(std::move(browser));
+    m_controller = std::make_unique<DeviceListPanel>(std::move(browser));
     // This computer's own address, whatever the machine running the test has.
     m_controller->setOwnAddresses([] { return QList<quint32>{0x0A4D0001}; });
     m_delegate = {};
@@ -91,7 +91,7 @@ void DevicesListTest::clickAt(QWidget* widget, QPoint point)
 
 void DevicesListTest::clickRow(int row)
 {
-    CellTableView* table = m_controller->devicesTableView();
+    DeviceTable* table = m_controller->devicesTableView();
     const QRect rect = table->visualRect(table->model()->index(row, 0));
     QVERIFY(rect.isValid());
     clickAt(table->viewport(), rect.center());
@@ -99,7 +99,7 @@ void DevicesListTest::clickRow(int row)
 
 void DevicesListTest::clickBesideRows()
 {
-    CellTableView* table = m_controller->devicesTableView();
+    DeviceTable* table = m_controller->devicesTableView();
     const int belowRows = table->rowCount() * table->uniformRowHeight() + 10;
     QVERIFY(belowRows < table->viewport()->height());
     clickAt(table->viewport(), QPoint(table->viewport()->width() / 2, belowRows));
@@ -107,7 +107,7 @@ void DevicesListTest::clickBesideRows()
 
 QString DevicesListTest::imageAt(int row) const
 {
-    DeviceTableCellView* cell = m_controller->cellAtRow(row);
+    DeviceRow* cell = m_controller->cellAtRow(row);
     return cell ? cell->connectionImage() : QStringLiteral("<no cell>");
 }
 
@@ -356,10 +356,10 @@ void DevicesListTest::discoveryLists()
     QCOMPARE(serviceNames, services);
 
     // The table shows exactly the lists.
-    CellTableView* table = m_controller->devicesTableView();
+    DeviceTable* table = m_controller->devicesTableView();
     QCOMPARE(table->rowCount(), int(count));
     for (int row = 0; row < int(count); ++row) {
-        DeviceTableCellView* cell = m_controller->cellAtRow(row);
+        DeviceRow* cell = m_controller->cellAtRow(row);
         QVERIFY(cell);
         QCOMPARE(cell->deviceNameLabel()->text(), m_controller->pelloraDeviceNames()[row]);
         QCOMPARE(cell->deviceIPLabel()->text(), m_controller->pelloraDeviceHex()[row]);
@@ -655,7 +655,7 @@ void DevicesListTest::addByAddressThroughTheField()
 void DevicesListTest::secondLabelShowsIdentifier()
 {
     m_browser->announce(kRoom12);
-    DeviceTableCellView* cell = m_controller->cellAtRow(0);
+    DeviceRow* cell = m_controller->cellAtRow(0);
     QVERIFY(cell);
     QCOMPARE(cell->deviceNameLabel()->text(), QStringLiteral("Room 12"));
     QCOMPARE(cell->deviceIPLabel()->text(), QStringLiteral("C0A8010A"));
@@ -675,7 +675,7 @@ void DevicesListTest::deviceTextIsPlain()
     m_browser->announce("Quillet|" + name + "|0A000001");
     m_browser->announce("Quillet|Hall|" + QStringLiteral("0A000002<b>x</b>"));
     for (int row = 0; row < 2; ++row) {
-        DeviceTableCellView* cell = m_controller->cellAtRow(row);
+        DeviceRow* cell = m_controller->cellAtRow(row);
         QVERIFY(cell);
         for (QLabel* label : {cell->deviceNameLabel(), cell->deviceIPLabel()})
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -689,7 +689,7 @@ void DevicesListTest::rowsAreSixtyHighAndNeverHighlighted()
 {
     announceTwo();
     show();
-    CellTableView* table = m_controller->devicesTableView();
+    DeviceTable* table = m_controller->devicesTableView();
     QCOMPARE(table->rowHeight(0), 60);
     QCOMPARE(table->rowHeight(1), 60);
     QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);

@@ -1,5 +1,5 @@
-#include "HeartbeatMonitor.h"
 #include "RecordingHttpClient.h"
+#include "app/HeartbeatMonitor.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "AlertPresenter.h"
+#include "toolkit/AlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

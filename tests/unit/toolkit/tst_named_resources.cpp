@@ -1,5 +1,5 @@
-#include "NamedFonts.h"
-#include "NamedImages.h"
+#include "toolkit/NamedFonts.h"
+#include "toolkit/NamedImages.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "ToggleSwitch.h"
+#include "toolkit/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QMouseEvent>

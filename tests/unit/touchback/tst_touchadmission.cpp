@@ -1,7 +1,7 @@
 // Which touch datagrams may act, decided from the socket's metadata alone (a fixed network of
 // two interfaces stands in for the kernel), and the reading of that metadata from recvmsg's
 // control buffer.
-#include "TouchAdmission.h"
+#include "touchback/TouchAdmission.h"
 
 #include <QTest>
 #include <arpa/inet.h>

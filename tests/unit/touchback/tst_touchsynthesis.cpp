@@ -1,11 +1,11 @@
 // Datagram parsing and MouseSimulate, driven by whole event streams with a recording sink, an
 // injected clock and an injected sleep; plus the X backend's point-to-pixel conversion.
-#include "DesktopMonitors.h"
-#include "Diagnostics.h"
-#include "MouseSimulate.h"
-#include "PointerPosting.h"
-#include "TouchDatagram.h"
-#include "XTestMouseEventSink.h"
+#include "base/Diagnostics.h"
+#include "touchback/DesktopMonitors.h"
+#include "touchback/MouseSimulate.h"
+#include "touchback/PointerPosting.h"
+#include "touchback/TouchDatagram.h"
+#include "touchback/XTestMouseEventSink.h"
 
 #include <QTest>
 #include <cmath>
@@ -286,10 +286,28 @@ private slots:
     void coordinatesReadAsTheCLocaleReadsThem_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* text :
-             {"0", "7", "32767", "-1", "-0", "007", "00", "+5", "1.5", "1e3", " 5", "5 ", "", "-",
-              "--1", "12a", "1,000", "123456789012345", "-123456789012345", "1234567890123456",
-              "99999999999999999999", "0x10"})
+        for (const char* text : {"0",
+                                 "7",
+                                 "32767",
+                                 "-1",
+                                 "-0",
+                                 "007",
+                                 "00",
+                                 "+5",
+                                 "1.5",
+                                 "1e3",
+                                 " 5",
+                                 "5 ",
+                                 "",
+                                 "-",
+                                 "--1",
+                                 "12a",
+                                 "1,000",
+                                 "123456789012345",
+                                 "-123456789012345",
+                                 "1234567890123456",
+                                 "99999999999999999999",
+                                 "0x10"})
             QTest::newRow(text[0] ? text : "(empty)") << QString::fromLatin1(text);
         QTest::newRow("Arabic-Indic digits") << QStringLiteral(u"\u0661\u0662");
         QTest::newRow("fullwidth digits") << QStringLiteral(u"\uFF11\uFF12");

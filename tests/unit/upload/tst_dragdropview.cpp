@@ -1,6 +1,6 @@
-#include "AlertPresenter.h"
-#include "DragDropView.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/DragDropView.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -13,7 +13,7 @@ class RecordingDelegate : public DragDropViewDelegate {
 public:
     QStringList calls;
     void uploadFileURL(const QUrl& url) override { calls << "upload " + url.toString(); }
-    void draggingInprogress() override { calls << "inprogress"; }
+    void draggingInProgress() override { calls << "inprogress"; }
     void draggingBegin() override { calls << "begin"; }
     void draggingFinished() override { calls << "finished"; }
 };

@@ -1,8 +1,8 @@
-#include "AlertPresenter.h"
-#include "FileIntakeController.h"
-#include "NamedImages.h"
-#include "UploadProgressView.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/NamedImages.h"
+#include "upload/FileIntakeController.h"
+#include "upload/UploadProgressView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

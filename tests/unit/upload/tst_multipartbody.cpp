@@ -1,7 +1,7 @@
-#include "MultipartBody.h"
-#include "MultipartBodyDevice.h"
-#include "UploadDataToHost.h"
-#include "UploadFile.h"
+#include "upload/MultipartBody.h"
+#include "upload/MultipartBodyDevice.h"
+#include "upload/UploadDataToHost.h"
+#include "upload/UploadFile.h"
 
 #include <QDir>
 #include <QRegularExpression>

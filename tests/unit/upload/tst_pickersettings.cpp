@@ -1,6 +1,6 @@
-#include "AlertPresenter.h"
-#include "FileIntakeController.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/FileIntakeController.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "AlertPresenter.h"
-#include "DragDropView.h"
 #include "UploadTestSupport.h"
+#include "toolkit/AlertPresenter.h"
+#include "upload/DragDropView.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -49,7 +49,7 @@ class RecordingDelegate : public DragDropViewDelegate {
 public:
     QList<QUrl> uploads;
     void uploadFileURL(const QUrl& url) override { uploads << url; }
-    void draggingInprogress() override {}
+    void draggingInProgress() override {}
     void draggingBegin() override {}
     void draggingFinished() override {}
 };

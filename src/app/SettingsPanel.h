@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace Ui {
-class PelloraSettingsViewController;
+class SettingsPanel;
 }
 class QComboBox;
 class TouchScreenChoice;
@@ -13,13 +13,13 @@ class TouchScreenChoice;
 // land on. The choices live only in memory for the run: the first two in this controller, which
 // the dashboard keeps, so they survive closing the panel (nothing reads them); the touch screen
 // in the TouchScreenChoice that the touch path follows.
-class PelloraSettingsViewController : public QWidget {
+class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
     // Without touchScreens the touch screen choice is not offered.
-    explicit PelloraSettingsViewController(std::shared_ptr<TouchScreenChoice> touchScreens = {},
-                                           QWidget* parent = nullptr);
-    ~PelloraSettingsViewController() override;
+    explicit SettingsPanel(std::shared_ptr<TouchScreenChoice> touchScreens = {},
+                           QWidget* parent = nullptr);
+    ~SettingsPanel() override;
 
     QComboBox* fpsButton() const;
     QComboBox* sessionPresentButton() const;
@@ -32,6 +32,6 @@ private:
     void viewDidLoad();
     void listTouchScreens();
 
-    std::unique_ptr<Ui::PelloraSettingsViewController> ui;
+    std::unique_ptr<Ui::SettingsPanel> ui;
     std::shared_ptr<TouchScreenChoice> m_touchScreens;
 };

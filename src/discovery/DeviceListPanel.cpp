@@ -1,11 +1,11 @@
-#include "DevicesListViewController.h"
+#include "discovery/DeviceListPanel.h"
 
-#include "AddByAddressView.h"
-#include "DeviceTableCellView.h"
-#include "Diagnostics.h"
-#include "LayerView.h"
-#include "NamedFonts.h"
-#include "ui_DevicesListViewController.h"
+#include "base/Diagnostics.h"
+#include "discovery/AddByAddressView.h"
+#include "discovery/DeviceRow.h"
+#include "toolkit/LayerView.h"
+#include "toolkit/NamedFonts.h"
+#include "ui_DeviceListPanel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -17,71 +17,69 @@ const QString kConnectedChain = QStringLiteral("connectedChain");
 const QString kRadioIcon = QStringLiteral("radioIcon");
 } // namespace
 
-DevicesListViewController::DevicesListViewController(std::unique_ptr<ServiceBrowser> browser,
-                                                     QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::DevicesListViewController>()),
-      m_browser(std::move(browser))
+DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::DeviceListPanel>()), m_browser(std::move(browser))
 {
     m_ui->setupUi(this);
     viewDidLoad();
 }
 
-DevicesListViewController::~DevicesListViewController()
+DeviceListPanel::~DeviceListPanel()
 {
     if (m_browser)
         m_browser->setDelegate(nullptr);
 }
 
-CellTableView* DevicesListViewController::devicesTableView() const
+DeviceTable* DeviceListPanel::devicesTableView() const
 {
     return m_ui->devicesTableView;
 }
-LayerView* DevicesListViewController::listHeaderView() const
+LayerView* DeviceListPanel::listHeaderView() const
 {
     return m_ui->listHeaderView;
 }
-QLabel* DevicesListViewController::headerMainLabel() const
+QLabel* DeviceListPanel::headerMainLabel() const
 {
     return m_ui->headerMainLabel;
 }
-QLabel* DevicesListViewController::headerSubLabel() const
+QLabel* DeviceListPanel::headerSubLabel() const
 {
     return m_ui->headerSubLabel;
 }
-QPushButton* DevicesListViewController::disconnectButton() const
+QPushButton* DeviceListPanel::disconnectButton() const
 {
     return m_ui->disconnectButton;
 }
 
-QString DevicesListViewController::availableSubHeaderText()
+QString DeviceListPanel::availableSubHeaderText()
 {
     return tr("Select a device to pair with");
 }
 
-QString DevicesListViewController::unavailableSubHeaderText()
+QString DeviceListPanel::unavailableSubHeaderText()
 {
     return tr("Network discovery is unavailable: avahi-daemon must be running. Start it with: "
               "sudo systemctl enable --now avahi-daemon");
 }
 
-void DevicesListViewController::viewDidLoad()
+void DeviceListPanel::viewDidLoad()
 {
     setWindowTitle(QStringLiteral("Homepage"));
     m_selectedColumn = -1;
     m_selectedRow = -1;
 
-    CellTableView* table = m_ui->devicesTableView;
+    DeviceTable* table = m_ui->devicesTableView;
     table->setDataSource(this);
-    connect(table, &CellTableView::action, this, &DevicesListViewController::deviceClicked);
+    connect(table, &DeviceTable::action, this, &DeviceListPanel::deviceClicked);
     table->setUniformRowHeight(kRowHeight);
-    // Cells for "deviceCellID" come from the form "DeviceTableCellView" (compiled into the cell
+    // Cells for "deviceCellID" come from the form "DeviceRow" (compiled into the cell
     // class).
-    table->registerCellForm(kCellIdentifier, [] { return new DeviceTableCellView; });
+    table->registerCellForm(kCellIdentifier, [] { return new DeviceRow; });
     table->reloadData();
     // Rows are marked only by their connection image; NoSelection is set by the table itself.
 
     connect(m_ui->disconnectButton, &QPushButton::clicked, this,
-            &DevicesListViewController::disconnectDevice);
+            &DeviceListPanel::disconnectDevice);
     // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
     setFocusProxy(table);
 
@@ -99,7 +97,7 @@ void DevicesListViewController::viewDidLoad()
     startDiscovery();
 }
 
-void DevicesListViewController::setupUI()
+void DeviceListPanel::setupUI()
 {
     m_ui->listHeaderView->setWantsLayer(true);
     m_ui->listHeaderView->setBackgroundColor(Qt::white);
@@ -119,7 +117,7 @@ void DevicesListViewController::setupUI()
     m_ui->headerSubLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 12));
 }
 
-void DevicesListViewController::startDiscovery()
+void DeviceListPanel::startDiscovery()
 {
     if (!m_browser) {
         netServiceBrowserAvailabilityChanged(false);
@@ -129,7 +127,7 @@ void DevicesListViewController::startDiscovery()
     m_browser->searchForServicesOfType(QStringLiteral("_airplay._tcp"), QStringLiteral("local."));
 }
 
-void DevicesListViewController::setDisconnectButtonHeight(int height)
+void DeviceListPanel::setDisconnectButtonHeight(int height)
 {
     m_disconnectButtonHeight = height;
     m_ui->disconnectButton->setFixedHeight(height);
@@ -137,28 +135,25 @@ void DevicesListViewController::setDisconnectButtonHeight(int height)
     m_ui->disconnectButton->setVisible(height > 0);
 }
 
-DeviceTableCellView* DevicesListViewController::cellAtRow(int row) const
+DeviceRow* DeviceListPanel::cellAtRow(int row) const
 {
-    return qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(0, row));
+    return qobject_cast<DeviceRow*>(m_ui->devicesTableView->viewAtColumn(0, row));
 }
 
-void DevicesListViewController::setConnectionImage(int column, int row, const QString& imageName)
+void DeviceListPanel::setConnectionImage(int column, int row, const QString& imageName)
 {
-    if (auto* cell =
-            qobject_cast<DeviceTableCellView*>(m_ui->devicesTableView->viewAtColumn(column, row)))
+    if (auto* cell = qobject_cast<DeviceRow*>(m_ui->devicesTableView->viewAtColumn(column, row)))
         cell->setConnectionImage(imageName);
 }
 
-int DevicesListViewController::numberOfRowsInTableView(CellTableView*)
+int DeviceListPanel::numberOfRowsInTableView(DeviceTable*)
 {
     return int(pelloraDeviceIPs().size());
 }
 
-QWidget* DevicesListViewController::tableViewViewForTableColumnRow(CellTableView* tableView, int,
-                                                                   int row)
+QWidget* DeviceListPanel::tableViewViewForTableColumnRow(DeviceTable* tableView, int, int row)
 {
-    auto* cell =
-        qobject_cast<DeviceTableCellView*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
+    auto* cell = qobject_cast<DeviceRow*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
     if (!cell)
         return nullptr;
     cell->deviceNameLabel()->setText(pelloraDeviceNames().at(row));
@@ -166,9 +161,9 @@ QWidget* DevicesListViewController::tableViewViewForTableColumnRow(CellTableView
     return cell;
 }
 
-void DevicesListViewController::deviceClicked()
+void DeviceListPanel::deviceClicked()
 {
-    const CellTableView* table = m_ui->devicesTableView;
+    const DeviceTable* table = m_ui->devicesTableView;
     const int clicked = table->clickedRow();
     if (m_selectedRow == clicked)
         return;
@@ -190,7 +185,7 @@ void DevicesListViewController::deviceClicked()
     setDisconnectButtonHeight(kDisconnectButtonShown);
 }
 
-void DevicesListViewController::disconnectDevice()
+void DeviceListPanel::disconnectDevice()
 {
     m_selectedPelloraDeviceIP.reset();
     setDisconnectButtonHeight(0);
@@ -198,10 +193,10 @@ void DevicesListViewController::disconnectDevice()
     m_selectedColumn = -1;
     m_selectedRow = -1;
     if (m_delegate)
-        m_delegate->deviceDisconnecetd();
+        m_delegate->deviceDisconnected();
 }
 
-std::optional<QString> DevicesListViewController::addDeviceByAddress(const QString& dottedAddress)
+std::optional<QString> DeviceListPanel::addDeviceByAddress(const QString& dottedAddress)
 {
     const auto problem = m_catalogue.addDeviceByAddress(dottedAddress);
     if (!problem)
@@ -212,25 +207,25 @@ std::optional<QString> DevicesListViewController::addDeviceByAddress(const QStri
 // Rows come and go above and below the picked device: the pick and its mark stay with the
 // device (its address), not with a row number. While it is not listed, no row is marked; if
 // it comes back, its row is marked again.
-void DevicesListViewController::reloadKeepingPick()
+void DeviceListPanel::reloadKeepingPick()
 {
     if (m_selectedPelloraDeviceIP)
         m_selectedRow = pelloraDeviceIPs().indexOf(*m_selectedPelloraDeviceIP);
     // The table's rows are the lists' first rows (a removed row leaves the table at once, with
     // its cell), so only rows added since are read; thousands of rows stay cheap.
-    CellTableView* table = m_ui->devicesTableView;
+    DeviceTable* table = m_ui->devicesTableView;
     const int first = table->rowCount();
     table->reloadRowsFrom(first);
     for (int row = first; row < table->rowCount(); ++row) {
         const QString& mark = row == m_selectedRow ? kConnectedChain : kRadioIcon;
-        if (DeviceTableCellView* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
+        if (DeviceRow* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
             cell->setConnectionImage(mark);
     }
 }
 
 // A burst of reports (a hundred panels, or a flood of names) reloads the table once per batch,
 // not once per report.
-void DevicesListViewController::listsChanged()
+void DeviceListPanel::listsChanged()
 {
     if (m_browser && m_browser->isDeliveringBatch())
         m_reloadPending = true;
@@ -238,7 +233,7 @@ void DevicesListViewController::listsChanged()
         reloadKeepingPick();
 }
 
-void DevicesListViewController::netServiceBrowserDidDeliverBatch()
+void DeviceListPanel::netServiceBrowserDidDeliverBatch()
 {
     if (!m_reloadPending)
         return;
@@ -246,13 +241,13 @@ void DevicesListViewController::netServiceBrowserDidDeliverBatch()
     reloadKeepingPick();
 }
 
-void DevicesListViewController::netServiceBrowserDidFindService(const NetService& service, bool)
+void DeviceListPanel::netServiceBrowserDidFindService(const NetService& service, bool)
 {
     m_services.append(service);
     m_browser->resolveWithTimeout(service, kResolveTimeout);
 }
 
-void DevicesListViewController::netServiceBrowserDidRemoveService(const NetService& service, bool)
+void DeviceListPanel::netServiceBrowserDidRemoveService(const NetService& service, bool)
 {
     m_services.removeAll(service);
     const qsizetype row = m_catalogue.rowAddedBy(service.name);
@@ -263,13 +258,13 @@ void DevicesListViewController::netServiceBrowserDidRemoveService(const NetServi
     }
 }
 
-void DevicesListViewController::netServiceDidResolveAddress(const NetService& service)
+void DeviceListPanel::netServiceDidResolveAddress(const NetService& service)
 {
     if (m_catalogue.serviceDidResolve(service.name))
         listsChanged();
 }
 
-void DevicesListViewController::netServiceBrowserAvailabilityChanged(bool available)
+void DeviceListPanel::netServiceBrowserAvailabilityChanged(bool available)
 {
     m_ui->headerSubLabel->setText(available ? availableSubHeaderText()
                                             : unavailableSubHeaderText());

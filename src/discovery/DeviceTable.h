@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <functional>
 
-class CellTableView;
+class DeviceTable;
 
 // A cell that tells screen readers what its row is: Qt's table interface reads the item under
 // a cell widget, not the widget, so the row's item answers with these.
@@ -15,13 +15,13 @@ public:
     virtual QString accessibleCellDescription() const = 0;
 };
 
-// Supplies a CellTableView's rows.
-class CellTableViewDataSource {
+// Supplies a DeviceTable's rows.
+class DeviceTableDataSource {
 public:
-    virtual ~CellTableViewDataSource() = default;
-    virtual int numberOfRowsInTableView(CellTableView* tableView) = 0;
+    virtual ~DeviceTableDataSource() = default;
+    virtual int numberOfRowsInTableView(DeviceTable* tableView) = 0;
     // The cell for a row, usually from makeViewWithIdentifier.
-    virtual QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column,
+    virtual QWidget* tableViewViewForTableColumnRow(DeviceTable* tableView, int column,
                                                     int row) = 0;
 };
 
@@ -30,14 +30,14 @@ public:
 // left click in it, on a row or beside the rows, sends `action` with the clicked row and column
 // (-1 where there is none), and so do Return, Enter and Space on the current row, which the
 // arrow keys move and a focus mark shows. Selection is never drawn.
-class CellTableView : public QTableWidget {
+class DeviceTable : public QTableWidget {
     Q_OBJECT
 public:
     using CellFactory = std::function<QWidget*()>;
 
-    explicit CellTableView(QWidget* parent = nullptr);
+    explicit DeviceTable(QWidget* parent = nullptr);
 
-    void setDataSource(CellTableViewDataSource* dataSource) { m_dataSource = dataSource; }
+    void setDataSource(DeviceTableDataSource* dataSource) { m_dataSource = dataSource; }
     // Registers the form that cells for `identifier` are made from.
     void registerCellForm(const QString& identifier, CellFactory factory);
     // The cell displayed at the row if it was made for `identifier`, otherwise a new one from the
@@ -67,7 +67,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    CellTableViewDataSource* m_dataSource = nullptr;
+    DeviceTableDataSource* m_dataSource = nullptr;
     QHash<QString, CellFactory> m_forms;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CellTableView.h"
-#include "DeviceCatalogue.h"
-#include "DevicesListViewControllerDelegate.h"
-#include "ServiceBrowser.h"
+#include "discovery/DeviceCatalogue.h"
+#include "discovery/DeviceListPanelDelegate.h"
+#include "discovery/DeviceTable.h"
+#include "discovery/ServiceBrowser.h"
 
 #include <QList>
 #include <QWidget>
@@ -11,33 +11,32 @@
 #include <optional>
 
 class AddByAddressView;
-class DeviceTableCellView;
+class DeviceRow;
 class LayerView;
 class QLabel;
 class QPushButton;
 
 namespace Ui {
-class DevicesListViewController;
+class DeviceListPanel;
 }
 
 // The device list panel. It runs discovery from its first load for the rest of the run (the
 // dashboard makes it once and keeps it), lists the devices found, and reports the user's pick
 // and disconnect to its delegate.
-class DevicesListViewController : public QWidget,
-                                  public ServiceBrowserDelegate,
-                                  public CellTableViewDataSource {
+class DeviceListPanel : public QWidget,
+                        public ServiceBrowserDelegate,
+                        public DeviceTableDataSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kResolveTimeout{20};
     static constexpr int kRowHeight = 60;
     static constexpr int kDisconnectButtonShown = 48;
 
-    explicit DevicesListViewController(std::unique_ptr<ServiceBrowser> browser,
-                                       QWidget* parent = nullptr);
-    ~DevicesListViewController() override;
+    explicit DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidget* parent = nullptr);
+    ~DeviceListPanel() override;
 
-    void setDelegate(DevicesListViewControllerDelegate* delegate) { m_delegate = delegate; }
-    DevicesListViewControllerDelegate* delegate() const { return m_delegate; }
+    void setDelegate(DeviceListPanelDelegate* delegate) { m_delegate = delegate; }
+    DeviceListPanelDelegate* delegate() const { return m_delegate; }
 
     // Discovery's lists (parallel: position i of each is the same device).
     const QList<NetService>& services() const { return m_services; }
@@ -51,7 +50,7 @@ public:
     std::optional<QString> selectedPelloraDeviceIP() const { return m_selectedPelloraDeviceIP; }
 
     // Outlets.
-    CellTableView* devicesTableView() const;
+    DeviceTable* devicesTableView() const;
     LayerView* listHeaderView() const;
     QLabel* headerMainLabel() const;
     QLabel* headerSubLabel() const;
@@ -73,15 +72,15 @@ public:
     }
 
     // The displayed cell of a row, or nullptr.
-    DeviceTableCellView* cellAtRow(int row) const;
+    DeviceRow* cellAtRow(int row) const;
 
     // Actions: a click in the table, and the disconnect button.
     void deviceClicked();
     void disconnectDevice();
 
-    // CellTableViewDataSource
-    int numberOfRowsInTableView(CellTableView* tableView) override;
-    QWidget* tableViewViewForTableColumnRow(CellTableView* tableView, int column, int row) override;
+    // DeviceTableDataSource
+    int numberOfRowsInTableView(DeviceTable* tableView) override;
+    QWidget* tableViewViewForTableColumnRow(DeviceTable* tableView, int column, int row) override;
 
     // ServiceBrowserDelegate
     void netServiceBrowserDidFindService(const NetService& service, bool moreComing) override;
@@ -103,9 +102,9 @@ private:
     void reloadKeepingPick();
     void listsChanged();
 
-    std::unique_ptr<Ui::DevicesListViewController> m_ui;
+    std::unique_ptr<Ui::DeviceListPanel> m_ui;
     std::unique_ptr<ServiceBrowser> m_browser;
-    DevicesListViewControllerDelegate* m_delegate = nullptr;
+    DeviceListPanelDelegate* m_delegate = nullptr;
 
     QList<NetService> m_services;
     DeviceCatalogue m_catalogue;

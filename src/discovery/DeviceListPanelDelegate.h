@@ -3,10 +3,10 @@
 #include <QString>
 
 // Receives the user's pick and disconnect from the device list.
-class DevicesListViewControllerDelegate {
+class DeviceListPanelDelegate {
 public:
-    virtual ~DevicesListViewControllerDelegate() = default;
+    virtual ~DeviceListPanelDelegate() = default;
     virtual void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
                                             const QString& name) = 0;
-    virtual void deviceDisconnecetd() = 0;
+    virtual void deviceDisconnected() = 0;
 };

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "CellTableView.h"
+#include "discovery/DeviceTable.h"
 
 #include <QLabel>
 #include <QWidget>
 #include <memory>
 
 namespace Ui {
-class DeviceTableCellView;
+class DeviceRow;
 }
 
-// One row of the device list, made from the form "DeviceTableCellView": the connection mark,
+// One row of the device list, made from the form "DeviceRow": the connection mark,
 // the device's display name and its identifier. The labels show device text as plain text.
 // Screen readers hear the row as its name, then the identifier and whether it is connected.
-class DeviceTableCellView : public QWidget, public AccessibleCell {
+class DeviceRow : public QWidget, public AccessibleCell {
     Q_OBJECT
 public:
-    explicit DeviceTableCellView(QWidget* parent = nullptr);
-    ~DeviceTableCellView() override;
+    explicit DeviceRow(QWidget* parent = nullptr);
+    ~DeviceRow() override;
 
     QLabel* conectedImageView() const;
     QLabel* deviceNameLabel() const;
@@ -34,5 +34,5 @@ public:
 private:
     void awakeFromNib();
 
-    std::unique_ptr<Ui::DeviceTableCellView> m_ui;
+    std::unique_ptr<Ui::DeviceRow> m_ui;
 };

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "DevicesListViewController.h"
-#include "DevicesListViewControllerDelegate.h"
-#include "DragDropViewDelegate.h"
-#include "FileIntake.h"
-#include "Heartbeat.h"
-#include "MainWindow.h"
-#include "PelloraSettingsViewController.h"
-#include "Storyboard.h"
-#include "TouchReceiver.h"
-#include "TouchbackRequester.h"
+#include "app/Heartbeat.h"
+#include "app/MainWindow.h"
+#include "app/SettingsPanel.h"
+#include "app/Storyboard.h"
+#include "control/TouchbackRequester.h"
+#include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceListPanelDelegate.h"
+#include "touchback/TouchReceiver.h"
+#include "upload/DragDropViewDelegate.h"
+#include "upload/FileIntake.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +17,7 @@
 #include <optional>
 
 namespace Ui {
-class DashboardViewController;
+class Dashboard;
 }
 
 // The main screen and the owner of the pairing with one display device. It keeps the pairing
@@ -25,19 +25,19 @@ class DashboardViewController;
 // touchback on and off (cast button or touch switch) through its collaborators: the touchback
 // request, the touch receiver and the heartbeat. Its upload side is the FileIntake.
 //
-// Implementation: DashboardViewController.cpp (pairing and transitions),
-// DashboardSetupView.cpp (the look, set once at load).
-class DashboardViewController : public QWidget,
-                                public DevicesListViewControllerDelegate,
-                                public DragDropViewDelegate,
-                                public TouchReceiverHost,
-                                public HeartbeatHost,
-                                public FileIntakeHost,
-                                public WindowCloseGuard {
+// Implementation: Dashboard.cpp (pairing and transitions),
+// DashboardLook.cpp (the look, set once at load).
+class Dashboard : public QWidget,
+                  public DeviceListPanelDelegate,
+                  public DragDropViewDelegate,
+                  public TouchReceiverHost,
+                  public HeartbeatHost,
+                  public FileIntakeHost,
+                  public WindowCloseGuard {
     Q_OBJECT
 public:
-    explicit DashboardViewController(Storyboard storyboard, QWidget* parent = nullptr);
-    ~DashboardViewController() override;
+    explicit Dashboard(Storyboard storyboard, QWidget* parent = nullptr);
+    ~Dashboard() override;
 
     // Pairing state.
     bool isCastingInProgress() const { return m_isCastingInProgress; }
@@ -51,12 +51,12 @@ public:
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 
     // Controllers made on first use, then kept (nullptr before).
-    DevicesListViewController* devicesListController() const { return m_devicesListController; }
-    PelloraSettingsViewController* settingsController() const { return m_settingsController; }
+    DeviceListPanel* deviceListPanel() const { return m_deviceListPanel; }
+    SettingsPanel* settingsPanel() const { return m_settingsPanel; }
 
     // Actions wired by the layout.
     void castButtonClicked();
-    void wirelessTouchSwitchToggled();
+    void hdmiTouchSwitchClicked();
     void connectButtonClicked() { showDevicesList(); }
     void devicesListIconClicked() { showDevicesList(); }
     void settingsIconClicked();
@@ -66,15 +66,15 @@ public:
     void beginScreenCast();
     void stopScreenCast();
     void showScreenCastStoppedMessage();
-    void initiateHDMITouchbackEnabled(bool enabled, bool isHDMI);
+    void requestTouchback(bool enabled, bool isHDMI);
     void initiateTouchBack();
     void startServerPing();
     void stopServerPing();
 
-    // DevicesListViewControllerDelegate
+    // DeviceListPanelDelegate
     void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
                                     const QString& name) override;
-    void deviceDisconnecetd() override;
+    void deviceDisconnected() override;
 
     // HeartbeatHost: the heartbeat's reaction to "cast off", "busy" and repeated failures.
     void cleanUIAfterCastingOff() override;
@@ -93,7 +93,7 @@ public:
 
     // DragDropViewDelegate: the drop area reports here; the upload side does the work.
     void uploadFileURL(const QUrl& url) override;
-    void draggingInprogress() override;
+    void draggingInProgress() override;
     void draggingBegin() override;
     void draggingFinished() override;
 
@@ -112,7 +112,7 @@ private:
     // why and what to do.
     void showTouchReach();
 
-    std::unique_ptr<Ui::DashboardViewController> ui;
+    std::unique_ptr<Ui::Dashboard> ui;
     Storyboard m_storyboard;
 
     bool m_isCastingInProgress = false;
@@ -128,6 +128,6 @@ private:
     std::unique_ptr<TouchReceiver> m_touchReceiver;
     std::unique_ptr<Heartbeat> m_heartbeat;
     std::unique_ptr<FileIntake> m_fileIntake;
-    QPointer<DevicesListViewController> m_devicesListController;
-    QPointer<PelloraSettingsViewController> m_settingsController;
+    QPointer<DeviceListPanel> m_deviceListPanel;
+    QPointer<SettingsPanel> m_settingsPanel;
 };

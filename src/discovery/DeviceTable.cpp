@@ -1,6 +1,6 @@
-#include "CellTableView.h"
+#include "discovery/DeviceTable.h"
 
-#include "FocusRing.h"
+#include "toolkit/FocusRing.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,7 +54,7 @@ public:
 };
 } // namespace
 
-CellTableView::CellTableView(QWidget* parent) : QTableWidget(parent)
+DeviceTable::DeviceTable(QWidget* parent) : QTableWidget(parent)
 {
     setColumnCount(1);
     horizontalHeader()->hide();
@@ -69,12 +69,12 @@ CellTableView::CellTableView(QWidget* parent) : QTableWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void CellTableView::registerCellForm(const QString& identifier, CellFactory factory)
+void DeviceTable::registerCellForm(const QString& identifier, CellFactory factory)
 {
     m_forms.insert(identifier, std::move(factory));
 }
 
-QWidget* CellTableView::makeViewWithIdentifier(const QString& identifier, int row)
+QWidget* DeviceTable::makeViewWithIdentifier(const QString& identifier, int row)
 {
     if (QWidget* shown = viewAtColumn(0, row);
         shown && shown->property(kIdentifierProperty).toString() == identifier)
@@ -87,14 +87,14 @@ QWidget* CellTableView::makeViewWithIdentifier(const QString& identifier, int ro
     return cell;
 }
 
-QWidget* CellTableView::viewAtColumn(int column, int row) const
+QWidget* DeviceTable::viewAtColumn(int column, int row) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return nullptr;
     return cellWidget(row, column);
 }
 
-void CellTableView::setUniformRowHeight(int height)
+void DeviceTable::setUniformRowHeight(int height)
 {
     verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(height);
@@ -102,17 +102,17 @@ void CellTableView::setUniformRowHeight(int height)
         setRowHeight(row, height);
 }
 
-int CellTableView::uniformRowHeight() const
+int DeviceTable::uniformRowHeight() const
 {
     return verticalHeader()->defaultSectionSize();
 }
 
-void CellTableView::reloadData()
+void DeviceTable::reloadData()
 {
     reloadRowsFrom(0);
 }
 
-void CellTableView::reloadRowsFrom(int firstRow)
+void DeviceTable::reloadRowsFrom(int firstRow)
 {
     const int rows = m_dataSource ? qMax(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
     setRowCount(rows); // cells of rows that go are deleted with them
@@ -130,7 +130,7 @@ void CellTableView::reloadRowsFrom(int firstRow)
         setCurrentCell(0, 0);
 }
 
-void CellTableView::mouseReleaseEvent(QMouseEvent* event)
+void DeviceTable::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -141,7 +141,7 @@ void CellTableView::mouseReleaseEvent(QMouseEvent* event)
     emit action();
 }
 
-void CellTableView::keyPressEvent(QKeyEvent* event)
+void DeviceTable::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -162,7 +162,7 @@ void CellTableView::keyPressEvent(QKeyEvent* event)
     QTableWidget::keyPressEvent(event);
 }
 
-void CellTableView::focusInEvent(QFocusEvent* event)
+void DeviceTable::focusInEvent(QFocusEvent* event)
 {
     // The keyboard starts on the first row, so the arrows and Return work at once.
     if (!currentIndex().isValid() && rowCount() > 0)

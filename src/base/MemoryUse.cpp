@@ -1,4 +1,4 @@
-#include "MemoryUse.h"
+#include "base/MemoryUse.h"
 
 #include <QTimer>
 #include <chrono>

@@ -1,35 +1,33 @@
-#include "SplashScreenViewController.h"
+#include "app/SplashScreen.h"
 
-#include "Diagnostics.h"
-#include "MainWindow.h"
-#include "NamedFonts.h"
-#include "ui_SplashScreenViewController.h"
+#include "app/MainWindow.h"
+#include "base/Diagnostics.h"
+#include "toolkit/NamedFonts.h"
+#include "ui_SplashScreen.h"
 
 #include <QTimer>
 
-SplashScreenViewController::SplashScreenViewController(Storyboard storyboard,
-                                                       std::chrono::milliseconds handOverDelay,
-                                                       QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SplashScreenViewController>()),
+SplashScreen::SplashScreen(Storyboard storyboard, std::chrono::milliseconds handOverDelay,
+                           QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SplashScreen>()),
       m_storyboard(std::move(storyboard)), m_handOverDelay(handOverDelay)
 {
     ui->setupUi(this);
     viewDidLoad();
 }
 
-SplashScreenViewController::~SplashScreenViewController() = default;
+SplashScreen::~SplashScreen() = default;
 
-void SplashScreenViewController::viewDidLoad()
+void SplashScreen::viewDidLoad()
 {
     ui->mainTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 20));
     ui->subTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-ExtraLight"), 20));
     // Counted from now, the moment the view is loaded; the timer lives as long as the splash.
     // Precise: a coarse timer may fire up to 5% early, and the splash must show its full time.
-    QTimer::singleShot(m_handOverDelay, Qt::PreciseTimer, this,
-                       &SplashScreenViewController::handOver);
+    QTimer::singleShot(m_handOverDelay, Qt::PreciseTimer, this, &SplashScreen::handOver);
 }
 
-void SplashScreenViewController::handOver()
+void SplashScreen::handOver()
 {
     MainWindow* window = MainWindow::of(this);
     if (!window) {
@@ -39,6 +37,6 @@ void SplashScreenViewController::handOver()
     QWidget* dashboard = m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
     if (!dashboard)
         return;
-    window->setContentViewController(dashboard);
+    window->setContent(dashboard);
     emit handedOver(dashboard);
 }

@@ -1,37 +1,36 @@
-#include "DeviceTableCellView.h"
+#include "discovery/DeviceRow.h"
 
-#include "NamedFonts.h"
-#include "NamedImages.h"
-#include "ui_DeviceTableCellView.h"
+#include "toolkit/NamedFonts.h"
+#include "toolkit/NamedImages.h"
+#include "ui_DeviceRow.h"
 
 namespace {
 const char* const kRadioIcon = "radioIcon";
 const char* const kConnectedChain = "connectedChain";
 } // namespace
 
-DeviceTableCellView::DeviceTableCellView(QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::DeviceTableCellView>())
+DeviceRow::DeviceRow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::DeviceRow>())
 {
     m_ui->setupUi(this);
     awakeFromNib();
 }
 
-DeviceTableCellView::~DeviceTableCellView() = default;
+DeviceRow::~DeviceRow() = default;
 
-QLabel* DeviceTableCellView::conectedImageView() const
+QLabel* DeviceRow::conectedImageView() const
 {
     return m_ui->conectedImageView;
 }
-QLabel* DeviceTableCellView::deviceNameLabel() const
+QLabel* DeviceRow::deviceNameLabel() const
 {
     return m_ui->deviceNameLabel;
 }
-QLabel* DeviceTableCellView::deviceIPLabel() const
+QLabel* DeviceRow::deviceIPLabel() const
 {
     return m_ui->deviceIPLabel;
 }
 
-void DeviceTableCellView::awakeFromNib()
+void DeviceRow::awakeFromNib()
 {
     m_ui->deviceNameLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 16));
     m_ui->deviceIPLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Medium"), 12));
@@ -41,24 +40,24 @@ void DeviceTableCellView::awakeFromNib()
     setConnectionImage(QString::fromLatin1(kRadioIcon));
 }
 
-void DeviceTableCellView::setConnectionImage(const QString& imageName)
+void DeviceRow::setConnectionImage(const QString& imageName)
 {
     NamedImages::setImage(m_ui->conectedImageView, imageName);
     m_ui->conectedImageView->setAccessibleName(
         imageName == QLatin1String(kConnectedChain) ? tr("Connected") : tr("Not connected"));
 }
 
-QString DeviceTableCellView::connectionImage() const
+QString DeviceRow::connectionImage() const
 {
     return NamedImages::imageOf(m_ui->conectedImageView);
 }
 
-QString DeviceTableCellView::accessibleCellName() const
+QString DeviceRow::accessibleCellName() const
 {
     return m_ui->deviceNameLabel->text();
 }
 
-QString DeviceTableCellView::accessibleCellDescription() const
+QString DeviceRow::accessibleCellDescription() const
 {
     return QStringLiteral("%1, %2").arg(m_ui->deviceIPLabel->text(),
                                         m_ui->conectedImageView->accessibleName().toLower());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControlRequest.h"
-#include "TouchbackRequester.h"
+#include "control/ControlRequest.h"
+#include "control/TouchbackRequester.h"
 
 #include <QString>
 #include <optional>
@@ -9,12 +9,12 @@
 // Asks the device to start or stop sending touch datagrams to this computer. The flags travel
 // as the texts "true" and "false"; they are kept in the properties, rewritten on every call that
 // finds a local address, and read back to build the query. Main thread only.
-class HDMITouchBack final : public TouchbackRequester {
+class HttpTouchbackRequester final : public TouchbackRequester {
 public:
-    explicit HDMITouchBack(ControlEnvironment environment = {});
+    explicit HttpTouchbackRequester(ControlEnvironment environment = {});
 
-    void enableHDMITouchbackWithEnable(bool enable, bool fromHDMI,
-                                       const std::optional<QString>& selectedDeviceIP) override;
+    void requestTouchback(bool enable, bool fromHDMI,
+                          const std::optional<QString>& selectedDeviceIP) override;
 
     std::optional<QString> obtainedDeviceIP() const { return m_obtainedDeviceIP; }
     void setObtainedDeviceIP(std::optional<QString> value)

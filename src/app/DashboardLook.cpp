@@ -1,11 +1,11 @@
 // The dashboard's look, set once when its views are loaded: layers, colours, the cast button's
 // rounding, initial pictures, fonts, the drop area's hookup and the first hiding of four state
 // panels. Everything that changes later belongs to the transitions.
-#include "DashboardViewController.h"
-#include "NamedFonts.h"
-#include "ui_DashboardViewController.h"
+#include "app/Dashboard.h"
+#include "toolkit/NamedFonts.h"
+#include "ui_Dashboard.h"
 
-void DashboardViewController::setupView()
+void Dashboard::setupView()
 {
     // Half the width as it is now: a square becomes a circle; later resizes keep this radius.
     ui->castButtonView->setWantsLayer(true);
@@ -19,9 +19,9 @@ void DashboardViewController::setupView()
     ui->dashboardParentView->setWantsLayer(true);
     ui->dashboardParentView->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 1));
 
-    ui->wirelessTouchSwitch->setChecked(false);
+    ui->hdmiTouchSwitch->setChecked(false);
     // The text beside the switch is its label, for screen readers too, not a second control.
-    ui->enableHDMILabel->setBuddy(ui->wirelessTouchSwitch);
+    ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
 
     // The drop area reports its drags to the dashboard from the start.
     ui->fileUploadView->setDelegate(this);

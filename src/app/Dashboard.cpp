@@ -1,13 +1,13 @@
 // The dashboard's pairing state and its transitions: pick, disconnect, cast, touch switch and
-// the heartbeat's clean-up, plus the two popovers. The look is set in DashboardSetupView.cpp.
-#include "DashboardViewController.h"
+// the heartbeat's clean-up, plus the two popovers. The look is set in DashboardLook.cpp.
+#include "app/Dashboard.h"
 
-#include "AlertPresenter.h"
-#include "DevicesListViewController.h"
-#include "Diagnostics.h"
-#include "PelloraSettingsViewController.h"
-#include "Popover.h"
-#include "ui_DashboardViewController.h"
+#include "app/SettingsPanel.h"
+#include "base/Diagnostics.h"
+#include "discovery/DeviceListPanel.h"
+#include "toolkit/AlertPresenter.h"
+#include "toolkit/Popover.h"
+#include "ui_Dashboard.h"
 
 namespace {
 const QString kCastingInactive = QStringLiteral("castingInactive");
@@ -29,18 +29,17 @@ const Alert kTouchbackDisabledAlert{
                    "screen-casting app you started it with.")};
 } // namespace
 
-DashboardViewController::DashboardViewController(Storyboard storyboard, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::DashboardViewController>()),
-      m_storyboard(std::move(storyboard))
+Dashboard::Dashboard(Storyboard storyboard, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::Dashboard>()), m_storyboard(std::move(storyboard))
 {
     ui->setupUi(this);
     connectActions();
     viewDidLoad();
 }
 
-DashboardViewController::~DashboardViewController() = default;
+Dashboard::~Dashboard() = default;
 
-void DashboardViewController::viewDidLoad()
+void Dashboard::viewDidLoad()
 {
     m_isCastingInProgress = false;
     m_isTouchBackEnabled = false;
@@ -57,76 +56,71 @@ void DashboardViewController::viewDidLoad()
     m_fileIntake = services.makeFileIntake(*this);
 }
 
-void DashboardViewController::connectActions()
+void Dashboard::connectActions()
 {
-    connect(ui->castButton, &QAbstractButton::clicked, this,
-            &DashboardViewController::castButtonClicked);
+    connect(ui->castButton, &QAbstractButton::clicked, this, &Dashboard::castButtonClicked);
     // clicked() only: the switch set from code must not run the handler.
-    connect(ui->wirelessTouchSwitch, &QAbstractButton::clicked, this,
-            &DashboardViewController::wirelessTouchSwitchToggled);
-    connect(ui->connectButton, &QAbstractButton::clicked, this,
-            &DashboardViewController::connectButtonClicked);
+    connect(ui->hdmiTouchSwitch, &QAbstractButton::clicked, this,
+            &Dashboard::hdmiTouchSwitchClicked);
+    connect(ui->connectButton, &QAbstractButton::clicked, this, &Dashboard::connectButtonClicked);
     connect(ui->devicesListIcon, &QAbstractButton::clicked, this,
-            &DashboardViewController::devicesListIconClicked);
-    connect(ui->settingsIcon, &QAbstractButton::clicked, this,
-            &DashboardViewController::settingsIconClicked);
-    connect(ui->fileUploadButton, &QAbstractButton::clicked, this,
-            &DashboardViewController::uploadFileAction);
+            &Dashboard::devicesListIconClicked);
+    connect(ui->settingsIcon, &QAbstractButton::clicked, this, &Dashboard::settingsIconClicked);
+    connect(ui->fileUploadButton, &QAbstractButton::clicked, this, &Dashboard::uploadFileAction);
 }
 
 // --- Popovers ------------------------------------------------------------------------------
 
-void DashboardViewController::showDevicesList()
+void Dashboard::showDevicesList()
 {
-    if (!m_devicesListController) {
-        m_devicesListController =
-            m_storyboard.instantiate<DevicesListViewController>(Storyboard::kDevicesList, this);
-        if (!m_devicesListController)
+    if (!m_deviceListPanel) {
+        m_deviceListPanel =
+            m_storyboard.instantiate<DeviceListPanel>(Storyboard::kDevicesList, this);
+        if (!m_deviceListPanel)
             return;
     }
-    m_devicesListController->setDelegate(this);
+    m_deviceListPanel->setDelegate(this);
     // Anchored at the list icon, also when the connect button opened it.
-    Popover::present(m_devicesListController, ui->devicesListIcon->rect(), ui->devicesListIcon,
+    Popover::present(m_deviceListPanel, ui->devicesListIcon->rect(), ui->devicesListIcon,
                      Qt::TopEdge);
 }
 
-void DashboardViewController::settingsIconClicked()
+void Dashboard::settingsIconClicked()
 {
-    if (!m_settingsController) {
-        m_settingsController =
-            m_storyboard.instantiate<PelloraSettingsViewController>(Storyboard::kSettings, this);
-        if (!m_settingsController)
+    if (!m_settingsPanel) {
+        m_settingsPanel = m_storyboard.instantiate<SettingsPanel>(Storyboard::kSettings, this);
+        if (!m_settingsPanel)
             return;
     }
-    Popover::present(m_settingsController, ui->settingsIcon->rect(), ui->settingsIcon, Qt::TopEdge);
+    Popover::present(m_settingsPanel, ui->settingsIcon->rect(), ui->settingsIcon, Qt::TopEdge);
 }
 
 // --- Casting and the touch switch ------------------------------------------------------------
 
-void DashboardViewController::castButtonClicked()
+void Dashboard::castButtonClicked()
 {
     beginScreenCast();
 }
 
-void DashboardViewController::beginScreenCast()
+void Dashboard::beginScreenCast()
 {
     if (!m_isCastingInProgress && m_selectedDeviceIPAddress) {
         AlertPresenter::current().show(kTouchbackEnabledAlert);
         // Before the enable: the receiver opens only while a cast runs or the switch is on.
         m_isCastingInProgress = true;
-        initiateHDMITouchbackEnabled(true, false);
+        requestTouchback(true, false);
         startServerPing();
         ui->hdmiToggleView->hide();
         showCastPicture(true);
         return;
     }
     ui->hdmiToggleView->show();
-    initiateHDMITouchbackEnabled(false, false);
+    requestTouchback(false, false);
     stopScreenCast();
     showScreenCastStoppedMessage();
 }
 
-void DashboardViewController::stopScreenCast()
+void Dashboard::stopScreenCast()
 {
     stopServerPing();
     m_touchReceiver->closeSocket();
@@ -135,7 +129,7 @@ void DashboardViewController::stopScreenCast()
     showCastPicture(false);
 }
 
-void DashboardViewController::showCastPicture(bool active)
+void Dashboard::showCastPicture(bool active)
 {
     ui->castButtonView->setContents(active ? kCastingActive : kCastingInactive);
     // The button's checked state says the same to the keyboard and to screen readers. A click
@@ -143,12 +137,12 @@ void DashboardViewController::showCastPicture(bool active)
     ui->castButton->setChecked(active);
 }
 
-void DashboardViewController::showScreenCastStoppedMessage()
+void Dashboard::showScreenCastStoppedMessage()
 {
     AlertPresenter::current().show(kTouchbackDisabledAlert);
 }
 
-void DashboardViewController::initiateHDMITouchbackEnabled(bool enabled, bool isHDMI)
+void Dashboard::requestTouchback(bool enabled, bool isHDMI)
 {
     if (enabled)
         initiateTouchBack();
@@ -156,12 +150,12 @@ void DashboardViewController::initiateHDMITouchbackEnabled(bool enabled, bool is
     // nothing. Set before the request, so the device's first touches are not dropped.
     m_touchEnabledFor = enabled ? m_selectedDeviceIPAddress : std::nullopt;
     updateTouchWindow();
-    m_hdmiTouchback->enableHDMITouchbackWithEnable(enabled, isHDMI, m_selectedDeviceIPAddress);
+    m_hdmiTouchback->requestTouchback(enabled, isHDMI, m_selectedDeviceIPAddress);
 }
 
-void DashboardViewController::initiateTouchBack()
+void Dashboard::initiateTouchBack()
 {
-    if (!ui->wirelessTouchSwitch->isChecked() && !m_isCastingInProgress)
+    if (!ui->hdmiTouchSwitch->isChecked() && !m_isCastingInProgress)
         return;
     m_touchReceiver->start();
 }
@@ -169,36 +163,36 @@ void DashboardViewController::initiateTouchBack()
 // Touches act only while the switch is on or a cast runs, and only from the device that the
 // current enable went to while it is still the one paired: a device picked since was never
 // asked for touches.
-void DashboardViewController::updateTouchWindow()
+void Dashboard::updateTouchWindow()
 {
-    const bool on = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const bool on = ui->hdmiTouchSwitch->isChecked() || m_isCastingInProgress;
     const bool stillPaired = m_touchEnabledFor && m_touchEnabledFor == m_selectedDeviceIPAddress;
     m_touchReceiver->setTouchWindow(on && stillPaired ? m_touchEnabledFor : std::nullopt);
     showTouchReach();
 }
 
-void DashboardViewController::showTouchReach()
+void Dashboard::showTouchReach()
 {
-    const bool touchOn = ui->wirelessTouchSwitch->isChecked() || m_isCastingInProgress;
+    const bool touchOn = ui->hdmiTouchSwitch->isChecked() || m_isCastingInProgress;
     const TouchReach reach = m_touchReceiver ? m_touchReceiver->reach() : TouchReach::yes();
     ui->touchReachLabel->setText(reach.reason);
     ui->touchReachLabel->setVisible(touchOn && !reach.reachable);
 }
 
-void DashboardViewController::startServerPing()
+void Dashboard::startServerPing()
 {
     m_heartbeat->startServerPing();
 }
 
-void DashboardViewController::stopServerPing()
+void Dashboard::stopServerPing()
 {
     m_heartbeat->stopServerPing();
 }
 
-void DashboardViewController::wirelessTouchSwitchToggled()
+void Dashboard::hdmiTouchSwitchClicked()
 {
-    if (ui->wirelessTouchSwitch->isChecked()) {
-        initiateHDMITouchbackEnabled(true, true);
+    if (ui->hdmiTouchSwitch->isChecked()) {
+        requestTouchback(true, true);
         startServerPing();
         ui->fileUploadView->hide();
         ui->castButtonView->hide();
@@ -206,7 +200,7 @@ void DashboardViewController::wirelessTouchSwitchToggled()
         ui->hdmiMessageView->show();
         return;
     }
-    initiateHDMITouchbackEnabled(false, true);
+    requestTouchback(false, true);
     stopServerPing();
     applyModelNameRule();
     ui->fileUploadView->show();
@@ -217,14 +211,14 @@ void DashboardViewController::wirelessTouchSwitchToggled()
 
 // --- Pairing ------------------------------------------------------------------------------
 
-void DashboardViewController::applyModelNameRule()
+void Dashboard::applyModelNameRule()
 {
     m_isFileUploadEnabled =
         !m_selectedDeviceName || !m_selectedDeviceName->contains(kNoUploadModel, Qt::CaseSensitive);
 }
 
-void DashboardViewController::didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
-                                                         const QString& name)
+void Dashboard::didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
+                                           const QString& name)
 {
     m_selectedDeviceIPAddress = ip;
     m_selectedDeviceName = name;
@@ -239,7 +233,7 @@ void DashboardViewController::didPickCastingDeviceWithIP(const QString& ip, cons
     ui->emptyStateImageView->hide();
 }
 
-void DashboardViewController::deviceDisconnecetd()
+void Dashboard::deviceDisconnected()
 {
     if (m_isCastingInProgress) {
         stopScreenCast();
@@ -248,7 +242,7 @@ void DashboardViewController::deviceDisconnecetd()
     // Also ends a heartbeat that the touch switch started.
     stopServerPing();
     // Still addressed to the device being left: the address is cleared only below.
-    initiateHDMITouchbackEnabled(false, false);
+    requestTouchback(false, false);
     m_isCastingInProgress = false;
     m_selectedDeviceIPAddress.reset();
     updateTouchWindow();
@@ -257,7 +251,7 @@ void DashboardViewController::deviceDisconnecetd()
     showUnpairedPanels();
 }
 
-void DashboardViewController::cleanUIAfterCastingOff()
+void Dashboard::cleanUIAfterCastingOff()
 {
     stopScreenCast();
     // A heartbeat answer can arrive after a disconnect; with nobody paired, the unpaired
@@ -268,22 +262,22 @@ void DashboardViewController::cleanUIAfterCastingOff()
         showUnpairedPanels();
 }
 
-void DashboardViewController::showPairedPanels()
+void Dashboard::showPairedPanels()
 {
     ui->hdmiToggleView->show();
     ui->fileUploadView->show();
     ui->castButtonView->show();
     ui->emptyStateImageView->hide();
     ui->hdmiMessageView->hide();
-    ui->wirelessTouchSwitch->setChecked(false);
+    ui->hdmiTouchSwitch->setChecked(false);
     updateTouchWindow();
 }
 
-void DashboardViewController::showUnpairedPanels()
+void Dashboard::showUnpairedPanels()
 {
     ui->hdmiToggleView->hide();
     ui->hdmiMessageView->hide();
-    ui->wirelessTouchSwitch->setChecked(false);
+    ui->hdmiTouchSwitch->setChecked(false);
     updateTouchWindow();
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
@@ -292,32 +286,32 @@ void DashboardViewController::showUnpairedPanels()
 
 // --- Upload side ----------------------------------------------------------------------------
 
-void DashboardViewController::uploadFileAction()
+void Dashboard::uploadFileAction()
 {
     m_fileIntake->uploadFileAction();
 }
-void DashboardViewController::uploadFileURL(const QUrl& url)
+void Dashboard::uploadFileURL(const QUrl& url)
 {
     m_fileIntake->uploadFileURL(url);
 }
-void DashboardViewController::draggingInprogress()
+void Dashboard::draggingInProgress()
 {
-    m_fileIntake->draggingInprogress();
+    m_fileIntake->draggingInProgress();
 }
-void DashboardViewController::draggingBegin()
+void Dashboard::draggingBegin()
 {
     m_fileIntake->draggingBegin();
 }
-void DashboardViewController::draggingFinished()
+void Dashboard::draggingFinished()
 {
     m_fileIntake->draggingFinished();
 }
 
-DragDropView* DashboardViewController::fileUploadView() const
+DragDropView* Dashboard::fileUploadView() const
 {
     return ui->fileUploadView;
 }
-QLabel* DashboardViewController::uploadArrowImage() const
+QLabel* Dashboard::uploadArrowImage() const
 {
     return ui->uploadArrowImage;
 }

@@ -1,25 +1,25 @@
 #pragma once
 
-#include "Storyboard.h"
+#include "app/Storyboard.h"
 
 #include <QWidget>
 #include <chrono>
 #include <memory>
 
 namespace Ui {
-class SplashScreenViewController;
+class SplashScreen;
 }
 
 // The splash screen. Once its view is loaded it waits the hand-over delay, then puts the
 // dashboard into its window in its place.
-class SplashScreenViewController : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kHandOverDelay{2000};
 
-    SplashScreenViewController(Storyboard storyboard, std::chrono::milliseconds handOverDelay,
-                               QWidget* parent = nullptr);
-    ~SplashScreenViewController() override;
+    SplashScreen(Storyboard storyboard, std::chrono::milliseconds handOverDelay,
+                 QWidget* parent = nullptr);
+    ~SplashScreen() override;
 
 signals:
     // After the dashboard took the splash screen's place.
@@ -29,7 +29,7 @@ private:
     void viewDidLoad();
     void handOver();
 
-    std::unique_ptr<Ui::SplashScreenViewController> ui;
+    std::unique_ptr<Ui::SplashScreen> ui;
     Storyboard m_storyboard;
     std::chrono::milliseconds m_handOverDelay;
 };

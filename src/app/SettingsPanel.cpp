@@ -1,18 +1,17 @@
-#include "PelloraSettingsViewController.h"
+#include "app/SettingsPanel.h"
 
-#include "DesktopMonitors.h"
-#include "ui_PelloraSettingsViewController.h"
+#include "touchback/DesktopMonitors.h"
+#include "ui_SettingsPanel.h"
 
-PelloraSettingsViewController::PelloraSettingsViewController(
-    std::shared_ptr<TouchScreenChoice> touchScreens, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::PelloraSettingsViewController>()),
+SettingsPanel::SettingsPanel(std::shared_ptr<TouchScreenChoice> touchScreens, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SettingsPanel>()),
       m_touchScreens(std::move(touchScreens))
 {
     ui->setupUi(this);
     viewDidLoad();
 }
 
-void PelloraSettingsViewController::viewDidLoad()
+void SettingsPanel::viewDidLoad()
 {
     initUI();
     ui->touchScreenLabel->setVisible(bool(m_touchScreens));
@@ -21,14 +20,14 @@ void PelloraSettingsViewController::viewDidLoad()
         return;
     listTouchScreens();
     connect(m_touchScreens.get(), &TouchScreenChoice::changed, this,
-            &PelloraSettingsViewController::listTouchScreens);
+            &SettingsPanel::listTouchScreens);
     connect(ui->touchScreenButton, &QComboBox::activated, this, [this](int index) {
         m_touchScreens->choose(ui->touchScreenButton->itemData(index).toString());
     });
 }
 
 // Every monitor by name, the one touches land on selected: the chosen one, else the primary.
-void PelloraSettingsViewController::listTouchScreens()
+void SettingsPanel::listTouchScreens()
 {
     const std::optional<DesktopMonitor> target = m_touchScreens->target()->current();
     const std::optional<DesktopMonitor> primary = primaryDesktopMonitor();
@@ -44,24 +43,24 @@ void PelloraSettingsViewController::listTouchScreens()
     }
 }
 
-PelloraSettingsViewController::~PelloraSettingsViewController() = default;
+SettingsPanel::~SettingsPanel() = default;
 
-QComboBox* PelloraSettingsViewController::fpsButton() const
+QComboBox* SettingsPanel::fpsButton() const
 {
     return ui->fpsButton;
 }
 
-QComboBox* PelloraSettingsViewController::sessionPresentButton() const
+QComboBox* SettingsPanel::sessionPresentButton() const
 {
     return ui->sessionPresentButton;
 }
 
-QComboBox* PelloraSettingsViewController::touchScreenButton() const
+QComboBox* SettingsPanel::touchScreenButton() const
 {
     return ui->touchScreenButton;
 }
 
-void PelloraSettingsViewController::initUI()
+void SettingsPanel::initUI()
 {
     ui->settingsView->setWantsLayer(true);
     ui->settingsView->setBackgroundColor(Qt::white);

@@ -1,6 +1,6 @@
-#include "HDMITouchBack.h"
+#include "control/HttpTouchbackRequester.h"
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 
 namespace {
 QString flagText(bool value)
@@ -9,12 +9,13 @@ QString flagText(bool value)
 }
 } // namespace
 
-HDMITouchBack::HDMITouchBack(ControlEnvironment environment) : m_environment(std::move(environment))
+HttpTouchbackRequester::HttpTouchbackRequester(ControlEnvironment environment)
+    : m_environment(std::move(environment))
 {
 }
 
-void HDMITouchBack::enableHDMITouchbackWithEnable(bool enable, bool fromHDMI,
-                                                  const std::optional<QString>& selectedDeviceIP)
+void HttpTouchbackRequester::requestTouchback(bool enable, bool fromHDMI,
+                                              const std::optional<QString>& selectedDeviceIP)
 {
     m_obtainedDeviceIP = selectedDeviceIP;
     const QString localAddress = m_environment.lookUpLocalAddress(selectedDeviceIP);
