@@ -169,8 +169,8 @@ int main(int argc, char** argv)
     // beside the app), so they never click it.
     window.move(0, 200);
     window.show();
-    dashboard->didPickCastingDeviceWithIP(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
-                                          QStringLiteral("Bench Panel"));
+    dashboard->pairWith(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+                        QStringLiteral("Bench Panel"));
     dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"))->click();
 
     QTemporaryDir dir;

@@ -78,8 +78,9 @@ void Dashboard::showDevicesList()
             m_storyboard.instantiate<DeviceListPanel>(Storyboard::kDevicesList, this);
         if (!m_deviceListPanel)
             return;
+        connect(m_deviceListPanel, &DeviceListPanel::devicePicked, this, &Dashboard::pairWith);
+        connect(m_deviceListPanel, &DeviceListPanel::deviceDisconnected, this, &Dashboard::unpair);
     }
-    m_deviceListPanel->setDelegate(this);
     // Anchored at the list icon, also when the connect button opened it.
     Popover::present(m_deviceListPanel, ui->devicesListIcon->rect(), ui->devicesListIcon,
                      Qt::TopEdge);
@@ -217,8 +218,7 @@ void Dashboard::applyModelNameRule()
         !m_selectedDeviceName || !m_selectedDeviceName->contains(kNoUploadModel, Qt::CaseSensitive);
 }
 
-void Dashboard::didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
-                                           const QString& name)
+void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& name)
 {
     m_selectedDeviceIPAddress = ip;
     m_selectedDeviceName = name;
@@ -233,7 +233,7 @@ void Dashboard::didPickCastingDeviceWithIP(const QString& ip, const QString& hex
     ui->emptyStateImageView->hide();
 }
 
-void Dashboard::deviceDisconnected()
+void Dashboard::unpair()
 {
     if (m_isCastingInProgress) {
         stopScreenCast();

@@ -6,7 +6,6 @@
 #include "app/Storyboard.h"
 #include "control/TouchbackRequester.h"
 #include "discovery/DeviceListPanel.h"
-#include "discovery/DeviceListPanelDelegate.h"
 #include "touchback/TouchReceiver.h"
 #include "upload/DragDropViewDelegate.h"
 #include "upload/FileIntake.h"
@@ -28,7 +27,6 @@ class Dashboard;
 // Implementation: Dashboard.cpp (pairing and transitions),
 // DashboardLook.cpp (the look, set once at load).
 class Dashboard : public QWidget,
-                  public DeviceListPanelDelegate,
                   public DragDropViewDelegate,
                   public TouchReceiverHost,
                   public HeartbeatHost,
@@ -71,10 +69,9 @@ public:
     void startServerPing();
     void stopServerPing();
 
-    // DeviceListPanelDelegate
-    void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
-                                    const QString& name) override;
-    void deviceDisconnected() override;
+    // Pairs with the device the user picked in the list, or ends the pairing.
+    void pairWith(const QString& ip, const QString& hex, const QString& name);
+    void unpair();
 
     // HeartbeatHost: the heartbeat's reaction to "cast off", "busy" and repeated failures.
     void cleanUIAfterCastingOff() override;

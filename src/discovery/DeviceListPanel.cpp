@@ -178,10 +178,8 @@ void DeviceListPanel::deviceClicked()
     m_selectedPelloraDeviceIP = pelloraDeviceIPs().at(clicked);
     qCInfo(lcDiscovery).noquote() << *m_selectedPelloraDeviceIP;
     setConnectionImage(int(m_selectedColumn), int(m_selectedRow), kConnectedChain);
-    if (m_delegate)
-        m_delegate->didPickCastingDeviceWithIP(*m_selectedPelloraDeviceIP,
-                                               pelloraDeviceHex().at(clicked),
-                                               pelloraDeviceNames().at(clicked));
+    emit devicePicked(*m_selectedPelloraDeviceIP, pelloraDeviceHex().at(clicked),
+                      pelloraDeviceNames().at(clicked));
     setDisconnectButtonHeight(kDisconnectButtonShown);
 }
 
@@ -192,8 +190,7 @@ void DeviceListPanel::disconnectDevice()
     setConnectionImage(0, int(m_selectedRow), kRadioIcon);
     m_selectedColumn = -1;
     m_selectedRow = -1;
-    if (m_delegate)
-        m_delegate->deviceDisconnected();
+    emit deviceDisconnected();
 }
 
 std::optional<QString> DeviceListPanel::addDeviceByAddress(const QString& dottedAddress)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "discovery/DeviceCatalogue.h"
-#include "discovery/DeviceListPanelDelegate.h"
 #include "discovery/DeviceTable.h"
 #include "discovery/ServiceBrowser.h"
 
@@ -22,7 +21,7 @@ class DeviceListPanel;
 
 // The device list panel. It runs discovery from its first load for the rest of the run (the
 // dashboard makes it once and keeps it), lists the devices found, and reports the user's pick
-// and disconnect to its delegate.
+// and disconnect as signals.
 class DeviceListPanel : public QWidget,
                         public ServiceBrowserDelegate,
                         public DeviceTableDataSource {
@@ -34,9 +33,6 @@ public:
 
     explicit DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidget* parent = nullptr);
     ~DeviceListPanel() override;
-
-    void setDelegate(DeviceListPanelDelegate* delegate) { m_delegate = delegate; }
-    DeviceListPanelDelegate* delegate() const { return m_delegate; }
 
     // Discovery's lists (parallel: position i of each is the same device).
     const QList<NetService>& services() const { return m_services; }
@@ -93,6 +89,12 @@ public:
     static QString availableSubHeaderText();
     static QString unavailableSubHeaderText();
 
+signals:
+    // The user picked the device at `ip` (its identifier and name as listed).
+    void devicePicked(const QString& ip, const QString& hex, const QString& name);
+    // The user pressed "Disconnect".
+    void deviceDisconnected();
+
 private:
     void viewDidLoad();
     void setupUI();
@@ -104,7 +106,6 @@ private:
 
     std::unique_ptr<Ui::DeviceListPanel> m_ui;
     std::unique_ptr<ServiceBrowser> m_browser;
-    DeviceListPanelDelegate* m_delegate = nullptr;
 
     QList<NetService> m_services;
     DeviceCatalogue m_catalogue;

@@ -111,8 +111,8 @@ int main(int argc, char* argv[])
     window.setContent(dashboard);
     shoot(QStringLiteral("dashboard-unpaired"), window);
 
-    dashboard->didPickCastingDeviceWithIP(QStringLiteral("192.0.2.10"), QStringLiteral("C000020A"),
-                                          QStringLiteral("Meeting Room Panel"));
+    dashboard->pairWith(QStringLiteral("192.0.2.10"), QStringLiteral("C000020A"),
+                        QStringLiteral("Meeting Room Panel"));
     shoot(QStringLiteral("dashboard-paired"), window);
 
     auto* upload = dashboard->fileUploadView();
@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
     shoot(QStringLiteral("popover-devices"), window);
     Popover::of(dashboard->deviceListPanel())->close();
 
-    dashboard->deviceDisconnected();
+    dashboard->unpair();
     shoot(QStringLiteral("dashboard-disconnected"), window);
     return g_allSaved ? 0 : 1;
 }

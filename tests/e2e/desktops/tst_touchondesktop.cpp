@@ -156,8 +156,7 @@ void TestTouchOnDesktop::initTestCase()
     m_storyboard = std::make_unique<Storyboard>(services);
     m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
     QVERIFY(m_dashboard);
-    m_dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
-                                            QStringLiteral("Lobby Panel"));
+    m_dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
 }
 
 void TestTouchOnDesktop::cleanupTestCase()

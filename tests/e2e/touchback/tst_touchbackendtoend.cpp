@@ -30,8 +30,8 @@ private slots:
         std::unique_ptr<Dashboard> dashboard(
             storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
         QVERIFY(dashboard);
-        dashboard->didPickCastingDeviceWithIP(
-            QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
+        dashboard->pairWith(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+                            QStringLiteral("Lobby Panel"));
 
         // Switch off: no receiver yet, so the device's touches go nowhere.
         send("DOWN,16384,8192,0");

@@ -74,7 +74,7 @@ private:
     std::unique_ptr<DiscoveryLog> m_log;
     std::unique_ptr<EmulatorProcess> m_panel;
     std::unique_ptr<DeviceListPanel> m_list;
-    RecordingListDelegate m_delegate;
+    PanelRecorder m_reports;
     QTcpServer m_thisComputer;
     QStringList m_localConnections;
     int m_tried = 0;
@@ -147,7 +147,7 @@ void DiscoverySecurityTest::initTestCase()
     QVERIFY2(m_panel->start(), qPrintable(m_panel->error()));
 
     m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
-    m_list->setDelegate(&m_delegate);
+    m_reports.listenTo(*m_list);
     m_list->resize(320, 600);
     m_list->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
@@ -211,7 +211,7 @@ void DiscoverySecurityTest::realPanelCanBePicked()
     if (m_list->selectedRow() == row)
         m_list->disconnectDevice();
     clickRow(row);
-    QCOMPARE(m_delegate.picks.last(), (QStringList{kPanelAddress, kPanelHex, kPanelName}));
+    QCOMPARE(m_reports.picks.last(), (QStringList{kPanelAddress, kPanelHex, kPanelName}));
     QCOMPARE(m_list->cellAtRow(row)->connectionImage(), QStringLiteral("connectedChain"));
     for (int other = 0; other < m_list->devicesTableView()->rowCount(); ++other)
         if (other != row)

@@ -80,8 +80,8 @@ private slots:
         auto* castButton = dashboard->findChild<QAbstractButton*>(QStringLiteral("castButton"));
         QVERIFY(touchSwitch && castButton);
 
-        dashboard->didPickCastingDeviceWithIP(
-            QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
+        dashboard->pairWith(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
+                            QStringLiteral("Lobby Panel"));
         doubles.log.clear();
         if (viaCastButton)
             castButton->click();

@@ -163,8 +163,7 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
     window.setContent(dashboard);
     window.show();
     const QString device = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("127.0.0.2");
-    dashboard->didPickCastingDeviceWithIP(device, QStringLiteral("7F000002"),
-                                          QStringLiteral("Room"));
+    dashboard->pairWith(device, QStringLiteral("7F000002"), QStringLiteral("Room"));
     dashboard->uploadFileURL(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])));
     const bool onInput = argc > 4;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -647,8 +646,8 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
     QVERIFY(dashboard);
     auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);
-    dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.77.0.2"), QStringLiteral("0A4D0002"),
-                                          QStringLiteral("Vanishing Panel"));
+    dashboard->pairWith(QStringLiteral("10.77.0.2"), QStringLiteral("0A4D0002"),
+                        QStringLiteral("Vanishing Panel"));
     touchSwitch->click();
     QVERIFY(touchSwitch->isChecked());
     m_alerts.alerts.clear();

@@ -162,8 +162,7 @@ void TestResponsiveness::whileFifteenPingsHang()
     QVERIFY(dashboard);
     auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);
-    dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
-                                          QStringLiteral("Hanging Panel"));
+    dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Hanging Panel"));
     touchSwitch->click();
     QVERIFY(touchSwitch->isChecked());
     QVERIFY(spinUntil([&] { return device.requestsCompleted() == 1; }, 2000));

@@ -386,15 +386,15 @@ void TestTouchSecurity::setRpFilter(int value)
 void TestTouchSecurity::run(const QString& step)
 {
     if (step == "pickPanel"_L1)
-        m_dashboard->didPickCastingDeviceWithIP(kPanel, u"0A4E0002"_s, u"Room Panel"_s);
+        m_dashboard->pairWith(kPanel, u"0A4E0002"_s, u"Room Panel"_s);
     else if (step == "pickHostile"_L1)
-        m_dashboard->didPickCastingDeviceWithIP(kHostile, u"0A4E0042"_s, u"Lobby"_s);
+        m_dashboard->pairWith(kHostile, u"0A4E0042"_s, u"Lobby"_s);
     else if (step == "switch"_L1)
         m_dashboard->findChild<ToggleSwitch*>(u"hdmiTouchSwitch"_s)->click();
     else if (step == "cast"_L1)
         m_dashboard->findChild<QAbstractButton*>(u"castButton"_s)->click();
     else if (step == "disconnect"_L1)
-        m_dashboard->deviceDisconnected();
+        m_dashboard->unpair();
     else if (step == "cleanup"_L1)
         m_dashboard->cleanUIAfterCastingOff();
     else

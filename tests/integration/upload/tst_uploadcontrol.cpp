@@ -157,8 +157,7 @@ std::unique_ptr<TestUploadControl::Window> TestUploadControl::openWindow()
     w->window.setContent(w->dashboard);
     w->window.resize(800, 600);
     w->window.show();
-    w->dashboard->didPickCastingDeviceWithIP(kDevice, QStringLiteral("7F000002"),
-                                             QStringLiteral("Room"));
+    w->dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Room"));
     return w;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/DeviceListPanelDelegate.h"
+#include "discovery/DeviceListPanel.h"
 #include "discovery/ServiceBrowser.h"
 
 #include <QList>
@@ -120,16 +120,21 @@ public:
     }
 };
 
-// Records the device list's reports to the dashboard.
-class RecordingListDelegate : public DeviceListPanelDelegate {
+// Records what the device list says to the dashboard.
+class PanelRecorder {
 public:
     QList<QStringList> picks; // address, identifier, name
     int disconnects = 0;
 
-    void didPickCastingDeviceWithIP(const QString& ip, const QString& hex,
-                                    const QString& name) override
+    void listenTo(DeviceListPanel& panel)
     {
-        picks.append({ip, hex, name});
+        picks.clear();
+        disconnects = 0;
+        QObject::connect(&panel, &DeviceListPanel::devicePicked, &panel,
+                         [this](const QString& ip, const QString& hex, const QString& name) {
+                             picks.append({ip, hex, name});
+                         });
+        QObject::connect(&panel, &DeviceListPanel::deviceDisconnected, &panel,
+                         [this] { ++disconnects; });
     }
-    void deviceDisconnected() override { ++disconnects; }
 };

@@ -34,18 +34,16 @@ struct DashboardFixture {
     void run(const QString& op, const QString& deviceName = QStringLiteral("Lobby Panel"))
     {
         if (op == QLatin1String("pick"))
-            dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.0.0.5"),
-                                                  QStringLiteral("0A000005"), deviceName);
+            dashboard->pairWith(QStringLiteral("10.0.0.5"), QStringLiteral("0A000005"), deviceName);
         else if (op == QLatin1String("pick2"))
-            dashboard->didPickCastingDeviceWithIP(QStringLiteral("10.0.0.6"),
-                                                  QStringLiteral("0A000006"),
-                                                  QStringLiteral("Board Room"));
+            dashboard->pairWith(QStringLiteral("10.0.0.6"), QStringLiteral("0A000006"),
+                                QStringLiteral("Board Room"));
         else if (op == QLatin1String("cast"))
             outlet<QAbstractButton>("castButton")->click();
         else if (op == QLatin1String("switch"))
             outlet<ToggleSwitch>("hdmiTouchSwitch")->click();
         else if (op == QLatin1String("disconnect"))
-            dashboard->deviceDisconnected();
+            dashboard->unpair();
         else if (op == QLatin1String("cleanup"))
             dashboard->cleanUIAfterCastingOff();
         else

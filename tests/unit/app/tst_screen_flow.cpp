@@ -144,9 +144,11 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
         popover->close();
     }
     QCOMPARE(f.storyboard.instantiationCount(identifier), 1);
-    if (identifier == Storyboard::kDevicesList)
-        QCOMPARE(f.dashboard->deviceListPanel()->delegate(),
-                 static_cast<DeviceListPanelDelegate*>(f.dashboard.get()));
+    // The list's pick reaches the dashboard that opened it.
+    if (identifier == Storyboard::kDevicesList) {
+        emit f.dashboard->deviceListPanel()->devicePicked(u"10.0.0.9"_s, u"0A000009"_s, u"Hall"_s);
+        QCOMPARE(f.dashboard->selectedDeviceIPAddress(), std::optional<QString>(u"10.0.0.9"_s));
+    }
 }
 
 void TestScreenFlow::popoverClosesWhenTheUserWorksElsewhere()

@@ -49,7 +49,7 @@ private:
 
     ScriptedServiceBrowser* m_browser = nullptr;
     std::unique_ptr<DeviceListPanel> m_controller;
-    RecordingListDelegate m_delegate;
+    PanelRecorder m_reports;
     std::unique_ptr<DiscoveryLog> m_log;
 };
 
@@ -64,8 +64,7 @@ void DevicesListTest::init()
     m_controller = std::make_unique<DeviceListPanel>(std::move(browser));
     // This computer's own address, whatever the machine running the test has.
     m_controller->setOwnAddresses([] { return QList<quint32>{0x0A4D0001}; });
-    m_delegate = {};
-    m_controller->setDelegate(&m_delegate);
+    m_reports.listenTo(*m_controller);
 }
 
 void DevicesListTest::cleanup()
@@ -388,8 +387,8 @@ void DevicesListTest::emptyListIgnoresClicks()
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 0);
     QVERIFY(!m_controller->disconnectButton()->isVisibleTo(m_controller.get()));
     clickBesideRows();
-    QCOMPARE(m_delegate.picks.size(), 0);
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks.size(), 0);
+    QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_controller->selectedRow(), -1);
     QCOMPARE(m_controller->selectedColumn(), -1);
     QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::nullopt);
@@ -406,8 +405,8 @@ void DevicesListTest::pickFirstRow()
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
     QCOMPARE(m_controller->disconnectButton()->height(), 48);
     QVERIFY(m_controller->disconnectButton()->isVisible());
-    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"}}));
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"}}));
+    QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_log->lines(), QStringList{"192.168.1.10"});
     QCOMPARE(m_controller->selectedRow(), 0);
     QCOMPARE(m_controller->selectedColumn(), 0);
@@ -421,7 +420,7 @@ void DevicesListTest::pickSameRowAgain()
     clickRow(0);
     m_log->clear();
     clickRow(0);
-    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_reports.picks.size(), 1);
     QCOMPARE(m_log->lines(), QStringList{});
     QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
 }
@@ -434,9 +433,9 @@ void DevicesListTest::pickAnotherRow()
     clickRow(1);
     QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
     QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
-    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"},
-                                                   {"10.0.0.5", "0A000005", "Lobby"}}));
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"},
+                                                  {"10.0.0.5", "0A000005", "Lobby"}}));
+    QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_controller->selectedRow(), 1);
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
 }
@@ -448,8 +447,8 @@ void DevicesListTest::disconnect()
     clickRow(1);
     QPushButton* button = m_controller->disconnectButton();
     clickAt(button, button->rect().center());
-    QCOMPARE(m_delegate.disconnects, 1);
-    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_reports.disconnects, 1);
+    QCOMPARE(m_reports.picks.size(), 1);
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 0);
     QVERIFY(!button->isVisible());
     QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
@@ -459,7 +458,7 @@ void DevicesListTest::disconnect()
 
     // The same row can be picked again afterwards.
     clickRow(1);
-    QCOMPARE(m_delegate.picks.size(), 2);
+    QCOMPARE(m_reports.picks.size(), 2);
     QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
 }
 
@@ -470,8 +469,8 @@ void DevicesListTest::clickBesideRowsKeepsPick()
     clickRow(0);
     clickBesideRows();
     QCOMPARE(m_controller->devicesTableView()->clickedRow(), -1);
-    QCOMPARE(m_delegate.picks.size(), 1);
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks.size(), 1);
+    QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_controller->selectedRow(), 0);
     QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("192.168.1.10"));
     QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
@@ -512,8 +511,8 @@ void DevicesListTest::removedPickedDeviceSendsNothing()
     clickRow(1);
     m_browser->remove(kLobby);
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
-    QCOMPARE(m_delegate.picks.size(), 1);
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks.size(), 1);
+    QCOMPARE(m_reports.disconnects, 0);
     // The pick stays (the dashboard is still paired), but no row shows it.
     QCOMPARE(m_controller->selectedRow(), -1);
     QCOMPARE(m_controller->selectedPelloraDeviceIP(), std::optional<QString>("10.0.0.5"));
@@ -522,8 +521,8 @@ void DevicesListTest::removedPickedDeviceSendsNothing()
 
     // Picking what is left still works; the vanished row has no cell to un-mark.
     clickRow(0);
-    QCOMPARE(m_delegate.picks.size(), 2);
-    QCOMPARE(m_delegate.picks.last(), (QStringList{"192.168.1.10", "C0A8010A", "Room 12"}));
+    QCOMPARE(m_reports.picks.size(), 2);
+    QCOMPARE(m_reports.picks.last(), (QStringList{"192.168.1.10", "C0A8010A", "Room 12"}));
     QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
 }
 
@@ -546,7 +545,7 @@ void DevicesListTest::pickStaysOnItsDeviceAsRowsGo()
     QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
     // Clicking the picked device's row is still "the picked row": nothing is sent.
     clickRow(0);
-    QCOMPARE(m_delegate.picks.size(), 1);
+    QCOMPARE(m_reports.picks.size(), 1);
 
     m_browser->remove(kRoom12);
     QCOMPARE(m_controller->selectedRow(), -1);
@@ -555,8 +554,8 @@ void DevicesListTest::pickStaysOnItsDeviceAsRowsGo()
     QCOMPARE(m_controller->selectedRow(), 1);
     QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
     QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
-    QCOMPARE(m_delegate.picks.size(), 1);
-    QCOMPARE(m_delegate.disconnects, 0);
+    QCOMPARE(m_reports.picks.size(), 1);
+    QCOMPARE(m_reports.disconnects, 0);
 }
 
 void DevicesListTest::addByAddress_data()
@@ -617,7 +616,7 @@ void DevicesListTest::addByAddress()
     QCOMPARE(m_controller->pelloraDeviceIPs().size(), 2);
     // Picked like a found device.
     clickRow(1);
-    QCOMPARE(m_delegate.picks.last(), (QStringList{address, hex, address}));
+    QCOMPARE(m_reports.picks.last(), (QStringList{address, hex, address}));
 }
 
 void DevicesListTest::addByAddressThroughTheField()
@@ -649,7 +648,7 @@ void DevicesListTest::addByAddressThroughTheField()
     QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("192.168.1.10"));
     QCOMPARE(m_controller->cellAtRow(0)->deviceIPLabel()->text(), QStringLiteral("C0A8010A"));
     clickRow(0);
-    QCOMPARE(m_delegate.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "192.168.1.10"}}));
+    QCOMPARE(m_reports.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "192.168.1.10"}}));
 }
 
 void DevicesListTest::secondLabelShowsIdentifier()
