@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include <QByteArray>
+#include <QList>
 #include <arpa/inet.h>
 #include <mutex>
 #include <netinet/in.h>
