@@ -4,7 +4,7 @@
 //
 //   bench_discovery [rounds]     (default 10; re-runs itself inside tests/harness/netns-avahi)
 
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceListPanel.h"
 
 #include <QApplication>
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    DeviceListPanel list(std::make_unique<AvahiServiceBrowser>());
+    DeviceListPanel list(std::make_unique<AvahiDiscovery>());
     DeviceTable* table = list.devicesTableView();
 
     QProcess browse;

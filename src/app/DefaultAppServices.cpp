@@ -6,7 +6,7 @@
 #include "app/X11WindowActivation.h"
 #include "base/Diagnostics.h"
 #include "control/HttpTouchbackRequester.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "toolkit/FreedesktopNotifier.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/PortalMouseEventSink.h"
@@ -86,7 +86,7 @@ AppServices defaultAppServices()
         return intake;
     };
     services.makeServiceBrowser = [] {
-        return std::make_unique<AvahiServiceBrowser>();
+        return std::make_unique<AvahiDiscovery>();
     };
     return services;
 }

@@ -12,7 +12,6 @@
 #include <QPushButton>
 
 namespace {
-const QString kCellIdentifier = QStringLiteral("deviceCellID");
 const QString kConnectedChain = QStringLiteral("connectedChain");
 const QString kRadioIcon = QStringLiteral("radioIcon");
 } // namespace
@@ -21,13 +20,38 @@ DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidge
     : QWidget(parent), m_ui(std::make_unique<Ui::DeviceListPanel>()), m_browser(std::move(browser))
 {
     m_ui->setupUi(this);
-    viewDidLoad();
+    setWindowTitle(QStringLiteral("Homepage"));
+
+    DeviceTable* table = m_ui->devicesTableView;
+    connect(table, &DeviceTable::action, this, &DeviceListPanel::deviceClicked);
+    table->setUniformRowHeight(kRowHeight);
+    table->setRowFactory([] { return new DeviceRow; });
+    // Rows are marked only by their connection image; NoSelection is set by the table itself.
+
+    connect(m_ui->disconnectButton, &QPushButton::clicked, this,
+            &DeviceListPanel::disconnectDevice);
+    // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
+    setFocusProxy(table);
+
+    m_addByAddress = new AddByAddressView(this);
+    m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),
+                                    m_addByAddress);
+    connect(m_addByAddress, &AddByAddressView::addressEntered, this, [this](const QString& text) {
+        if (const auto problem = addDeviceByAddress(text))
+            m_addByAddress->showProblem(*problem);
+        else
+            m_addByAddress->close();
+    });
+
+    setupUI();
+    startDiscovery();
 }
 
 DeviceListPanel::~DeviceListPanel()
 {
+    // The lists go before the browser does: no report may reach them from here on.
     if (m_browser)
-        m_browser->setDelegate(nullptr);
+        m_browser->disconnect(this);
 }
 
 DeviceTable* DeviceListPanel::devicesTableView() const
@@ -62,41 +86,6 @@ QString DeviceListPanel::unavailableSubHeaderText()
               "sudo systemctl enable --now avahi-daemon");
 }
 
-void DeviceListPanel::viewDidLoad()
-{
-    setWindowTitle(QStringLiteral("Homepage"));
-    m_selectedColumn = -1;
-    m_selectedRow = -1;
-
-    DeviceTable* table = m_ui->devicesTableView;
-    table->setDataSource(this);
-    connect(table, &DeviceTable::action, this, &DeviceListPanel::deviceClicked);
-    table->setUniformRowHeight(kRowHeight);
-    // Cells for "deviceCellID" come from the form "DeviceRow" (compiled into the cell
-    // class).
-    table->registerCellForm(kCellIdentifier, [] { return new DeviceRow; });
-    table->reloadData();
-    // Rows are marked only by their connection image; NoSelection is set by the table itself.
-
-    connect(m_ui->disconnectButton, &QPushButton::clicked, this,
-            &DeviceListPanel::disconnectDevice);
-    // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
-    setFocusProxy(table);
-
-    m_addByAddress = new AddByAddressView(this);
-    m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),
-                                    m_addByAddress);
-    connect(m_addByAddress, &AddByAddressView::addressEntered, this, [this](const QString& text) {
-        if (const auto problem = addDeviceByAddress(text))
-            m_addByAddress->showProblem(*problem);
-        else
-            m_addByAddress->close();
-    });
-
-    setupUI();
-    startDiscovery();
-}
-
 void DeviceListPanel::setupUI()
 {
     m_ui->listHeaderView->setWantsLayer(true);
@@ -120,11 +109,18 @@ void DeviceListPanel::setupUI()
 void DeviceListPanel::startDiscovery()
 {
     if (!m_browser) {
-        netServiceBrowserAvailabilityChanged(false);
+        availabilityChanged(false);
         return;
     }
-    m_browser->setDelegate(this);
-    m_browser->searchForServicesOfType(QStringLiteral("_airplay._tcp"), QStringLiteral("local."));
+    ServiceBrowser* browser = m_browser.get();
+    connect(browser, &ServiceBrowser::found, this, &DeviceListPanel::serviceFound);
+    connect(browser, &ServiceBrowser::removed, this, &DeviceListPanel::serviceRemoved);
+    connect(browser, &ServiceBrowser::resolved, this, &DeviceListPanel::serviceResolved);
+    connect(browser, &ServiceBrowser::availabilityChanged, this,
+            &DeviceListPanel::availabilityChanged);
+    connect(browser, &ServiceBrowser::batchBegun, this, [this] { m_inBatch = true; });
+    connect(browser, &ServiceBrowser::batchEnded, this, &DeviceListPanel::batchEnded);
+    browser->browse(QStringLiteral("_airplay._tcp"), QStringLiteral("local."));
 }
 
 void DeviceListPanel::setDisconnectButtonHeight(int height)
@@ -137,28 +133,21 @@ void DeviceListPanel::setDisconnectButtonHeight(int height)
 
 DeviceRow* DeviceListPanel::cellAtRow(int row) const
 {
-    return qobject_cast<DeviceRow*>(m_ui->devicesTableView->viewAtColumn(0, row));
+    return qobject_cast<DeviceRow*>(m_ui->devicesTableView->rowWidget(row));
 }
 
-void DeviceListPanel::setConnectionImage(int column, int row, const QString& imageName)
+void DeviceListPanel::setConnectionImage(int row, const QString& imageName)
 {
-    if (auto* cell = qobject_cast<DeviceRow*>(m_ui->devicesTableView->viewAtColumn(column, row)))
+    if (DeviceRow* cell = cellAtRow(row))
         cell->setConnectionImage(imageName);
 }
 
-int DeviceListPanel::numberOfRowsInTableView(DeviceTable*)
+void DeviceListPanel::fillRow(int row)
 {
-    return int(pelloraDeviceIPs().size());
-}
-
-QWidget* DeviceListPanel::tableViewViewForTableColumnRow(DeviceTable* tableView, int, int row)
-{
-    auto* cell = qobject_cast<DeviceRow*>(tableView->makeViewWithIdentifier(kCellIdentifier, row));
-    if (!cell)
-        return nullptr;
-    cell->deviceNameLabel()->setText(pelloraDeviceNames().at(row));
-    cell->deviceIPLabel()->setText(pelloraDeviceHex().at(row));
-    return cell;
+    if (DeviceRow* cell = cellAtRow(row)) {
+        cell->deviceNameLabel()->setText(pelloraDeviceNames().at(row));
+        cell->deviceIPLabel()->setText(pelloraDeviceHex().at(row));
+    }
 }
 
 void DeviceListPanel::deviceClicked()
@@ -172,12 +161,12 @@ void DeviceListPanel::deviceClicked()
         return;
 
     if (m_selectedRow != -1)
-        setConnectionImage(0, int(m_selectedRow), kRadioIcon);
+        setConnectionImage(int(m_selectedRow), kRadioIcon);
     m_selectedRow = clicked;
     m_selectedColumn = table->clickedColumn();
     m_selectedPelloraDeviceIP = pelloraDeviceIPs().at(clicked);
     qCInfo(lcDiscovery).noquote() << *m_selectedPelloraDeviceIP;
-    setConnectionImage(int(m_selectedColumn), int(m_selectedRow), kConnectedChain);
+    setConnectionImage(int(m_selectedRow), kConnectedChain);
     emit devicePicked(*m_selectedPelloraDeviceIP, pelloraDeviceHex().at(clicked),
                       pelloraDeviceNames().at(clicked));
     setDisconnectButtonHeight(kDisconnectButtonShown);
@@ -187,7 +176,7 @@ void DeviceListPanel::disconnectDevice()
 {
     m_selectedPelloraDeviceIP.reset();
     setDisconnectButtonHeight(0);
-    setConnectionImage(0, int(m_selectedRow), kRadioIcon);
+    setConnectionImage(int(m_selectedRow), kRadioIcon);
     m_selectedColumn = -1;
     m_selectedRow = -1;
     emit deviceDisconnected();
@@ -209,11 +198,12 @@ void DeviceListPanel::reloadKeepingPick()
     if (m_selectedPelloraDeviceIP)
         m_selectedRow = pelloraDeviceIPs().indexOf(*m_selectedPelloraDeviceIP);
     // The table's rows are the lists' first rows (a removed row leaves the table at once, with
-    // its cell), so only rows added since are read; thousands of rows stay cheap.
+    // its cell), so only rows added since are filled; thousands of rows stay cheap.
     DeviceTable* table = m_ui->devicesTableView;
     const int first = table->rowCount();
-    table->reloadRowsFrom(first);
+    table->setRows(int(pelloraDeviceIPs().size()));
     for (int row = first; row < table->rowCount(); ++row) {
+        fillRow(row);
         const QString& mark = row == m_selectedRow ? kConnectedChain : kRadioIcon;
         if (DeviceRow* cell = cellAtRow(row); cell && cell->connectionImage() != mark)
             cell->setConnectionImage(mark);
@@ -224,27 +214,28 @@ void DeviceListPanel::reloadKeepingPick()
 // not once per report.
 void DeviceListPanel::listsChanged()
 {
-    if (m_browser && m_browser->isDeliveringBatch())
+    if (m_inBatch)
         m_reloadPending = true;
     else
         reloadKeepingPick();
 }
 
-void DeviceListPanel::netServiceBrowserDidDeliverBatch()
+void DeviceListPanel::batchEnded()
 {
+    m_inBatch = false;
     if (!m_reloadPending)
         return;
     m_reloadPending = false;
     reloadKeepingPick();
 }
 
-void DeviceListPanel::netServiceBrowserDidFindService(const NetService& service, bool)
+void DeviceListPanel::serviceFound(const NetService& service)
 {
     m_services.append(service);
-    m_browser->resolveWithTimeout(service, kResolveTimeout);
+    m_browser->resolve(service, kResolveTimeout);
 }
 
-void DeviceListPanel::netServiceBrowserDidRemoveService(const NetService& service, bool)
+void DeviceListPanel::serviceRemoved(const NetService& service)
 {
     m_services.removeAll(service);
     const qsizetype row = m_catalogue.rowAddedBy(service.name);
@@ -255,13 +246,13 @@ void DeviceListPanel::netServiceBrowserDidRemoveService(const NetService& servic
     }
 }
 
-void DeviceListPanel::netServiceDidResolveAddress(const NetService& service)
+void DeviceListPanel::serviceResolved(const NetService& service)
 {
     if (m_catalogue.serviceDidResolve(service.name))
         listsChanged();
 }
 
-void DeviceListPanel::netServiceBrowserAvailabilityChanged(bool available)
+void DeviceListPanel::availabilityChanged(bool available)
 {
     m_ui->headerSubLabel->setText(available ? availableSubHeaderText()
                                             : unavailableSubHeaderText());

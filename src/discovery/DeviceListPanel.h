@@ -19,12 +19,10 @@ namespace Ui {
 class DeviceListPanel;
 }
 
-// The device list panel. It runs discovery from its first load for the rest of the run (the
+// The device list panel. It runs discovery from its making for the rest of the run (the
 // dashboard makes it once and keeps it), lists the devices found, and reports the user's pick
 // and disconnect as signals.
-class DeviceListPanel : public QWidget,
-                        public ServiceBrowserDelegate,
-                        public DeviceTableDataSource {
+class DeviceListPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kResolveTimeout{20};
@@ -74,16 +72,8 @@ public:
     void deviceClicked();
     void disconnectDevice();
 
-    // DeviceTableDataSource
-    int numberOfRowsInTableView(DeviceTable* tableView) override;
-    QWidget* tableViewViewForTableColumnRow(DeviceTable* tableView, int column, int row) override;
-
-    // ServiceBrowserDelegate
-    void netServiceBrowserDidFindService(const NetService& service, bool moreComing) override;
-    void netServiceBrowserDidRemoveService(const NetService& service, bool moreComing) override;
-    void netServiceDidResolveAddress(const NetService& service) override;
-    void netServiceBrowserAvailabilityChanged(bool available) override;
-    void netServiceBrowserDidDeliverBatch() override;
+    // The browser discovery runs on (nullptr: none), for a test to report through.
+    ServiceBrowser* serviceBrowser() const { return m_browser.get(); }
 
     // The sub-header while discovery works, and while it cannot.
     static QString availableSubHeaderText();
@@ -96,12 +86,17 @@ signals:
     void deviceDisconnected();
 
 private:
-    void viewDidLoad();
     void setupUI();
     void startDiscovery();
+    void serviceFound(const NetService& service);
+    void serviceRemoved(const NetService& service);
+    void serviceResolved(const NetService& service);
+    void availabilityChanged(bool available);
+    void batchEnded();
     void setDisconnectButtonHeight(int height);
-    void setConnectionImage(int column, int row, const QString& imageName);
+    void setConnectionImage(int row, const QString& imageName);
     void reloadKeepingPick();
+    void fillRow(int row);
     void listsChanged();
 
     std::unique_ptr<Ui::DeviceListPanel> m_ui;
@@ -115,5 +110,6 @@ private:
     std::optional<QString> m_selectedPelloraDeviceIP;
     int m_disconnectButtonHeight = 0;
     AddByAddressView* m_addByAddress = nullptr;
+    bool m_inBatch = false;
     bool m_reloadPending = false;
 };

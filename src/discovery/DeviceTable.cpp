@@ -9,8 +9,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-const char* const kIdentifierProperty = "cellIdentifier";
-
 // Draws an item's background without the states a style would highlight (hover, selection):
 // rows are marked by their cells alone. The keyboard's current row gets the app's focus ring.
 class UnhighlightedItemDelegate final : public QStyledItemDelegate {
@@ -69,29 +67,11 @@ DeviceTable::DeviceTable(QWidget* parent) : QTableWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void DeviceTable::registerCellForm(const QString& identifier, CellFactory factory)
+QWidget* DeviceTable::rowWidget(int row) const
 {
-    m_forms.insert(identifier, std::move(factory));
-}
-
-QWidget* DeviceTable::makeViewWithIdentifier(const QString& identifier, int row)
-{
-    if (QWidget* shown = viewAtColumn(0, row);
-        shown && shown->property(kIdentifierProperty).toString() == identifier)
-        return shown;
-    const auto form = m_forms.constFind(identifier);
-    if (form == m_forms.cend())
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    QWidget* cell = (*form)();
-    cell->setProperty(kIdentifierProperty, identifier);
-    return cell;
-}
-
-QWidget* DeviceTable::viewAtColumn(int column, int row) const
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return nullptr;
-    return cellWidget(row, column);
+    return cellWidget(row, 0);
 }
 
 void DeviceTable::setUniformRowHeight(int height)
@@ -107,26 +87,18 @@ int DeviceTable::uniformRowHeight() const
     return verticalHeader()->defaultSectionSize();
 }
 
-void DeviceTable::reloadData()
+void DeviceTable::setRows(int count)
 {
-    reloadRowsFrom(0);
-}
-
-void DeviceTable::reloadRowsFrom(int firstRow)
-{
-    const int rows = m_dataSource ? qMax(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
-    setRowCount(rows); // cells of rows that go are deleted with them
-    for (int row = qMax(0, firstRow); row < rows; ++row) {
-        for (int column = 0; column < columnCount(); ++column) {
-            QWidget* cell = m_dataSource->tableViewViewForTableColumnRow(this, column, row);
-            if (!item(row, column))
-                setItem(row, column, itemPrototype()->clone());
-            if (cell != cellWidget(row, column))
-                setCellWidget(row, column, cell);
-        }
+    const int first = rowCount();
+    count = qMax(0, count);
+    setRowCount(count); // the widgets of rows that go are deleted with them
+    for (int row = first; row < count; ++row) {
+        setItem(row, 0, itemPrototype()->clone());
+        if (m_rowFactory)
+            setCellWidget(row, 0, m_rowFactory());
     }
     // Rows that arrive while the keyboard is in the list get a current row, as on focus-in.
-    if (hasFocus() && !currentIndex().isValid() && rows > 0)
+    if (hasFocus() && !currentIndex().isValid() && count > 0)
         setCurrentCell(0, 0);
 }
 

@@ -1,7 +1,7 @@
 #include "Doubles.h"
 #include "app/Dashboard.h"
 #include "app/Storyboard.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceRow.h"
 
 #include <QAbstractButton>
@@ -25,7 +25,7 @@ void PickAnnouncedDeviceTest::announcedDeviceCanBePicked()
     AppDoubles doubles;
     AppServices services = doubles.services();
     services.makeServiceBrowser = [] {
-        return std::make_unique<AvahiServiceBrowser>();
+        return std::make_unique<AvahiDiscovery>();
     };
     Storyboard storyboard(services);
     std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));

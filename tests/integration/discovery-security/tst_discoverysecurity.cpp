@@ -3,7 +3,7 @@
 #include "EventLoopLatencyMeter.h"
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceRow.h"
 
@@ -146,7 +146,7 @@ void DiscoverySecurityTest::initTestCase()
         QStringList{m_tool, "exec", "device"});
     QVERIFY2(m_panel->start(), qPrintable(m_panel->error()));
 
-    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
+    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiDiscovery>());
     m_reports.listenTo(*m_list);
     m_list->resize(320, 600);
     m_list->show();
@@ -481,7 +481,7 @@ void DiscoverySecurityTest::frozenDaemon()
     QTest::qWait(300);
     QCOMPARE(::kill(daemon, SIGSTOP), 0);
     auto thaw = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });
-    auto late = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
+    auto late = std::make_unique<DeviceListPanel>(std::make_unique<AvahiDiscovery>());
     QTest::qWait(3000);
     realPanelCanBePicked();
     meter.stop();

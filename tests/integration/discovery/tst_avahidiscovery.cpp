@@ -1,5 +1,5 @@
 #include "DiscoveryTestSupport.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceListPanel.h"
 
 #include <QLabel>
@@ -36,21 +36,16 @@ private:
     }
 
     // Records a browser's reports as they are delivered.
-    struct Recorder : ServiceBrowserDelegate {
+    struct Recorder {
         QStringList found, removed, resolved;
-        QList<bool> availability;
-        void netServiceBrowserDidFindService(const NetService& s, bool) override
+        void listenTo(ServiceBrowser& browser)
         {
-            found.append(s.name);
-        }
-        void netServiceBrowserDidRemoveService(const NetService& s, bool) override
-        {
-            removed.append(s.name);
-        }
-        void netServiceDidResolveAddress(const NetService& s) override { resolved.append(s.name); }
-        void netServiceBrowserAvailabilityChanged(bool available) override
-        {
-            availability.append(available);
+            QObject::connect(&browser, &ServiceBrowser::found, &browser,
+                             [this](const NetService& s) { found.append(s.name); });
+            QObject::connect(&browser, &ServiceBrowser::removed, &browser,
+                             [this](const NetService& s) { removed.append(s.name); });
+            QObject::connect(&browser, &ServiceBrowser::resolved, &browser,
+                             [this](const NetService& s) { resolved.append(s.name); });
         }
     };
 
@@ -98,7 +93,7 @@ void AvahiDiscoveryTest::initTestCase()
     m_tool = qEnvironmentVariable("PELLORA_NETNS_TOOL");
     QVERIFY2(!m_tool.isEmpty(), "run this test through tests/harness/netns-avahi run");
     m_log = std::make_unique<DiscoveryLog>();
-    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
+    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiDiscovery>());
 }
 
 void AvahiDiscoveryTest::cleanupTestCase()
@@ -142,9 +137,9 @@ void AvahiDiscoveryTest::sameDeviceAnnouncedTwiceAddsNoRow()
 void AvahiDiscoveryTest::oneReportPerServiceAcrossProtocols()
 {
     Recorder recorder;
-    AvahiServiceBrowser browser;
-    browser.setDelegate(&recorder);
-    browser.searchForServicesOfType("_airplay._tcp", "local.");
+    AvahiDiscovery browser;
+    recorder.listenTo(browser);
+    browser.browse("_airplay._tcp", "local.");
     const QString name = QStringLiteral("Quillet|Once|0A000010");
     const QString handle = harness({"publish", name, "7005"});
 
@@ -175,12 +170,12 @@ void AvahiDiscoveryTest::resolutionOutlivesAvahisOwnTimeout()
     // avahi gives up on a resolution after 5 s but keeps listening; the 20 s limit is ours, so a
     // device that answers late is still resolved.
     Recorder recorder;
-    AvahiServiceBrowser browser;
-    browser.setDelegate(&recorder);
-    browser.searchForServicesOfType("_airplay._tcp", "local.");
+    AvahiDiscovery browser;
+    recorder.listenTo(browser);
+    browser.browse("_airplay._tcp", "local.");
     const NetService late{QStringLiteral("Quillet|Late|0A000011"), "_airplay._tcp", "local"};
     QTest::qWait(200);
-    browser.resolveWithTimeout(late, 20s);
+    browser.resolve(late, 20s);
     QTest::qWait(6000);
     QVERIFY(recorder.resolved.isEmpty());
     const QString handle = harness({"publish", late.name, "7006"});
@@ -191,18 +186,18 @@ void AvahiDiscoveryTest::resolutionOutlivesAvahisOwnTimeout()
 void AvahiDiscoveryTest::resolutionEndsAtItsLimit()
 {
     Recorder recorder;
-    AvahiServiceBrowser browser;
-    browser.setDelegate(&recorder);
-    browser.searchForServicesOfType("_airplay._tcp", "local.");
+    AvahiDiscovery browser;
+    recorder.listenTo(browser);
+    browser.browse("_airplay._tcp", "local.");
     const NetService never{QStringLiteral("Quillet|Never|0A000012"), "_airplay._tcp", "local"};
     QTest::qWait(200);
-    browser.resolveWithTimeout(never, 300ms);
+    browser.resolve(never, 300ms);
     QTest::qWait(800);
     const QString handle = harness({"publish", never.name, "7007"});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.found.count(never.name), 1, 20000);
     QTest::qWait(3000); // time enough for a resolver still running to answer
     QVERIFY(recorder.resolved.isEmpty());
-    // The delegate hears nothing of it, so the log says why the device is missing.
+    // The browser reports nothing of it, so the log says why the device is missing.
     QVERIFY(m_log->contains("Gave up resolving " + never.name + ": no answer in time"));
     harness({"unpublish", handle});
 }
@@ -217,7 +212,7 @@ void AvahiDiscoveryTest::stoppedDaemonIsExplained()
     QTRY_COMPARE_WITH_TIMEOUT(m_list->devicesTableView()->rowCount(), 0, 5000);
 
     // A list opened while the daemon is down says so from the start.
-    m_lateList = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
+    m_lateList = std::make_unique<DeviceListPanel>(std::make_unique<AvahiDiscovery>());
     QTRY_COMPARE_WITH_TIMEOUT(m_lateList->headerSubLabel()->text(),
                               DeviceListPanel::unavailableSubHeaderText(), 5000);
     QTest::qWait(300);

@@ -1,4 +1,4 @@
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceListPanel.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ void AvahiWithoutBusTest::busAppearingLaterIsPickedUp()
     QVERIFY2(m_realBus.startsWith("unix:path="), qPrintable(m_realBus));
     QCOMPARE(QProcess::execute(tool, {"publish", "Quillet|Room 12|C0A8010A"}), 0);
 
-    auto browser = std::make_unique<AvahiServiceBrowser>();
+    auto browser = std::make_unique<AvahiDiscovery>();
     browser->setRetryInterval(200ms);
     DeviceListPanel list(std::move(browser));
     QTRY_COMPARE_WITH_TIMEOUT(list.headerSubLabel()->text(),

@@ -10,7 +10,7 @@
 #include "control/HttpClient.h"
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceListPanel.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/ToggleSwitch.h"
@@ -355,7 +355,7 @@ void TestFaults::touchPortTakenAtSwitchOn()
 
 void TestFaults::avahiStoppedAndRestartedWithTheListOpen()
 {
-    DeviceListPanel list(std::make_unique<AvahiServiceBrowser>());
+    DeviceListPanel list(std::make_unique<AvahiDiscovery>());
     list.resize(400, 600);
     list.show();
     const auto handle = harness({"publish", "Quillet|Fault Room|0A000201"});

@@ -1,6 +1,6 @@
 #include "HostileInputsTest.h"
 #include "base/Diagnostics.h"
-#include "discovery/AvahiServiceBrowser.h"
+#include "discovery/AvahiDiscovery.h"
 #include "touchback/XTestMouseEventSink.h"
 
 #include <QTest>
@@ -29,7 +29,7 @@ void TestHostileInputs::initTestCase()
         QSKIP("needs tests/harness/netns-avahi run (the AVAHI test option)");
     AlertPresenter::install(&m_alerts);
     m_log = std::make_unique<DiscoveryLog>();
-    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiServiceBrowser>());
+    m_list = std::make_unique<DeviceListPanel>(std::make_unique<AvahiDiscovery>());
     // Nothing is shown: taps must not land on the test's own windows.
     m_list->resize(400, 800);
 

@@ -69,7 +69,7 @@ private:
 };
 
 // A ServiceBrowser that the test drives: it records what it is asked and reports what the test
-// tells it to.
+// tells it to, each report on its own (outside a batch) unless the test frames a batch.
 class ScriptedServiceBrowser : public ServiceBrowser {
 public:
     struct Search {
@@ -84,11 +84,11 @@ public:
     QList<Search> searches;
     QList<Resolution> resolutions;
 
-    void searchForServicesOfType(const QString& type, const QString& domain) override
+    void browse(const QString& type, const QString& domain) override
     {
         searches.append({type, domain});
     }
-    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds timeout) override
+    void resolve(const NetService& service, std::chrono::milliseconds timeout) override
     {
         resolutions.append({service, timeout});
     }
@@ -100,24 +100,20 @@ public:
     NetService find(const QString& name)
     {
         const NetService s = service(name);
-        delegate()->netServiceBrowserDidFindService(s, false);
+        emit found(s);
         return s;
     }
-    void resolve(const QString& name) { delegate()->netServiceDidResolveAddress(service(name)); }
-    void remove(const QString& name)
-    {
-        delegate()->netServiceBrowserDidRemoveService(service(name), false);
-    }
+    void resolve(const QString& name) { emit resolved(service(name)); }
+    void remove(const QString& name) { emit removed(service(name)); }
     // Found and then resolved, as a device that answers.
     void announce(const QString& name)
     {
         find(name);
         resolve(name);
     }
-    void setAvailable(bool available)
-    {
-        delegate()->netServiceBrowserAvailabilityChanged(available);
-    }
+    void setAvailable(bool available) { emit availabilityChanged(available); }
+    void beginBatch() { emit batchBegun(); }
+    void endBatch() { emit batchEnded(); }
 };
 
 // Records what the device list says to the dashboard.

@@ -110,8 +110,8 @@ private:
 // Browses nothing.
 class NullServiceBrowser final : public ServiceBrowser {
 public:
-    void searchForServicesOfType(const QString&, const QString&) override {}
-    void resolveWithTimeout(const NetService&, std::chrono::milliseconds) override {}
+    void browse(const QString&, const QString&) override {}
+    void resolve(const NetService&, std::chrono::milliseconds) override {}
 };
 
 // A network with a few displays on it: each instance is found, then resolves, from the event
@@ -120,17 +120,16 @@ class ListedServiceBrowser final : public ServiceBrowser {
 public:
     explicit ListedServiceBrowser(QStringList instanceNames) : m_names(std::move(instanceNames)) {}
 
-    void searchForServicesOfType(const QString& type, const QString& domain) override
+    void browse(const QString& type, const QString& domain) override
     {
         for (const QString& name : m_names)
             QTimer::singleShot(0, &m_context, [this, service = NetService{name, type, domain}] {
-                delegate()->netServiceBrowserDidFindService(service, false);
+                emit found(service);
             });
     }
-    void resolveWithTimeout(const NetService& service, std::chrono::milliseconds) override
+    void resolve(const NetService& service, std::chrono::milliseconds) override
     {
-        QTimer::singleShot(0, &m_context,
-                           [this, service] { delegate()->netServiceDidResolveAddress(service); });
+        QTimer::singleShot(0, &m_context, [this, service] { emit resolved(service); });
     }
 
 private:

@@ -138,8 +138,8 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
         dashboard->showDevicesList();
         DeviceListPanel* list = dashboard->deviceListPanel();
         // A row and the disconnect button: the shown states of the panel.
-        list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
-        list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        emit list->serviceBrowser()->found({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        emit list->serviceBrowser()->resolved({u"Quillet|Room 12|0A000005"_s, {}, {}});
         QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
         // Picked, so the disconnect button shows.
         list->devicesTableView()->setCurrentCell(0, 0);
@@ -205,8 +205,8 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
     } else if (screen == u"device list") {
         dashboard->showDevicesList();
         DeviceListPanel* list = dashboard->deviceListPanel();
-        list->netServiceBrowserDidFindService({u"Quillet|Room 12|0A000005"_s, {}, {}}, false);
-        list->netServiceDidResolveAddress({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        emit list->serviceBrowser()->found({u"Quillet|Room 12|0A000005"_s, {}, {}});
+        emit list->serviceBrowser()->resolved({u"Quillet|Room 12|0A000005"_s, {}, {}});
         QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
         // Picked, so the disconnect button shows.
         list->devicesTableView()->setCurrentCell(0, 0);

@@ -20,6 +20,7 @@ private slots:
     void discoveryLists_data();
     void discoveryLists();
     void unavailableDiscoveryIsExplained();
+    void batchReloadsOnceAtItsEnd();
 
     void emptyListIgnoresClicks();
     void pickFirstRow();
@@ -122,7 +123,6 @@ void DevicesListTest::discoveryStartsOnLoad()
     QCOMPARE(m_browser->searches.size(), 1);
     QCOMPARE(m_browser->searches[0].type, QStringLiteral("_airplay._tcp"));
     QCOMPARE(m_browser->searches[0].domain, QStringLiteral("local."));
-    QCOMPARE(m_browser->delegate(), m_controller.get());
 
     // A found service is kept and resolved with a 20 s limit; nothing is listed before that.
     const NetService service = m_browser->find(kRoom12);
@@ -378,6 +378,34 @@ void DevicesListTest::unavailableDiscoveryIsExplained()
              qPrintable(sub->text()));
     m_browser->setAvailable(true);
     QCOMPARE(sub->text(), normal);
+}
+
+// A burst of reports changes the lists at once but the table only when the burst ends; a row
+// that goes leaves at once, so the rows never name the wrong devices meanwhile.
+void DevicesListTest::batchReloadsOnceAtItsEnd()
+{
+    m_browser->announce(kRoom12);
+    DeviceTable* table = m_controller->devicesTableView();
+    int inserts = 0;
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] { ++inserts; });
+
+    m_browser->beginBatch();
+    m_browser->announce(kLobby);
+    m_browser->announce("Quillet|Hall|0A000006");
+    m_browser->remove(kRoom12);
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", "0A000006"}));
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(inserts, 0);
+    m_browser->endBatch();
+    QCOMPARE(inserts, 1);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Lobby"));
+    QCOMPARE(m_controller->cellAtRow(1)->deviceNameLabel()->text(), QStringLiteral("Hall"));
+
+    // After the batch, a report reloads at once again.
+    m_browser->announce("Quillet|C|0A000003");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(inserts, 2);
 }
 
 void DevicesListTest::emptyListIgnoresClicks()

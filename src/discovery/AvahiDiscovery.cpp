@@ -1,14 +1,14 @@
-#include "discovery/AvahiBrowseEngine.h"
+#include "discovery/AvahiDiscovery.h"
 
 #include "base/Diagnostics.h"
 #include "base/MainThread.h"
 #include "discovery/QtAvahiPoll.h"
+#include "discovery/ResolutionScheduler.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
-#include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
@@ -19,13 +19,13 @@
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
-// Every libavahi-client call is a blocking D-Bus call to the daemon: a frozen daemon holds each
-// one for D-Bus's 25 s reply limit. So the client, its browse and its resolvers live on a thread
-// of their own, with its own event loop under the avahi poll, and only plain reports cross to
-// the main thread, in order.
+// A frozen daemon holds each libavahi-client call for D-Bus's 25 s reply limit. So the client,
+// its browse and its resolvers live on a thread of their own, with its own event loop under the
+// avahi poll, and only plain reports cross to the main thread, in order.
 
 namespace {
 
@@ -46,18 +46,15 @@ struct Mailbox {
 
 class Worker;
 
-// One resolution attempt under way. A service gets a short first attempt; if it does not answer
-// in that time it waits behind services not tried yet, and further attempts follow until its
-// limit has passed (avahi's own 5 s failure ends an attempt, not the resolution).
+// One resolution attempt under way, as the scheduler handed it out.
 struct Resolution {
     Worker* worker = nullptr;
-    NetService service;
-    quint64 generation = 0;
-    QDeadlineTimer limit;
+    quint64 attempt = 0;
     AvahiServiceResolver* resolver = nullptr;
     int timerId = 0;
 };
 
+// Everything that touches libavahi-client, on the avahi thread.
 class Worker final : public QObject {
 public:
     explicit Worker(std::shared_ptr<Mailbox> mailbox) : m_mailbox(std::move(mailbox)) {}
@@ -77,6 +74,7 @@ public:
         connect(m_retry, &QTimer::timeout, this, [this] { connectClient(); });
         m_backOff = new QTimer(this);
         m_backOff->setSingleShot(true);
+        m_backOff->setTimerType(Qt::PreciseTimer);
         connect(m_backOff, &QTimer::timeout, this, [this] { startWaitingResolutions(); });
     }
 
@@ -95,13 +93,8 @@ public:
     {
         if (!m_client || !m_clientUsable)
             return; // as a resolution that fails: nothing is reported
-        // One resolution per service at a time: a name reported again waits for the one there is.
-        if (m_wanted.contains(service.name))
-            return;
-        const quint64 generation = ++m_generations;
-        m_wanted.insert(service.name, generation);
-        m_untried.push_back({service, generation, timeout, {}, false});
-        startWaitingResolutions();
+        if (m_scheduler.request(service, timeout))
+            startWaitingResolutions();
     }
 
     void setRetryInterval(std::chrono::milliseconds interval) { m_retryInterval = interval; }
@@ -112,31 +105,13 @@ protected:
         const auto it = m_resolutions.find(event->timerId());
         if (it == m_resolutions.end())
             return;
-        Resolution* resolution = it->second.get();
-        if (resolution->limit.hasExpired()) {
-            giveUp(resolution->service.name, resolution->generation);
-            endResolution(resolution);
-        } else {
-            attemptEnded(resolution);
-        }
+        const quint64 attempt = it->second->attempt;
+        endResolution(it->second.get());
+        m_scheduler.timedOut(attempt, ResolutionScheduler::Clock::now());
         startWaitingResolutions();
     }
 
 private:
-    // Well below avahi-daemon's 1024 objects per client, so a flood of names can never use them
-    // up for the browse and the resolutions that matter.
-    static constexpr std::size_t kMaxResolutions = 64;
-    static constexpr std::chrono::milliseconds kFirstAttempt{2000};
-    static constexpr std::chrono::milliseconds kRefusedBackOff{500};
-
-    struct Waiting {
-        NetService service;
-        quint64 generation;
-        std::chrono::milliseconds timeout; // for one never tried: its limit starts at its start
-        QDeadlineTimer limit;              // for one tried before
-        bool tried;
-    };
-
     static QString errorText(AvahiClient* client)
     {
         return QString::fromUtf8(avahi_strerror(avahi_client_errno(client)));
@@ -155,104 +130,40 @@ private:
             postTo(m_mailbox->receiver, m_mailbox->wake);
     }
 
-    bool isCurrent(const QString& name, quint64 generation) const
-    {
-        const auto it = m_wanted.constFind(name);
-        return it != m_wanted.cend() && *it == generation;
-    }
-
-    void forget(const QString& name, quint64 generation)
-    {
-        if (isCurrent(name, generation))
-            m_wanted.remove(name);
-    }
-
-    // A service whose limit passed without an answer is not listed; the delegate hears nothing,
-    // so the log is where a missing panel can be traced.
-    void giveUp(const QString& name, quint64 generation)
-    {
-        forget(name, generation);
-        qCInfo(lcDiscovery).noquote()
-            << QStringLiteral("Gave up resolving %1: no answer in time").arg(name);
-    }
-
-    // Starts waiting resolutions while there is room: services never tried first, the newest and
-    // the longest-waiting in turn (so a panel that appears after a burst of names, or during
-    // one, is not held back by all of them), then further attempts of those that did not answer.
+    // Starts the attempts the scheduler hands out while the client can take them.
     void startWaitingResolutions()
     {
-        if (m_backOff->isActive())
+        if (!m_client || !m_clientUsable)
             return;
-        while (m_client && m_clientUsable && m_resolutions.size() < kMaxResolutions) {
-            std::optional<Waiting> next;
-            while (!next && !m_untried.empty()) {
-                if (m_newestNext) {
-                    next = m_untried.back();
-                    m_untried.pop_back();
-                } else {
-                    next = m_untried.front();
-                    m_untried.pop_front();
-                }
-                m_newestNext = !m_newestNext;
-                if (!isCurrent(next->service.name, next->generation))
-                    next.reset();
-                else
-                    next->limit = QDeadlineTimer(next->timeout, Qt::PreciseTimer);
-            }
-            while (!next && !m_retries.empty()) {
-                next = m_retries.front();
-                m_retries.pop_front();
-                if (!isCurrent(next->service.name, next->generation))
-                    next.reset();
-                else if (next->limit.hasExpired()) {
-                    giveUp(next->service.name, next->generation);
-                    next.reset();
-                }
-            }
-            if (!next)
-                return;
-            if (!startResolution(*next)) {
-                // Refused (the daemon's object limit, or a busy daemon): try it again shortly.
-                m_retries.push_front(*next);
-                m_backOff->start(kRefusedBackOff);
-                return;
+        const auto now = ResolutionScheduler::Clock::now();
+        while (const std::optional<ResolutionScheduler::Attempt> attempt = m_scheduler.next(now)) {
+            if (!startResolution(*attempt)) {
+                m_scheduler.refused(attempt->id, now);
+                break;
             }
         }
+        if (const auto left = m_scheduler.backOffLeft(now); left && !m_backOff->isActive())
+            m_backOff->start(*left);
     }
 
-    bool startResolution(const Waiting& waiting)
+    bool startResolution(const ResolutionScheduler::Attempt& attempt)
     {
         auto resolution = std::make_unique<Resolution>();
         resolution->worker = this;
-        resolution->service = waiting.service;
-        resolution->generation = waiting.generation;
-        resolution->limit = waiting.limit;
+        resolution->attempt = attempt.id;
+        const NetService& service = attempt.service;
         resolution->resolver = avahi_service_resolver_new(
-            m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-            waiting.service.name.toUtf8().constData(), waiting.service.type.toUtf8().constData(),
-            waiting.service.domain.toUtf8().constData(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
-            &Worker::onResolve, resolution.get());
+            m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, service.name.toUtf8().constData(),
+            service.type.toUtf8().constData(), service.domain.toUtf8().constData(),
+            AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &Worker::onResolve, resolution.get());
         if (!resolution->resolver) {
             qCInfo(lcDiscovery).noquote() << QStringLiteral("Could not resolve %1: %2")
-                                                 .arg(waiting.service.name, errorText(m_client));
+                                                 .arg(service.name, errorText(m_client));
             return false;
         }
-        auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(waiting.limit.remainingTimeAsDuration());
-        if (!waiting.tried)
-            left = std::min(left, kFirstAttempt);
-        resolution->timerId =
-            startTimer(std::max(std::chrono::milliseconds(1), left), Qt::PreciseTimer);
+        resolution->timerId = startTimer(attempt.length, Qt::PreciseTimer);
         m_resolutions[resolution->timerId] = std::move(resolution);
         return true;
-    }
-
-    // An attempt that got no answer: its service waits for another while its limit lasts.
-    void attemptEnded(Resolution* resolution)
-    {
-        m_retries.push_back(
-            {resolution->service, resolution->generation, {}, resolution->limit, true});
-        endResolution(resolution);
     }
 
     void setAvailable(bool available, const QString& reason = {})
@@ -309,9 +220,7 @@ private:
     // Frees the browse and every resolution; whatever was found counts as gone.
     void dropLookups()
     {
-        m_untried.clear();
-        m_retries.clear();
-        m_wanted.clear();
+        m_scheduler.clear();
         for (auto& [id, resolution] : m_resolutions) {
             killTimer(id);
             avahi_service_resolver_free(resolution->resolver);
@@ -336,9 +245,11 @@ private:
     // A service that went away needs no resolution any more.
     void dropResolutionOf(const QString& name)
     {
-        m_wanted.remove(name); // its waiting entries are skipped from now on
+        const std::optional<quint64> attempt = m_scheduler.serviceGone(name);
+        if (!attempt)
+            return;
         for (auto it = m_resolutions.begin(); it != m_resolutions.end(); ++it) {
-            if (it->second->service.name == name) {
+            if (it->second->attempt == *attempt) {
                 endResolution(it->second.get());
                 break;
             }
@@ -429,14 +340,14 @@ private:
     {
         auto* resolution = static_cast<Resolution*>(userdata);
         Worker* self = resolution->worker;
+        const quint64 attempt = resolution->attempt;
+        self->endResolution(resolution);
         if (event == AVAHI_RESOLVER_FOUND) {
-            const NetService service = resolution->service;
-            self->forget(service.name, resolution->generation);
-            self->endResolution(resolution);
-            self->post({Report::Resolved, service});
+            if (const std::optional<NetService> service = self->m_scheduler.answered(attempt))
+                self->post({Report::Resolved, *service});
         } else {
             // avahi's own 5 s time-out (or another failure): the limit that counts is ours.
-            self->attemptEnded(resolution);
+            self->m_scheduler.failed(attempt);
         }
         self->startWaitingResolutions();
     }
@@ -456,52 +367,49 @@ private:
     QByteArray m_type;
     QByteArray m_domain;
     QHash<QString, Instance> m_instances;
-    std::map<int, std::unique_ptr<Resolution>> m_resolutions;
-    QHash<QString, quint64> m_wanted; // services waiting or resolving, by the request's number
-    quint64 m_generations = 0;
-    std::deque<Waiting> m_untried;
-    std::deque<Waiting> m_retries;
-    bool m_newestNext = true;
+    ResolutionScheduler m_scheduler;
+    std::map<int, std::unique_ptr<Resolution>> m_resolutions; // by timer
     QTimer* m_backOff = nullptr;
     std::optional<bool> m_available;
     QTimer* m_retry = nullptr;
     std::chrono::milliseconds m_retryInterval{5000};
 };
 
+} // namespace
+
 // The main-thread side: forwards requests to the avahi thread and hands its reports on, in
 // order, a bounded slice of time per turn of the event loop.
-class Engine final : public QObject, public AvahiBrowseEngine {
+class AvahiDiscovery::Private {
 public:
-    explicit Engine(Reports reports)
-        : m_reports(std::move(reports)), m_mailbox(std::make_shared<Mailbox>())
+    explicit Private(AvahiDiscovery* owner) : q(owner), m_mailbox(std::make_shared<Mailbox>())
     {
-        m_mailbox->receiver = this;
+        m_mailbox->receiver = q;
         m_mailbox->wake = [this] {
             collectReports();
         };
         m_deliver.setInterval(0);
-        connect(&m_deliver, &QTimer::timeout, this, [this] { deliverReports(); });
+        QObject::connect(&m_deliver, &QTimer::timeout, q, [this] { deliverReports(); });
 
         m_thread = new QThread;
         m_thread->setObjectName(QStringLiteral("avahi client"));
-        m_worker = new Worker(m_mailbox);
-        m_worker->moveToThread(m_thread);
+        worker = new Worker(m_mailbox);
+        worker->moveToThread(m_thread);
         m_thread->start();
-        Worker* worker = m_worker;
-        postTo(worker, [worker] { worker->init(); });
+        Worker* w = worker;
+        postTo(w, [w] { w->init(); });
     }
 
-    ~Engine() override
+    ~Private()
     {
         {
             QMutexLocker lock(&m_mailbox->mutex);
             m_mailbox->receiver = nullptr;
             m_mailbox->reports.clear();
         }
-        Worker* worker = m_worker;
+        Worker* w = worker;
         QThread* thread = m_thread;
-        postTo(worker, [worker, thread] {
-            delete worker; // frees the avahi objects on their own thread
+        postTo(w, [w, thread] {
+            delete w; // frees the avahi objects on their own thread
             thread->quit();
         });
         // A frozen daemon can hold the clean-up for D-Bus's reply limit: the window does not
@@ -509,36 +417,10 @@ public:
         if (thread->wait(QDeadlineTimer(kCleanUpWait)))
             delete thread;
         else
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     }
 
-    void browse(const QString& type, const QString& domain) override
-    {
-        // avahi names the domain without the root's dot.
-        const QByteArray t = type.toUtf8();
-        const QByteArray d =
-            (domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain).toUtf8();
-        Worker* worker = m_worker;
-        postTo(worker, [worker, t, d] { worker->browse(t, d); });
-    }
-
-    void resolve(const NetService& service, std::chrono::milliseconds timeout) override
-    {
-        Worker* worker = m_worker;
-        postTo(worker, [worker, service, timeout] { worker->resolve(service, timeout); });
-    }
-
-    void setRetryInterval(std::chrono::milliseconds interval) override
-    {
-        Worker* worker = m_worker;
-        postTo(worker, [worker, interval] { worker->setRetryInterval(interval); });
-    }
-
-    void setBatchHandlers(std::function<void()> begin, std::function<void()> end) override
-    {
-        m_batchBegin = std::move(begin);
-        m_batchEnd = std::move(end);
-    }
+    Worker* worker = nullptr;
 
 private:
     static constexpr std::chrono::milliseconds kCleanUpWait{1000};
@@ -560,11 +442,12 @@ private:
     // in one batch per turn, for a bounded slice of time, so the window keeps answering.
     void deliverReports()
     {
-        const QPointer<Engine> alive(this); // a report may end the browse, and this engine
+        const QPointer<AvahiDiscovery> alive(q); // a receiver may end the browse, and this
         QElapsedTimer slice;
         slice.start();
-        if (m_batchBegin)
-            m_batchBegin();
+        emit q->batchBegun();
+        if (!alive)
+            return;
         while (!m_queue.empty()) {
             const Report report = std::move(m_queue.front());
             m_queue.pop_front();
@@ -574,8 +457,7 @@ private:
             if (slice.elapsed() >= kDeliverySlice.count())
                 break;
         }
-        if (m_batchEnd)
-            m_batchEnd();
+        emit q->batchEnded();
         if (alive && m_queue.empty())
             m_deliver.stop();
     }
@@ -584,37 +466,51 @@ private:
     {
         switch (report.kind) {
         case Report::Found:
-            if (m_reports.found)
-                m_reports.found(report.service);
+            emit q->found(report.service);
             break;
         case Report::Removed:
-            if (m_reports.removed)
-                m_reports.removed(report.service);
+            emit q->removed(report.service);
             break;
         case Report::Resolved:
-            if (m_reports.resolved)
-                m_reports.resolved(report.service);
+            emit q->resolved(report.service);
             break;
         case Report::Availability:
-            if (m_reports.availabilityChanged)
-                m_reports.availabilityChanged(report.available);
+            emit q->availabilityChanged(report.available);
             break;
         }
     }
 
-    Reports m_reports;
+    AvahiDiscovery* q;
     std::shared_ptr<Mailbox> m_mailbox;
     std::deque<Report> m_queue;
     QTimer m_deliver;
     QThread* m_thread = nullptr;
-    Worker* m_worker = nullptr;
-    std::function<void()> m_batchBegin;
-    std::function<void()> m_batchEnd;
 };
 
-} // namespace
-
-std::unique_ptr<AvahiBrowseEngine> AvahiBrowseEngine::create(Reports reports)
+AvahiDiscovery::AvahiDiscovery(QObject* parent)
+    : ServiceBrowser(parent), d(std::make_unique<Private>(this))
 {
-    return std::make_unique<Engine>(std::move(reports));
+}
+
+AvahiDiscovery::~AvahiDiscovery() = default;
+
+void AvahiDiscovery::browse(const QString& type, const QString& domain)
+{
+    // avahi names the domain without the root's dot.
+    const QByteArray t = type.toUtf8();
+    const QByteArray dn = (domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain).toUtf8();
+    Worker* worker = d->worker;
+    postTo(worker, [worker, t, dn] { worker->browse(t, dn); });
+}
+
+void AvahiDiscovery::resolve(const NetService& service, std::chrono::milliseconds timeout)
+{
+    Worker* worker = d->worker;
+    postTo(worker, [worker, service, timeout] { worker->resolve(service, timeout); });
+}
+
+void AvahiDiscovery::setRetryInterval(std::chrono::milliseconds interval)
+{
+    Worker* worker = d->worker;
+    postTo(worker, [worker, interval] { worker->setRetryInterval(interval); });
 }
