@@ -123,7 +123,7 @@ void Watchdog::watch()
         if (sameFor >= kStallMs && !reported) {
             reported = true;
             m_stalls.fetch_add(1);
-            std::fprintf(stdout,
+            std::fprintf(m_report,
                          "VIOLATION the main thread has not run its event loop for %lld s\n",
                          static_cast<long long>(sameFor / 1000));
             std::fflush(m_report);
