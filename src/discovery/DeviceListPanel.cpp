@@ -99,7 +99,6 @@ void DeviceListPanel::viewDidLoad()
 
 void DeviceListPanel::setupUI()
 {
-    m_ui->listHeaderView->setWantsLayer(true);
     m_ui->listHeaderView->setBackgroundColor(Qt::white);
 
     QPushButton* button = m_ui->disconnectButton;
