@@ -11,12 +11,13 @@
 // "Socket Ready" goes to the log (standard error); the synthesizer's lines to standard output.
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 #include "app/X11KeyboardState.h"
 #include "base/Diagnostics.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/ToggleSwitch.h"
+#include "upload/DragDropView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,6 +42,7 @@ public:
     void startServerPing() override {}
     void stopServerPing() override {}
     bool isRunning() const override { return false; }
+    void setDeviceAddress(const std::optional<QString>&) override {}
 };
 
 // The device's upload server, reduced to reading the body and answering 200. It runs in a
@@ -125,12 +127,12 @@ void startGuiLoad(Dashboard& dashboard, const QString& bigFile)
         }
         ++n;
         if (n == 25) {
-            dashboard.uploadFileURL(QUrl::fromLocalFile(bigFile));
+            emit dashboard.fileUploadView()->fileDropped(QUrl::fromLocalFile(bigFile));
         } else if (n % 40 == 0) {
             // The file dialog, then a modal alert, each in its own nested event loop.
             closeModalSoon(400);
             if ((n / 40) % 2)
-                dashboard.uploadFileAction();
+                emit dashboard.uploadFileRequested();
             else
                 AlertPresenter::current().show(
                     {QStringLiteral("Upload failed"), QStringLiteral("A modal alert.")});
@@ -158,12 +160,11 @@ int main(int argc, char** argv)
     ModalAlertPresenter alerts;
     AlertPresenter::install(&alerts);
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [](HeartbeatHost&) {
+    services.makeHeartbeat = [] {
         return std::make_unique<NoHeartbeat>();
     };
-    Storyboard storyboard(services);
     MainWindow window;
-    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    auto* dashboard = makeDashboard(services);
     window.setContent(dashboard);
     // Below the strips the bench's touches land on (y 20 to 30, and 70 to 80 for the reference
     // beside the app), so they never click it.

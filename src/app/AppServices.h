@@ -10,13 +10,19 @@
 #include <functional>
 #include <memory>
 
+class DragDropView;
+class QLabel;
+
 // The dashboard's collaborators, made through factories so tests can hand in doubles that
-// record calls. defaultAppServices() wires the real parts; it is the only place that does.
+// record calls. defaultAppServices() chooses the real parts; it is the only place that does.
+// What they say to each other is connected by connectDashboard() (DashboardWiring.h).
 struct AppServices {
     std::function<std::unique_ptr<TouchbackRequester>()> makeTouchbackRequester;
-    std::function<std::unique_ptr<TouchReceiver>(TouchReceiverHost&)> makeTouchReceiver;
-    std::function<std::unique_ptr<Heartbeat>(HeartbeatHost&)> makeHeartbeat;
-    std::function<std::unique_ptr<FileIntake>(FileIntakeHost&)> makeFileIntake;
+    std::function<std::unique_ptr<TouchReceiver>()> makeTouchReceiver;
+    std::function<std::unique_ptr<Heartbeat>()> makeHeartbeat;
+    // The upload side, driving the dashboard's drop area and its arrow.
+    std::function<std::unique_ptr<FileIntake>(DragDropView* dropArea, QLabel* arrow)>
+        makeFileIntake;
     std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
     // The user's touch screen, which the settings panel offers; null where nothing follows the
     // desktop's monitors (tests).

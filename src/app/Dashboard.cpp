@@ -1,5 +1,6 @@
 // The dashboard's pairing state and its transitions: pick, disconnect, cast, touch switch and
-// the heartbeat's clean-up, plus the two popovers. The look is set in DashboardLook.cpp.
+// the end of touchback that the heartbeat reports, plus the two popovers. The look is set in
+// DashboardLook.cpp.
 #include "app/Dashboard.h"
 
 #include "app/SettingsPanel.h"
@@ -8,6 +9,8 @@
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/Popover.h"
 #include "ui_Dashboard.h"
+
+#include <QCloseEvent>
 
 namespace {
 const QString kCastingInactive = QStringLiteral("castingInactive");
@@ -29,31 +32,30 @@ const Alert kTouchbackDisabledAlert{
                    "screen-casting app you started it with.")};
 } // namespace
 
-Dashboard::Dashboard(Storyboard storyboard, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::Dashboard>()), m_storyboard(std::move(storyboard))
+Dashboard::Dashboard(AppServices services, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::Dashboard>()), m_services(std::move(services))
 {
     ui->setupUi(this);
     connectActions();
-    viewDidLoad();
+    loadParts();
 }
 
 Dashboard::~Dashboard() = default;
 
-void Dashboard::viewDidLoad()
+void Dashboard::loadParts()
 {
     m_isCastingInProgress = false;
     m_isTouchBackEnabled = false;
 
-    const AppServices& services = m_storyboard.services();
-    m_hdmiTouchback = services.makeTouchbackRequester();
-    m_touchReceiver = services.makeTouchReceiver(*this);
+    m_hdmiTouchback = m_services.makeTouchbackRequester();
+    m_touchReceiver = m_services.makeTouchReceiver();
     // A new heartbeat starts with its failure count at 0.
-    m_heartbeat = services.makeHeartbeat(*this);
+    m_heartbeat = m_services.makeHeartbeat();
 
     setupView();
 
     // The upload side fills its extension lists as it is made.
-    m_fileIntake = services.makeFileIntake(*this);
+    m_fileIntake = m_services.makeFileIntake(ui->fileUploadView, ui->uploadArrowImage);
 }
 
 void Dashboard::connectActions()
@@ -66,7 +68,7 @@ void Dashboard::connectActions()
     connect(ui->devicesListIcon, &QAbstractButton::clicked, this,
             &Dashboard::devicesListIconClicked);
     connect(ui->settingsIcon, &QAbstractButton::clicked, this, &Dashboard::settingsIconClicked);
-    connect(ui->fileUploadButton, &QAbstractButton::clicked, this, &Dashboard::uploadFileAction);
+    connect(ui->fileUploadButton, &QAbstractButton::clicked, this, &Dashboard::uploadFileRequested);
 }
 
 // --- Popovers ------------------------------------------------------------------------------
@@ -74,10 +76,7 @@ void Dashboard::connectActions()
 void Dashboard::showDevicesList()
 {
     if (!m_deviceListPanel) {
-        m_deviceListPanel =
-            m_storyboard.instantiate<DeviceListPanel>(Storyboard::kDevicesList, this);
-        if (!m_deviceListPanel)
-            return;
+        m_deviceListPanel = new DeviceListPanel(m_services.makeServiceBrowser(), this);
         connect(m_deviceListPanel, &DeviceListPanel::devicePicked, this, &Dashboard::pairWith);
         connect(m_deviceListPanel, &DeviceListPanel::deviceDisconnected, this, &Dashboard::unpair);
     }
@@ -88,11 +87,8 @@ void Dashboard::showDevicesList()
 
 void Dashboard::settingsIconClicked()
 {
-    if (!m_settingsPanel) {
-        m_settingsPanel = m_storyboard.instantiate<SettingsPanel>(Storyboard::kSettings, this);
-        if (!m_settingsPanel)
-            return;
-    }
+    if (!m_settingsPanel)
+        m_settingsPanel = new SettingsPanel(m_services.touchScreens, this);
     Popover::present(m_settingsPanel, ui->settingsIcon->rect(), ui->settingsIcon, Qt::TopEdge);
 }
 
@@ -216,6 +212,7 @@ void Dashboard::applyModelNameRule()
 {
     m_isFileUploadEnabled =
         !m_selectedDeviceName || !m_selectedDeviceName->contains(kNoUploadModel, Qt::CaseSensitive);
+    emit pairingChanged(m_selectedDeviceIPAddress, m_isFileUploadEnabled);
 }
 
 void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& name)
@@ -245,13 +242,14 @@ void Dashboard::unpair()
     requestTouchback(false, false);
     m_isCastingInProgress = false;
     m_selectedDeviceIPAddress.reset();
+    emit pairingChanged(m_selectedDeviceIPAddress, m_isFileUploadEnabled);
     updateTouchWindow();
 
     ui->deviceStatusLabel->setText(kNoDeviceConnected);
     showUnpairedPanels();
 }
 
-void Dashboard::cleanUIAfterCastingOff()
+void Dashboard::showTouchbackEnded()
 {
     stopScreenCast();
     // A heartbeat answer can arrive after a disconnect; with nobody paired, the unpaired
@@ -286,32 +284,13 @@ void Dashboard::showUnpairedPanels()
 
 // --- Upload side ----------------------------------------------------------------------------
 
-void Dashboard::uploadFileAction()
-{
-    m_fileIntake->uploadFileAction();
-}
-void Dashboard::uploadFileURL(const QUrl& url)
-{
-    m_fileIntake->uploadFileURL(url);
-}
-void Dashboard::draggingInProgress()
-{
-    m_fileIntake->draggingInProgress();
-}
-void Dashboard::draggingBegin()
-{
-    m_fileIntake->draggingBegin();
-}
-void Dashboard::draggingFinished()
-{
-    m_fileIntake->draggingFinished();
-}
-
 DragDropView* Dashboard::fileUploadView() const
 {
     return ui->fileUploadView;
 }
-QLabel* Dashboard::uploadArrowImage() const
+
+void Dashboard::closeEvent(QCloseEvent* event)
 {
-    return ui->uploadArrowImage;
+    if (!m_fileIntake->windowShouldClose())
+        event->ignore();
 }

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "app/AppServices.h"
 #include "app/Heartbeat.h"
-#include "app/MainWindow.h"
 #include "app/SettingsPanel.h"
-#include "app/Storyboard.h"
 #include "control/TouchbackRequester.h"
 #include "discovery/DeviceListPanel.h"
 #include "touchback/TouchReceiver.h"
-#include "upload/DragDropViewDelegate.h"
 #include "upload/FileIntake.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
+
+class DragDropView;
+class QLabel;
 
 namespace Ui {
 class Dashboard;
@@ -22,29 +23,23 @@ class Dashboard;
 // The main screen and the owner of the pairing with one display device. It keeps the pairing
 // state, shows it through five state panels, the status text and the cast picture, and turns
 // touchback on and off (cast button or touch switch) through its collaborators: the touchback
-// request, the touch receiver and the heartbeat. Its upload side is the FileIntake.
+// request, the touch receiver and the heartbeat. Its upload side is the FileIntake. It makes
+// them from the services as it loads; connectDashboard() (DashboardWiring.h) connects what they
+// say, so make a working one with makeDashboard().
 //
 // Implementation: Dashboard.cpp (pairing and transitions),
 // DashboardLook.cpp (the look, set once at load).
-class Dashboard : public QWidget,
-                  public DragDropViewDelegate,
-                  public TouchReceiverHost,
-                  public HeartbeatHost,
-                  public FileIntakeHost,
-                  public WindowCloseGuard {
+class Dashboard : public QWidget {
     Q_OBJECT
 public:
-    explicit Dashboard(Storyboard storyboard, QWidget* parent = nullptr);
+    explicit Dashboard(AppServices services, QWidget* parent = nullptr);
     ~Dashboard() override;
 
     // Pairing state.
     bool isCastingInProgress() const { return m_isCastingInProgress; }
     bool isTouchBackEnabled() const { return m_isTouchBackEnabled; }
-    bool isFileUploadEnabled() const override { return m_isFileUploadEnabled; }
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return m_selectedDeviceIPAddress;
-    }
+    bool isFileUploadEnabled() const { return m_isFileUploadEnabled; }
+    std::optional<QString> selectedDeviceIPAddress() const { return m_selectedDeviceIPAddress; }
     std::optional<QString> selectedDeviceName() const { return m_selectedDeviceName; }
     std::optional<QString> selectedDeviceHex() const { return m_selectedDeviceHex; }
 
@@ -52,13 +47,18 @@ public:
     DeviceListPanel* deviceListPanel() const { return m_deviceListPanel; }
     SettingsPanel* settingsPanel() const { return m_settingsPanel; }
 
+    // The parts it made, for the wiring.
+    TouchReceiver& touchReceiver() const { return *m_touchReceiver; }
+    Heartbeat& heartbeat() const { return *m_heartbeat; }
+    FileIntake& fileIntake() const { return *m_fileIntake; }
+    DragDropView* fileUploadView() const;
+
     // Actions wired by the layout.
     void castButtonClicked();
     void hdmiTouchSwitchClicked();
     void connectButtonClicked() { showDevicesList(); }
     void devicesListIconClicked() { showDevicesList(); }
     void settingsIconClicked();
-    void uploadFileAction();
 
     void showDevicesList();
     void beginScreenCast();
@@ -69,33 +69,33 @@ public:
     void startServerPing();
     void stopServerPing();
 
+public slots:
     // Pairs with the device the user picked in the list, or ends the pairing.
     void pairWith(const QString& ip, const QString& hex, const QString& name);
     void unpair();
 
-    // HeartbeatHost: the heartbeat's reaction to "cast off", "busy" and repeated failures.
-    void cleanUIAfterCastingOff() override;
+    // Touchback ended on the device's word (cast off, busy) or by failed pings: the cast stops,
+    // and the paired panels show (the unpaired ones when nobody is paired any more).
+    void showTouchbackEnded();
 
-    // TouchReceiverHost
-    void touchBackDidStart() override { m_isTouchBackEnabled = true; }
-    void touchReachDidChange() override { showTouchReach(); }
+    // The touch receiver is receiving.
+    void touchbackStarted() { m_isTouchBackEnabled = true; }
+    // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
+    // why and what to do.
+    void showTouchReach();
 
-    // FileIntakeHost
-    DragDropView* fileUploadView() const override;
-    QLabel* uploadArrowImage() const override;
-    QWidget* window() const override { return QWidget::window(); }
+signals:
+    // The paired device's address and whether it takes uploads, after either may have changed.
+    void pairingChanged(const std::optional<QString>& deviceAddress, bool fileUploadEnabled);
+    // The upload button was pressed.
+    void uploadFileRequested();
 
-    // WindowCloseGuard: running uploads are the upload side's to ask about.
-    bool windowShouldClose() override { return m_fileIntake->windowShouldClose(); }
-
-    // DragDropViewDelegate: the drop area reports here; the upload side does the work.
-    void uploadFileURL(const QUrl& url) override;
-    void draggingInProgress() override;
-    void draggingBegin() override;
-    void draggingFinished() override;
+protected:
+    // The upload side may keep the window open while uploads run (MainWindow asks its content).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void viewDidLoad();
+    void loadParts();
     void setupView();
     void connectActions();
     void applyModelNameRule();
@@ -105,12 +105,9 @@ private:
     // Follows touch turned on and off: which device's datagrams may act, and whether the window
     // says that touches cannot reach the desktop.
     void updateTouchWindow();
-    // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
-    // why and what to do.
-    void showTouchReach();
 
     std::unique_ptr<Ui::Dashboard> ui;
-    Storyboard m_storyboard;
+    AppServices m_services;
 
     bool m_isCastingInProgress = false;
     bool m_isTouchBackEnabled = false;

@@ -1,6 +1,6 @@
 // The dashboard's look, set once when its views are loaded: layers, colours, the cast button's
-// rounding, initial pictures, fonts, the drop area's hookup and the first hiding of four state
-// panels. Everything that changes later belongs to the transitions.
+// rounding, initial pictures, fonts and the first hiding of four state panels.
+// Everything that changes later belongs to the transitions.
 #include "app/Dashboard.h"
 #include "toolkit/NamedFonts.h"
 #include "ui_Dashboard.h"
@@ -8,31 +8,21 @@
 void Dashboard::setupView()
 {
     // Half the width as it is now: a square becomes a circle; later resizes keep this radius.
-    ui->castButtonView->setWantsLayer(true);
     ui->castButtonView->setCornerRadius(ui->castButtonView->width() / 2.0);
     ui->castButtonView->setContents(QStringLiteral("castingInactive"));
     ui->castButton->setCheckable(true);
 
-    ui->fileUploadView->setWantsLayer(true);
     ui->fileUploadView->setContents(QStringLiteral("fileUploadGrid"));
 
-    ui->dashboardParentView->setWantsLayer(true);
     ui->dashboardParentView->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 1));
 
     ui->hdmiTouchSwitch->setChecked(false);
     // The text beside the switch is its label, for screen readers too, not a second control.
     ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
 
-    // The drop area reports its drags to the dashboard from the start.
-    ui->fileUploadView->setDelegate(this);
-
-    ui->toolbarView->setWantsLayer(true);
     ui->toolbarView->setBackgroundColor(
         QColor::fromRgbF(52 / 255.0f, 73 / 255.0f, 94 / 255.0f, 0.25f));
 
-    // uploadArrowImage is an image view that draws its picture itself; it needs no layer.
-
-    ui->hdmiToggleView->setWantsLayer(true);
     ui->hdmiToggleView->setBackgroundColor(
         QColor::fromRgbF(34 / 255.0f, 34 / 255.0f, 34 / 255.0f, 0.25f));
 

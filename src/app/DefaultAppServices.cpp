@@ -71,17 +71,17 @@ AppServices defaultAppServices()
     services.makeTouchbackRequester = [] {
         return std::make_unique<HttpTouchbackRequester>();
     };
-    services.makeTouchReceiver = [screens = services.touchScreens](TouchReceiverHost& host) {
+    services.makeTouchReceiver = [screens = services.touchScreens] {
         // Chosen here at the dashboard's load, so a desktop that takes no touches is known and
         // logged at start rather than at the first touch.
-        return std::make_unique<TouchPath>(host, chooseMouseEventSink, screens->target(),
+        return std::make_unique<TouchPath>(chooseMouseEventSink, screens->target(),
                                            std::make_shared<SystemTouchRoutes>());
     };
-    services.makeHeartbeat = [](HeartbeatHost& host) {
-        return std::make_unique<HeartbeatMonitor>(host);
+    services.makeHeartbeat = [] {
+        return std::make_unique<HeartbeatMonitor>();
     };
-    services.makeFileIntake = [](FileIntakeHost& host) {
-        auto intake = std::make_unique<FileIntakeController>(host);
+    services.makeFileIntake = [](DragDropView* dropArea, QLabel* arrow) {
+        auto intake = std::make_unique<FileIntakeController>(dropArea, arrow);
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());
         return intake;
     };

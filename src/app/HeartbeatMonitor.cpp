@@ -17,8 +17,7 @@ constexpr int kFailureLimit = 2;
 
 } // namespace
 
-HeartbeatMonitor::HeartbeatMonitor(HeartbeatHost& host, Options options)
-    : m_host(host), m_options(std::move(options))
+HeartbeatMonitor::HeartbeatMonitor(Options options) : m_options(std::move(options))
 {
     if (!m_options.makePingClient)
         m_options.makePingClient = [] {
@@ -79,7 +78,7 @@ void HeartbeatMonitor::initiateServerPing(QTimer* /*timer*/)
         return;
     std::unique_ptr<PingRequester> client = m_options.makePingClient();
     client->pingServerHeartbeatWithSelectedDeviceIP(
-        m_host.selectedDeviceIPAddress(),
+        m_deviceAddress,
         [count = m_failedCount, monitor = QPointer<HeartbeatMonitor>(this)](
             bool ok, const QString& message) { handlePingResult(count, monitor, ok, message); });
     // The client is let go at once; its request carries what the result needs.
@@ -116,7 +115,7 @@ void HeartbeatMonitor::handlePingResult(const std::shared_ptr<std::atomic<int>>&
 
 void HeartbeatMonitor::react(const std::optional<Alert>& alert)
 {
-    m_host.cleanUIAfterCastingOff(); // stops the heartbeat, which resets the count
+    emit touchbackEnded(); // the dashboard's answer stops the heartbeat, which resets the count
     if (alert)
         (m_alerts ? *m_alerts : AlertPresenter::current()).show(*alert);
 }

@@ -27,17 +27,21 @@ struct HeartbeatOptions {
     AlertPresenter* alerts = nullptr;
 };
 
-class HeartbeatMonitor final : public QObject, public Heartbeat {
+class HeartbeatMonitor final : public Heartbeat {
     Q_OBJECT
 public:
     using Options = HeartbeatOptions;
 
-    explicit HeartbeatMonitor(HeartbeatHost& host, Options options = {});
+    explicit HeartbeatMonitor(Options options = {});
     ~HeartbeatMonitor() override;
 
     void startServerPing() override;
     void stopServerPing() override;
     bool isRunning() const override { return m_pingTimer != nullptr; }
+    void setDeviceAddress(const std::optional<QString>& deviceAddress) override
+    {
+        m_deviceAddress = deviceAddress;
+    }
 
     // One tick: a ping unless two failures have been counted already.
     void initiateServerPing(QTimer* timer);
@@ -53,8 +57,8 @@ private:
                                  const QString& message);
     void react(const std::optional<Alert>& alert);
 
-    HeartbeatHost& m_host;
     Options m_options;
+    std::optional<QString> m_deviceAddress;
     QPointer<AlertPresenter> m_alerts;
     QTimer* m_pingTimer = nullptr; // present exactly while a heartbeat runs
     bool m_tickHeldBack = false;   // a tick fell due while an alert was open

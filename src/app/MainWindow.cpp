@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -20,8 +21,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    auto* content = dynamic_cast<WindowCloseGuard*>(m_content.data());
-    if ((content && !content->windowShouldClose()) || (m_quitGuard && !m_quitGuard())) {
+    bool contentAgrees = true;
+    if (m_content) {
+        QCloseEvent asked;
+        QCoreApplication::sendEvent(m_content, &asked);
+        contentAgrees = asked.isAccepted();
+    }
+    if (!contentAgrees || (m_quitGuard && !m_quitGuard())) {
         event->ignore();
         return;
     }

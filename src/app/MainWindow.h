@@ -4,18 +4,10 @@
 #include <QWidget>
 #include <functional>
 
-// What the window asks its content before it closes (and so before the app quits).
-class WindowCloseGuard {
-public:
-    virtual ~WindowCloseGuard() = default;
-    // False keeps the window open; may ask the user first.
-    virtual bool windowShouldClose() = 0;
-};
-
 // The application's one window. Its content is one controller's view at a time: the splash,
 // then the dashboard. Closing it quits the app; so does Ctrl+Q, by closing it, so both go
-// through closeEvent(): the content (when it is a WindowCloseGuard) and the quit guard may keep
-// it open.
+// through closeEvent(): the content, which is handed the close event first and may ignore it as a
+// window does, and the quit guard may keep it open.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:

@@ -8,10 +8,10 @@ SettingsPanel::SettingsPanel(std::shared_ptr<TouchScreenChoice> touchScreens, QW
       m_touchScreens(std::move(touchScreens))
 {
     ui->setupUi(this);
-    viewDidLoad();
+    populate();
 }
 
-void SettingsPanel::viewDidLoad()
+void SettingsPanel::populate()
 {
     initUI();
     ui->touchScreenLabel->setVisible(bool(m_touchScreens));
@@ -62,7 +62,6 @@ QComboBox* SettingsPanel::touchScreenButton() const
 
 void SettingsPanel::initUI()
 {
-    ui->settingsView->setWantsLayer(true);
     ui->settingsView->setBackgroundColor(Qt::white);
 
     ui->fpsButton->clear();

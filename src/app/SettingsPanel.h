@@ -29,7 +29,7 @@ public:
     void initUI();
 
 private:
-    void viewDidLoad();
+    void populate();
     void listTouchScreens();
 
     std::unique_ptr<Ui::SettingsPanel> ui;

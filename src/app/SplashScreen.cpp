@@ -7,25 +7,20 @@
 
 #include <QTimer>
 
-SplashScreen::SplashScreen(Storyboard storyboard, std::chrono::milliseconds handOverDelay,
+SplashScreen::SplashScreen(std::chrono::milliseconds handOverDelay, DashboardFactory makeDashboard,
                            QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SplashScreen>()),
-      m_storyboard(std::move(storyboard)), m_handOverDelay(handOverDelay)
+    : QWidget(parent), ui(std::make_unique<Ui::SplashScreen>()), m_handOverDelay(handOverDelay),
+      m_makeDashboard(std::move(makeDashboard))
 {
     ui->setupUi(this);
-    viewDidLoad();
-}
-
-SplashScreen::~SplashScreen() = default;
-
-void SplashScreen::viewDidLoad()
-{
     ui->mainTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 20));
     ui->subTitleLabel->setFont(NamedFonts::font(QStringLiteral("Poppins-ExtraLight"), 20));
     // Counted from now, the moment the view is loaded; the timer lives as long as the splash.
     // Precise: a coarse timer may fire up to 5% early, and the splash must show its full time.
     QTimer::singleShot(m_handOverDelay, Qt::PreciseTimer, this, &SplashScreen::handOver);
 }
+
+SplashScreen::~SplashScreen() = default;
 
 void SplashScreen::handOver()
 {
@@ -34,7 +29,7 @@ void SplashScreen::handOver()
         qCWarning(lcApp) << "The splash screen is not in the main window; nothing to hand over";
         return;
     }
-    QWidget* dashboard = m_storyboard.instantiateControllerWithIdentifier(Storyboard::kDashboard);
+    QWidget* dashboard = m_makeDashboard();
     if (!dashboard)
         return;
     window->setContent(dashboard);

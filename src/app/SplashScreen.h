@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/Storyboard.h"
-
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -11,13 +10,14 @@ class SplashScreen;
 }
 
 // The splash screen. Once its view is loaded it waits the hand-over delay, then puts the
-// dashboard into its window in its place.
+// dashboard, made then, into its window in its place.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kHandOverDelay{2000};
+    using DashboardFactory = std::function<QWidget*()>;
 
-    SplashScreen(Storyboard storyboard, std::chrono::milliseconds handOverDelay,
+    SplashScreen(std::chrono::milliseconds handOverDelay, DashboardFactory makeDashboard,
                  QWidget* parent = nullptr);
     ~SplashScreen() override;
 
@@ -26,10 +26,9 @@ signals:
     void handedOver(QWidget* dashboard);
 
 private:
-    void viewDidLoad();
     void handOver();
 
     std::unique_ptr<Ui::SplashScreen> ui;
-    Storyboard m_storyboard;
     std::chrono::milliseconds m_handOverDelay;
+    DashboardFactory m_makeDashboard;
 };

@@ -88,7 +88,6 @@ QString DeviceListPanel::unavailableSubHeaderText()
 
 void DeviceListPanel::setupUI()
 {
-    m_ui->listHeaderView->setWantsLayer(true);
     m_ui->listHeaderView->setBackgroundColor(Qt::white);
 
     QPushButton* button = m_ui->disconnectButton;

@@ -7,12 +7,6 @@
 
 LayerView::LayerView(QWidget* parent) : QWidget(parent) {}
 
-void LayerView::setWantsLayer(bool wants)
-{
-    m_wantsLayer = wants;
-    update();
-}
-
 void LayerView::setContents(const QString& imageName)
 {
     m_contents = imageName;
@@ -33,8 +27,6 @@ void LayerView::setCornerRadius(qreal radius)
 
 void LayerView::paintEvent(QPaintEvent*)
 {
-    if (!m_wantsLayer)
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();

@@ -11,9 +11,6 @@ class LayerView : public QWidget {
 public:
     explicit LayerView(QWidget* parent = nullptr);
 
-    void setWantsLayer(bool wants);
-    bool wantsLayer() const { return m_wantsLayer; }
-
     // The named image shown as the layer's contents; empty for none.
     void setContents(const QString& imageName);
     QString contents() const { return m_contents; }
@@ -28,7 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool m_wantsLayer = false;
     QString m_contents;
     QColor m_background = Qt::transparent;
     qreal m_cornerRadius = 0;

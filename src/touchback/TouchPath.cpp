@@ -9,14 +9,13 @@
 #include <future>
 #include <pthread.h>
 
-// The part that lives on the touch thread: the backend and the receiver, whose host it is.
-class TouchPath::Worker final : private TouchReceiverHost {
+// The part that lives on the touch thread: the backend and the receiver, whose start it hears.
+class TouchPath::Worker final {
 public:
     Worker(TouchPath& path, SinkFactory makeSink, std::shared_ptr<const TouchTarget> target,
            std::shared_ptr<const TouchRoutes> routes)
         : m_sink(makeSink()), m_target(target),
           m_receiver(
-              *this,
               [sink = m_sink, target = std::move(target)] {
                   return std::make_unique<MouseSimulate>(sink, targetMonitorSize(target, sink));
               },
@@ -26,10 +25,17 @@ public:
         // consent); the dashboard hears of it on its own. The path outlives this worker, and
         // a call still queued when the path goes is dropped with it.
         m_sink->setReachListener([path = &path](const TouchReach&) {
-            postTo(path, [path] { path->m_host.touchReachDidChange(); });
+            postTo(path, [path] { emit path->reachChanged(); });
         });
+        // Direct: the receiver reports from within start(), on this thread.
+        QObject::connect(&m_receiver, &TouchReceiver::started, &m_receiver,
+                         [this] { m_started.ready = true; });
+        QObject::connect(&m_receiver, &TouchReceiver::portFailed, &m_receiver,
+                         [this](const QString& error) {
+                             m_started = {false, error};
+                         });
     }
-    ~Worker() override { m_sink->setReachListener(nullptr); }
+    ~Worker() { m_sink->setReachListener(nullptr); }
 
     struct Started {
         bool ready = false;
@@ -55,19 +61,14 @@ public:
     MouseSimulate* mouseSimulator() const { return m_receiver.mouseSimulator(); }
 
 private:
-    void touchBackDidStart() override { m_started.ready = true; }
-    void touchPortDidFail(const QString& error) override { m_started = {false, error}; }
-
     std::shared_ptr<MouseEventSink> m_sink;
     std::shared_ptr<const TouchTarget> m_target;
     UdpTouchReceiver m_receiver;
     Started m_started;
 };
 
-TouchPath::TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
-                     std::shared_ptr<const TouchTarget> target,
+TouchPath::TouchPath(SinkFactory makeSink, std::shared_ptr<const TouchTarget> target,
                      std::shared_ptr<const TouchRoutes> routes)
-    : m_host(host)
 {
     // Shared: its set_value may still be returning on the thread when get() has returned here.
     auto adopted = std::make_shared<std::promise<QThread*>>();
@@ -102,16 +103,16 @@ void TouchPath::onTouchThread(const std::function<void()>& work) const
 
 void TouchPath::start()
 {
-    Worker::Started started;
-    onTouchThread([&] { started = m_worker->start(); });
-    if (started.ready) {
+    Worker::Started result;
+    onTouchThread([&] { result = m_worker->start(); });
+    if (result.ready) {
         m_portReach = TouchReach::yes();
-        m_host.touchBackDidStart();
+        emit started();
     } else {
         m_portReach = TouchReach::no(portTakenReason());
-        m_host.touchPortDidFail(started.error);
+        emit portFailed(result.error);
     }
-    m_host.touchReachDidChange();
+    emit reachChanged();
 }
 
 void TouchPath::closeSocket()

@@ -21,19 +21,19 @@
 // an upload) never holds a touch, nor does anything the backend's own loop does. What those
 // threads need of the dashboard is handed over thread-safely: the touch window (which device may
 // act) is an atomic, the target monitor sits behind a lock, and start and close wait for the
-// touch path thread, so their order and "Socket Ready" stay as the dashboard expects. Everything
-// the dashboard hears comes on the GUI thread.
+// touch path thread, so their order and "Socket Ready" stay as the dashboard expects. Every
+// signal it emits comes on the GUI thread.
 //
 // It also tells the dashboard whether touches can reach the desktop: not while the backend
 // cannot post, nor while the touch port is taken.
-class TouchPath final : public QObject, public TouchReceiver {
+class TouchPath final : public TouchReceiver {
     Q_OBJECT
 public:
     // Made on the touch thread, so the backend's connection and its notifiers belong to it.
     using SinkFactory = std::function<std::shared_ptr<MouseEventSink>()>;
 
-    TouchPath(TouchReceiverHost& host, SinkFactory makeSink,
-              std::shared_ptr<const TouchTarget> target, std::shared_ptr<const TouchRoutes> routes);
+    TouchPath(SinkFactory makeSink, std::shared_ptr<const TouchTarget> target,
+              std::shared_ptr<const TouchRoutes> routes);
     ~TouchPath() override;
 
     // Touch turned on: the backend may start its session (and ask for consent) now; then the
@@ -54,7 +54,6 @@ private:
     // Runs `work` on the touch thread and returns when it is done.
     void onTouchThread(const std::function<void()>& work) const;
 
-    TouchReceiverHost& m_host;
     // A std::thread rather than a QThread, whose thread is detached: the path's end joins it, so
     // nothing of it is still running when the program exits.
     std::thread m_thread;

@@ -2,27 +2,16 @@
 
 #include "touchback/MouseEventSink.h"
 
+#include <QObject>
 #include <QString>
 #include <optional>
 
-// What the touch receiver tells the dashboard that owns it.
-class TouchReceiverHost {
-public:
-    virtual ~TouchReceiverHost() = default;
-    // The socket is receiving ("Socket Ready").
-    virtual void touchBackDidStart() = 0;
-    // The socket could not be opened on the touch port (taken by another program, or refused);
-    // `error` is the system's text.
-    virtual void touchPortDidFail(const QString& error) { (void)error; }
-    // TouchReceiver::reach() may have changed. On the GUI thread.
-    virtual void touchReachDidChange() {}
-};
-
 // The UDP receiver of touch datagrams. The dashboard checks the start guard itself (switch on or
 // a cast in progress) before it calls start().
-class TouchReceiver {
+class TouchReceiver : public QObject {
+    Q_OBJECT
 public:
-    virtual ~TouchReceiver() = default;
+    using QObject::QObject;
     // Opens a new socket on the touch port, replacing and so closing the previous one.
     virtual void start() = 0;
     // Stops receiving; closing an absent or already closed socket does nothing.
@@ -33,4 +22,14 @@ public:
     virtual void setTouchWindow(const std::optional<QString>& deviceAddress) = 0;
     // Whether touches can reach the desktop: the port is open and the desktop backend can post.
     virtual TouchReach reach() const { return TouchReach::yes(); }
+
+signals:
+    // One of these two comes from within start(), on the thread that called it.
+    // The socket is receiving ("Socket Ready").
+    void started();
+    // The socket could not be opened on the touch port (taken by another program, or refused);
+    // `error` is the system's text.
+    void portFailed(const QString& error);
+    // reach() may have changed; on the thread the receiver lives in.
+    void reachChanged();
 };

@@ -48,11 +48,10 @@ struct UdpTouchReceiver::Socket {
     ~Socket() { close(); }
 };
 
-UdpTouchReceiver::UdpTouchReceiver(TouchReceiverHost& host,
-                                   MouseSimulatorFactory makeMouseSimulator,
+UdpTouchReceiver::UdpTouchReceiver(MouseSimulatorFactory makeMouseSimulator,
                                    std::shared_ptr<const TouchRoutes> routes)
-    : m_host(host), m_makeMouseSimulator(std::move(makeMouseSimulator)),
-      m_routes(std::move(routes)), m_admission(m_touchWindow, *m_routes)
+    : m_makeMouseSimulator(std::move(makeMouseSimulator)), m_routes(std::move(routes)),
+      m_admission(m_touchWindow, *m_routes)
 {
 }
 
@@ -65,7 +64,7 @@ void UdpTouchReceiver::start()
     m_socket = std::make_unique<Socket>();
     const int fd = openSocket();
     if (fd < 0) {
-        m_host.touchPortDidFail(m_lastError);
+        emit portFailed(m_lastError);
         return;
     }
     m_socket->fd = fd;
@@ -74,7 +73,7 @@ void UdpTouchReceiver::start()
         receive(*socket);
     });
     qCInfo(lcTouchback).noquote() << "Socket Ready";
-    m_host.touchBackDidStart();
+    emit started();
 }
 
 // Enabling broadcast, binding and starting to receive each fail with their own message.

@@ -18,11 +18,12 @@
 // MouseSimulate and its sink are driven from there; start and closeSocket come from one other
 // thread, and closing returns once that reader has ended.
 class UdpTouchReceiver final : public TouchReceiver {
+    Q_OBJECT
 public:
     static constexpr quint16 touchPort = 41863;
     using MouseSimulatorFactory = std::function<std::unique_ptr<MouseSimulate>()>;
 
-    UdpTouchReceiver(TouchReceiverHost& host, MouseSimulatorFactory makeMouseSimulator,
+    UdpTouchReceiver(MouseSimulatorFactory makeMouseSimulator,
                      std::shared_ptr<const TouchRoutes> routes);
     ~UdpTouchReceiver() override;
 
@@ -40,7 +41,6 @@ private:
     void receive(const Socket& socket);
     void handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin);
 
-    TouchReceiverHost& m_host;
     MouseSimulatorFactory m_makeMouseSimulator;
     std::shared_ptr<const TouchRoutes> m_routes;
     TouchWindow m_touchWindow;

@@ -85,20 +85,19 @@ bool DragDropView::acceptAsCopy(QDropEvent* event)
 void DragDropView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Whatever the drag carries: the drop rule decides at the drop.
-    if (acceptAsCopy(event) && m_delegate)
-        m_delegate->draggingBegin();
+    if (acceptAsCopy(event))
+        emit dragEntered();
 }
 
 void DragDropView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptAsCopy(event) && m_delegate)
-        m_delegate->draggingInProgress();
+    if (acceptAsCopy(event))
+        emit dragMoved();
 }
 
 void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    if (m_delegate)
-        m_delegate->draggingFinished();
+    emit dragEnded();
     event->accept();
 }
 
@@ -127,18 +126,18 @@ void DragDropView::dropEvent(QDropEvent* event)
         event->ignore();
 
     // The drag source waits for this answer, so whatever may open a modal window (an alert, the
-    // delegate's upload) runs right after it, from the event loop, in the order of a drop.
+    // upload that the drop starts) runs right after it, from the event loop, in the order of a
+    // drop.
     QTimer::singleShot(0, this, [this, outcome] {
         if (outcome.kind == Kind::PasteError) {
             AlertPresenter::current().show(
                 Alert{QStringLiteral("Paste Error"),
                       QStringLiteral("Sorry, but the past operation failed")});
-        } else if (outcome.kind == Kind::FileURL && m_delegate) {
-            m_delegate->uploadFileURL(outcome.fileURL);
+        } else if (outcome.kind == Kind::FileURL) {
+            emit fileDropped(outcome.fileURL);
         }
         qCInfo(lcUpload) << "draggingEnded";
-        if (m_delegate)
-            m_delegate->draggingFinished();
+        emit dragEnded();
     });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "toolkit/LayerView.h"
-#include "upload/DragDropViewDelegate.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -10,7 +9,7 @@ class QMimeData;
 class UploadProgressView;
 
 // The file drop area. Its layer's picture shows the drop state; a strip along its bottom shows
-// the uploads that are running.
+// the uploads that are running. It says how a drag goes and what was dropped through signals.
 //
 // Drag content maps onto mime data as: PNG image data "image/png", PDF data "application/pdf",
 // a URL "text/uri-list", a file URL a "text/uri-list" entry with a file: URL. Checked in that
@@ -20,9 +19,6 @@ class DragDropView : public LayerView {
 public:
     explicit DragDropView(QWidget* parent = nullptr);
     ~DragDropView() override;
-
-    void setDelegate(DragDropViewDelegate* delegate) { m_delegate = delegate; }
-    DragDropViewDelegate* delegate() const { return m_delegate; }
 
     UploadProgressView* progressView() const { return m_progressView; }
 
@@ -35,6 +31,15 @@ public:
     };
     static DropOutcome dropRule(const QMimeData* mimeData);
 
+signals:
+    // A drag that can be a copy came over the area, and moved over it.
+    void dragEntered();
+    void dragMoved();
+    // The drag left, or was dropped (after fileDropped, if a file came).
+    void dragEnded();
+    // The first file of a drop, once the drag source has its answer.
+    void fileDropped(const QUrl& url);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -46,6 +51,5 @@ private:
     static bool acceptAsCopy(QDropEvent* event);
     void layoutProgressView();
 
-    DragDropViewDelegate* m_delegate = nullptr;
     UploadProgressView* m_progressView;
 };

@@ -1,33 +1,35 @@
 #pragma once
 
-#include "upload/DragDropViewDelegate.h"
-
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 class DragDropView;
-class QLabel;
-class QWidget;
-
-// What the upload side needs from the dashboard.
-class FileIntakeHost {
-public:
-    virtual ~FileIntakeHost() = default;
-    virtual bool isFileUploadEnabled() const = 0;
-    virtual std::optional<QString> selectedDeviceIPAddress() const = 0;
-    virtual DragDropView* fileUploadView() const = 0;
-    virtual QLabel* uploadArrowImage() const = 0;
-    // The window to bring to the front after a drag, and to parent the file picker.
-    virtual QWidget* window() const = 0;
-};
 
 // The dashboard's upload side: drag looks, the upload gate, the file picker, classification and
-// the hand-over to the upload client. The dashboard forwards its drop-area delegate calls here.
-class FileIntake : public DragDropViewDelegate {
+// the hand-over to the upload client. It hears the drop area through connectDropArea(), and the
+// pairing (whether uploads are allowed, and where they go) through setPairing().
+class FileIntake : public QObject {
+    Q_OBJECT
 public:
-    // The file picker (the upload button's action).
-    virtual void uploadFileAction() = 0;
+    using QObject::QObject;
     // Asked before the window closes (and so the app quits): true when it may. While uploads
     // run, the user is asked first; a yes ends them, so the device sees them broken off.
     virtual bool windowShouldClose() = 0;
+
+public slots:
+    // Until the first call: uploads refused, no device.
+    virtual void setPairing(const std::optional<QString>& deviceAddress,
+                            bool fileUploadEnabled) = 0;
+    // The file picker (the upload button's action).
+    virtual void uploadFileAction() = 0;
+    // The drop area's course of a drag, and the dropped file.
+    virtual void uploadFileURL(const QUrl& url) = 0;
+    virtual void draggingInProgress() {}
+    virtual void draggingBegin() {}
+    virtual void draggingFinished() {}
 };
+
+// Connects the drop area's drags and drops to the intake.
+void connectDropArea(const DragDropView& dropArea, FileIntake& intake);

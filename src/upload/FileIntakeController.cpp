@@ -29,10 +29,23 @@ QString sentText(const QString& fileName)
 }
 } // namespace
 
-FileIntakeController::FileIntakeController(FileIntakeHost& host, Timing timing, QObject* parent)
-    : QObject(parent), m_host(host), m_timing(timing),
+FileIntakeController::FileIntakeController(DragDropView* dropArea, QLabel* arrow, Timing timing,
+                                           QObject* parent)
+    : FileIntake(parent), m_dropArea(dropArea), m_arrow(arrow), m_timing(timing),
       m_runPicker([](QFileDialog& d) { return d.exec(); })
 {
+}
+
+void FileIntakeController::setPairing(const std::optional<QString>& deviceAddress,
+                                      bool fileUploadEnabled)
+{
+    m_deviceAddress = deviceAddress;
+    m_fileUploadEnabled = fileUploadEnabled;
+}
+
+QWidget* FileIntakeController::dropAreaWindow() const
+{
+    return m_dropArea ? m_dropArea->window() : nullptr;
 }
 
 void FileIntakeController::showCannotUploadAlert()
@@ -44,19 +57,18 @@ void FileIntakeController::showCannotUploadAlert()
 
 void FileIntakeController::setLook(bool active)
 {
-    if (DragDropView* view = m_host.fileUploadView()) {
-        view->setWantsLayer(true);
+    if (DragDropView* view = m_dropArea) {
         view->setContents(active ? QStringLiteral("fileUploadGridActive")
                                  : QStringLiteral("fileUploadGrid"));
     }
-    if (QLabel* arrow = m_host.uploadArrowImage())
+    if (QLabel* arrow = m_arrow)
         NamedImages::setImage(arrow, active ? QStringLiteral("uploadArrowActive")
                                             : QStringLiteral("uploadArrow"));
 }
 
 void FileIntakeController::uploadFileURL(const QUrl& url)
 {
-    if (!m_host.isFileUploadEnabled()) {
+    if (!m_fileUploadEnabled) {
         showCannotUploadAlert();
         return;
     }
@@ -65,18 +77,18 @@ void FileIntakeController::uploadFileURL(const QUrl& url)
 
 void FileIntakeController::draggingBegin()
 {
-    if (m_host.isFileUploadEnabled())
+    if (m_fileUploadEnabled)
         setLook(true);
 }
 
 void FileIntakeController::draggingFinished()
 {
-    if (!m_host.isFileUploadEnabled())
+    if (!m_fileUploadEnabled)
         return;
     setLook(false);
     // After a drag from another application, come to the front so the user sees the result.
     QTimer::singleShot(m_timing.activationDelay, this, [this] {
-        if (QWidget* window = m_host.window()) {
+        if (QWidget* window = dropAreaWindow()) {
             window->activateWindow();
             window->raise();
         }
@@ -100,13 +112,13 @@ void FileIntakeController::configureFilePicker(QFileDialog& dialog) const
 
 void FileIntakeController::uploadFileAction()
 {
-    if (!m_host.isFileUploadEnabled()) {
+    if (!m_fileUploadEnabled) {
         showCannotUploadAlert();
         return;
     }
     // The dialog would otherwise keep its history in ~/.config/QtProject.conf.
     keepToolkitSettingsOffDisk();
-    QFileDialog dialog(m_host.window());
+    QFileDialog dialog(dropAreaWindow());
     dialog.setAccessibleName(QStringLiteral("Choose a file to upload"));
     configureFilePicker(dialog);
     if (m_runPicker(dialog) != QDialog::Accepted)
@@ -161,7 +173,7 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     }
     qCInfo(lcUpload).noquote() << QStringLiteral("File type %1").arg(*fileType);
 
-    const std::optional<QString> deviceIP = m_host.selectedDeviceIPAddress();
+    const std::optional<QString> deviceIP = m_deviceAddress;
     if (!deviceIP) {
         UploadDataToHost::showFailureAlert(
             QStringLiteral("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
@@ -183,7 +195,7 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     QPointer<FileIntakeController> self(this);
     QPointer<UploadProgressView> progress;
     int row = 0;
-    if (DragDropView* view = m_host.fileUploadView()) {
+    if (DragDropView* view = m_dropArea) {
         progress = view->progressView();
         row =
             progress->addUpload(fileName, file->size(), [cancellation] { cancellation->cancel(); });
@@ -208,10 +220,10 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
 
 void FileIntakeController::uploadSent(const QString& fileName)
 {
-    if (DragDropView* view = m_host.fileUploadView())
+    if (DragDropView* view = m_dropArea)
         view->progressView()->showMessage(sentText(fileName));
     // The window says it where the user looks; elsewhere, the desktop does.
-    QWidget* window = m_host.window();
+    QWidget* window = dropAreaWindow();
     if (m_notifier && !(window && window->isActiveWindow()))
         m_notifier->notify(QStringLiteral("Upload finished"), sentText(fileName));
 }

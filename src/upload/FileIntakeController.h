@@ -4,7 +4,7 @@
 #include "upload/FileIntake.h"
 #include "upload/UploadFile.h"
 
-#include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -12,8 +12,10 @@
 #include <variant>
 
 class DesktopNotifier;
+class DragDropView;
 class HttpCancellation;
 class QFileDialog;
+class QLabel;
 
 // The two half-second waits; tests shorten them.
 struct FileIntakeTiming {
@@ -23,16 +25,17 @@ struct FileIntakeTiming {
 
 // The dashboard's upload side: the drop area's looks, the upload gate, the file picker, the
 // classification half a second after a file arrives, the hand-over to UploadDataToHost, and
-// the uploads' rows: progress, Cancel, and a word when a file has arrived.
-class FileIntakeController final : public QObject, public FileIntake {
+// the uploads' rows: progress, Cancel, and a word when a file has arrived. It drives the drop
+// area and the arrow it is given, and brings their window to the front.
+class FileIntakeController final : public FileIntake {
     Q_OBJECT
 public:
     using Timing = FileIntakeTiming;
     // Runs the configured picker and returns its result code; tests answer for the user here.
     using PickerRunner = std::function<int(QFileDialog&)>;
 
-    explicit FileIntakeController(FileIntakeHost& host, Timing timing = {},
-                                  QObject* parent = nullptr);
+    FileIntakeController(DragDropView* dropArea, QLabel* arrow, Timing timing = {},
+                         QObject* parent = nullptr);
 
     const FileTypeLists& fileTypeLists() const { return m_lists; }
     void setPickerRunner(PickerRunner runner) { m_runPicker = std::move(runner); }
@@ -44,15 +47,14 @@ public:
 
     int uploadsInProgress() const { return int(m_running.size()); }
 
-    // DragDropViewDelegate
+    // FileIntake
+    bool windowShouldClose() override;
+    void setPairing(const std::optional<QString>& deviceAddress, bool fileUploadEnabled) override;
+    void uploadFileAction() override;
     void uploadFileURL(const QUrl& url) override;
     void draggingInProgress() override {}
     void draggingBegin() override;
     void draggingFinished() override;
-
-    // FileIntake
-    void uploadFileAction() override;
-    bool windowShouldClose() override;
 
     // Opens the file now, so what is sent is the file chosen even if its path names another
     // one a moment later, and schedules its classification and upload half a second from now.
@@ -69,8 +71,13 @@ private:
     void classifyAndUpload(const QUrl& url, const Opened& opened);
     void uploadSent(const QString& fileName);
     void setLook(bool active);
+    // The drop area's window: brought to the front after a drag, and the file picker's parent.
+    QWidget* dropAreaWindow() const;
 
-    FileIntakeHost& m_host;
+    QPointer<DragDropView> m_dropArea;
+    QPointer<QLabel> m_arrow;
+    std::optional<QString> m_deviceAddress;
+    bool m_fileUploadEnabled = false;
     Timing m_timing;
     const FileTypeLists& m_lists = FileTypeLists::standard();
     PickerRunner m_runPicker;

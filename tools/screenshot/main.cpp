@@ -5,11 +5,11 @@
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
 #include "DarkSystemPalette.h"
 #include "Doubles.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationLook.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
 #include "app/SplashScreen.h"
-#include "app/Storyboard.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceTable.h"
 #include "toolkit/NamedFonts.h"
@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
@@ -97,17 +98,17 @@ int main(int argc, char* argv[])
     services.makeServiceBrowser = [] {
         return std::make_unique<ListedServiceBrowser>(kShowroom);
     };
-    Storyboard storyboard(services);
     MainWindow window;
     // Room above the window, so the popovers can take the edge they prefer.
     window.move(160, 360);
-    window.setContent(new SplashScreen(storyboard, std::chrono::hours(1)));
+    window.setContent(new SplashScreen(
+        std::chrono::hours(1), [services]() -> QWidget* { return makeDashboard(services); }));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     shoot(QStringLiteral("splash"), window);
 
-    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    auto* dashboard = makeDashboard(services);
     window.setContent(dashboard);
     shoot(QStringLiteral("dashboard-unpaired"), window);
 
@@ -116,11 +117,12 @@ int main(int argc, char* argv[])
     shoot(QStringLiteral("dashboard-paired"), window);
 
     auto* upload = dashboard->fileUploadView();
+    auto* arrow = dashboard->findChild<QLabel*>(QStringLiteral("uploadArrowImage"));
     upload->setContents(QStringLiteral("fileUploadGridActive"));
-    NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrowActive"));
+    NamedImages::setImage(arrow, QStringLiteral("uploadArrowActive"));
     shoot(QStringLiteral("dashboard-drag-over"), window);
     upload->setContents(QStringLiteral("fileUploadGrid"));
-    NamedImages::setImage(dashboard->uploadArrowImage(), QStringLiteral("uploadArrow"));
+    NamedImages::setImage(arrow, QStringLiteral("uploadArrow"));
 
     // The cast start's alert, as the real modal presenter shows it.
     ModalAlertPresenter modal;

@@ -5,8 +5,8 @@
 #include "Doubles.h"
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 #include "toolkit/Popover.h"
 
 #include <QAbstractButton>
@@ -145,7 +145,6 @@ private:
 
     DesktopKeyboard m_keyboard;
     std::unique_ptr<AppDoubles> m_doubles;
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<MainWindow> m_window;
     Dashboard* m_dashboard = nullptr;
 };
@@ -157,8 +156,7 @@ void TestPopoverKeyboard::initTestCase()
     m_doubles = std::make_unique<AppDoubles>();
     AppServices services = m_doubles->services();
     services.touchScreens = defaultAppServices().touchScreens;
-    m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard = m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard);
+    m_dashboard = makeDashboard(services);
     QVERIFY(m_dashboard);
     m_window = std::make_unique<MainWindow>();
     m_window->setContent(m_dashboard);

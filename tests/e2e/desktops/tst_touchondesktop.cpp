@@ -6,8 +6,8 @@
 #include "Doubles.h"
 #include "EmulatorProcess.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/SettingsPanel.h"
-#include "app/Storyboard.h"
 #include "base/Diagnostics.h"
 #include "control/HttpTouchbackRequester.h"
 #include "toolkit/ToggleSwitch.h"
@@ -113,7 +113,6 @@ private:
     std::vector<std::unique_ptr<PointerRecorder>> m_recorders;
     std::unique_ptr<AppDoubles> m_doubles;
     std::shared_ptr<TouchScreenChoice> m_touchScreens;
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<Dashboard> m_dashboard;
 };
 
@@ -153,8 +152,7 @@ void TestTouchOnDesktop::initTestCase()
     services.makeTouchReceiver = real.makeTouchReceiver;
     services.makeTouchbackRequester = real.makeTouchbackRequester;
     services.touchScreens = m_touchScreens = real.touchScreens;
-    m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
+    m_dashboard.reset(makeDashboard(services));
     QVERIFY(m_dashboard);
     m_dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
 }

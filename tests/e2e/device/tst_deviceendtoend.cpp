@@ -7,9 +7,9 @@
 #include "XRawEventListener.h"
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 #include "discovery/DeviceListPanel.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/ToggleSwitch.h"
@@ -126,7 +126,6 @@ private:
     XRawEventListener m_x;
     std::unique_ptr<EmulatorProcess> m_device;
     std::unique_ptr<EmulatorProcess> m_kavlo;
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<MainWindow> m_window;
     QTemporaryDir m_files;
 };
@@ -154,14 +153,13 @@ void TestDeviceEndToEnd::initTestCase()
 
     // The composition root's parts, with a heartbeat that ticks every 250 ms instead of 4 s.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [](HeartbeatHost& host) {
+    services.makeHeartbeat = [] {
         HeartbeatOptions options;
         options.interval = 250ms;
-        return std::make_unique<HeartbeatMonitor>(host, options);
+        return std::make_unique<HeartbeatMonitor>(options);
     };
-    m_storyboard = std::make_unique<Storyboard>(services);
     m_window = std::make_unique<MainWindow>();
-    m_window->setContent(m_storyboard->instantiateInitialController());
+    m_window->setContent(makeSplashScreen(services));
     m_window->show();
     m_window->move(0, 0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

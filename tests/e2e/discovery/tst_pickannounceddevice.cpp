@@ -1,6 +1,6 @@
 #include "Doubles.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "discovery/AvahiDiscovery.h"
 #include "discovery/DeviceRow.h"
 
@@ -27,8 +27,7 @@ void PickAnnouncedDeviceTest::announcedDeviceCanBePicked()
     services.makeServiceBrowser = [] {
         return std::make_unique<AvahiDiscovery>();
     };
-    Storyboard storyboard(services);
-    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(makeDashboard(services));
     QVERIFY(dashboard);
     dashboard->resize(1000, 700);
     dashboard->show();

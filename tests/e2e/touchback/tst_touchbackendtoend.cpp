@@ -4,7 +4,7 @@
 #include "Doubles.h"
 #include "XRawEventListener.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "base/Diagnostics.h"
 #include "toolkit/ToggleSwitch.h"
 
@@ -26,9 +26,7 @@ private slots:
         AppDoubles doubles;
         AppServices services = doubles.services();
         services.makeTouchReceiver = defaultAppServices().makeTouchReceiver;
-        Storyboard storyboard(services);
-        std::unique_ptr<Dashboard> dashboard(
-            storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+        std::unique_ptr<Dashboard> dashboard(makeDashboard(services));
         QVERIFY(dashboard);
         dashboard->pairWith(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
                             QStringLiteral("Lobby Panel"));

@@ -6,7 +6,7 @@
 #include "Doubles.h"
 #include "EmulatorProcess.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "base/Diagnostics.h"
 #include "toolkit/ToggleSwitch.h"
 #include "touchback/MouseSimulate.h"
@@ -103,8 +103,7 @@ private slots:
         const AppServices real = defaultAppServices();
         services.makeTouchReceiver = real.makeTouchReceiver;
         services.makeTouchbackRequester = real.makeTouchbackRequester;
-        m_storyboard = std::make_unique<Storyboard>(services);
-        m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
+        m_dashboard.reset(makeDashboard(services));
         QVERIFY(m_dashboard);
         m_dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
     }
@@ -215,7 +214,6 @@ private:
     std::unique_ptr<EmulatorProcess> m_emu;
     PointerRecorder m_recorder;
     AppDoubles m_doubles;
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<Dashboard> m_dashboard;
 };
 

@@ -4,10 +4,10 @@
 // output as it happens ("enable(true,true,192.0.2.11)"), so the driver sees which handler ran.
 // Ends when its window closes.
 #include "Doubles.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationLook.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,9 +28,8 @@ int main(int argc, char* argv[])
             QStringList{QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
                         QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")});
     };
-    Storyboard storyboard(services);
     MainWindow window;
-    window.setContent(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+    window.setContent(makeDashboard(services));
     window.move(100, 200);
     window.show();
     // Without a window manager nobody else gives the window the keyboard.

@@ -1,8 +1,8 @@
 #include "Doubles.h"
 #include "RecordingHttpServer.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/HeartbeatMonitor.h"
-#include "app/Storyboard.h"
 #include "control/HttpTouchbackRequester.h"
 #include "toolkit/ToggleSwitch.h"
 
@@ -66,15 +66,13 @@ private slots:
         services.makeTouchbackRequester = [] {
             return std::make_unique<HttpTouchbackRequester>();
         };
-        services.makeHeartbeat = [&](HeartbeatHost& host) {
+        services.makeHeartbeat = [&] {
             auto m = std::make_unique<HeartbeatMonitor>(
-                host, HeartbeatOptions{std::chrono::milliseconds(100), {}, &doubles.alerts});
+                HeartbeatOptions{std::chrono::milliseconds(100), {}, &doubles.alerts});
             monitor = m.get();
             return m;
         };
-        Storyboard storyboard(services);
-        std::unique_ptr<Dashboard> dashboard(
-            storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+        std::unique_ptr<Dashboard> dashboard(makeDashboard(services));
         QVERIFY(dashboard && monitor);
         auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
         auto* castButton = dashboard->findChild<QAbstractButton*>(QStringLiteral("castButton"));

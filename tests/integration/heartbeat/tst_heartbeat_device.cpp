@@ -7,18 +7,19 @@
 // lookup, against a device on 127.0.0.2:5000 in a private network namespace.
 namespace {
 
-class Host final : public HeartbeatHost {
+// Stands where the dashboard stands: paired to the device, and answering the end of touchback.
+class Host final {
 public:
     QStringList events;
     HeartbeatMonitor* monitor = nullptr;
-    std::optional<QString> selectedDeviceIPAddress() const override
+    void attach(HeartbeatMonitor& heartbeat)
     {
-        return QStringLiteral("127.0.0.2");
-    }
-    void cleanUIAfterCastingOff() override
-    {
-        events << QStringLiteral("cleanup");
-        monitor->stopServerPing();
+        monitor = &heartbeat;
+        heartbeat.setDeviceAddress(QStringLiteral("127.0.0.2"));
+        QObject::connect(&heartbeat, &Heartbeat::touchbackEnded, &heartbeat, [this] {
+            events << QStringLiteral("cleanup");
+            monitor->stopServerPing();
+        });
     }
 };
 
@@ -56,9 +57,8 @@ private slots:
         alerts.onPresent = [&](const Alert& a) {
             host.events << QStringLiteral("alert:") + a.message;
         };
-        HeartbeatMonitor monitor(host,
-                                 HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
-        host.monitor = &monitor;
+        HeartbeatMonitor monitor(HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
+        host.attach(monitor);
         monitor.startServerPing();
 
         if (expected.isEmpty()) {

@@ -32,9 +32,13 @@ inline const QString kHostileDevice = QStringLiteral("127.0.0.3");
 inline const QHostAddress kPaired{QStringLiteral("127.0.0.2")};
 inline const QHostAddress kStranger{QStringLiteral("127.0.0.3")};
 
-class PairedHost final : public TouchReceiverHost {
+// Hears the receiver's starts, as the dashboard does.
+class PairedHost final {
 public:
-    void touchBackDidStart() override { started = true; }
+    void watch(TouchReceiver& receiver)
+    {
+        QObject::connect(&receiver, &TouchReceiver::started, [this] { started = true; });
+    }
     bool started = false;
 };
 } // namespace hostile
@@ -87,7 +91,7 @@ private:
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<DiscoveryLog> m_log;
     std::unique_ptr<DeviceListPanel> m_list;
-    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<TestUploadWindow> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     std::unique_ptr<RecordingHttpServer> m_device;
     std::unique_ptr<HostileHttpDevice> m_hostile;

@@ -20,8 +20,8 @@ QByteArray boundaryOf(const RecordedRequest& request)
 
 std::optional<RecordedRequest> TestHostileInputs::upload(const QString& path, const QString& device)
 {
-    m_host->deviceIP = device;
-    auto restore = qScopeGuard([this] { m_host->deviceIP = kDevice; });
+    m_host->setDeviceIP(device);
+    auto restore = qScopeGuard([this] { m_host->setDeviceIP(kDevice); });
     const int before = m_device->requestCount();
     // The upload's row comes and goes; a fast one may do both between two looks.
     UploadProgressView* rows = m_host->fileUploadView()->progressView();

@@ -4,8 +4,8 @@
 #include "UploadTestSupport.h"
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 #include "base/Diagnostics.h"
 #include "control/HttpClient.h"
 #include "control/HttpTouchbackRequester.h"
@@ -97,9 +97,13 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class PairedHost final : public TouchReceiverHost {
+// Hears the receiver's starts, as the dashboard does.
+class PairedHost final {
 public:
-    void touchBackDidStart() override { ++started; }
+    void watch(TouchReceiver& receiver)
+    {
+        QObject::connect(&receiver, &TouchReceiver::started, [this] { ++started; });
+    }
     int started = 0;
 };
 
@@ -157,14 +161,14 @@ int closeWindowDuringUploadChild(int argc, char* argv[])
     RecordingAlertPresenter alerts; // an alert would wait for a click no one gives
     alerts.answer = true;           // "Quit anyway?": yes
     AlertPresenter::install(&alerts);
-    Storyboard storyboard(defaultAppServices());
     MainWindow window;
-    auto* dashboard = storyboard.instantiate<Dashboard>(QStringLiteral("Dashboard"));
+    auto* dashboard = makeDashboard(defaultAppServices());
     window.setContent(dashboard);
     window.show();
     const QString device = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("127.0.0.2");
     dashboard->pairWith(device, QStringLiteral("7F000002"), QStringLiteral("Room"));
-    dashboard->uploadFileURL(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])));
+    emit dashboard->fileUploadView()->fileDropped(
+        QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])));
     const bool onInput = argc > 4;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     input.setEnabled(false);
@@ -236,7 +240,7 @@ private:
 
     QTemporaryDir m_dir;
     RecordingAlertPresenter m_alerts;
-    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<TestUploadWindow> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     std::unique_ptr<HostileHttpDevice> m_control; // 127.0.0.3:5000
     std::unique_ptr<HostileHttpDevice> m_upload;  // 127.0.0.3:5505
@@ -251,9 +255,8 @@ void TestFaults::initTestCase()
         QSKIP("needs tests/harness/netns-avahi run (the AVAHI test option)");
     setPrintLineSink([](const QString&) {});
     AlertPresenter::install(&m_alerts);
-    m_host = std::make_unique<TestFileIntakeHost>();
-    m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
-    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host = std::make_unique<TestUploadWindow>();
+    m_intake = m_host->makeIntake(kFast);
     m_control = std::make_unique<HostileHttpDevice>();
     QVERIFY(m_control->listen(QHostAddress(kHostile), 5000));
     m_upload = std::make_unique<HostileHttpDevice>();
@@ -300,7 +303,7 @@ void TestFaults::endHostileExchanges()
 
 bool TestFaults::uploadAndWait(const QString& path, const QString& device, int timeoutMs)
 {
-    m_host->deviceIP = device;
+    m_host->setDeviceIP(device);
     int shown = 0;
     const auto watch = connect(m_host->fileUploadView()->progressView(),
                                &UploadProgressView::rowsChanged, this, [&] {
@@ -323,13 +326,13 @@ void TestFaults::touchPortTakenAtSwitchOn()
     PairedHost host;
     auto sink = std::make_shared<RecordingSink>();
     UdpTouchReceiver receiver(
-        host,
         [sink] {
             return std::make_unique<MouseSimulate>(sink, [] {
                 return std::optional<QSizeF>({1440, 900});
             });
         },
         std::make_shared<SystemTouchRoutes>());
+    host.watch(receiver);
     receiver.setTouchWindow(QStringLiteral("127.0.0.2"));
     receiver.start();
     // As the protocol has it: the one log line, no receiving, nothing else.
@@ -430,7 +433,7 @@ void TestFaults::uploadTo(Fault fault)
     const QString path = writePatternedFile(QDir(m_dir.path()), "fault.png", 300 * 1024);
     const qint64 bytesBefore = m_upload->requestBodyBytes();
     if (fault == Fault::Hangs) {
-        m_host->deviceIP = kHostile;
+        m_host->setDeviceIP(kHostile);
         m_intake->uploadFileURL(QUrl::fromLocalFile(path));
         QVERIFY(spinUntil([&] { return m_upload->requestsCompleted() > 0; }, 5000));
         QTest::qWait(2000);
@@ -469,7 +472,7 @@ void TestFaults::interfaceDownDuringUpload()
                                             QString(45, QLatin1Char('B')), "video/mp4")
             .size() +
         (64 << 20);
-    m_host->deviceIP = QStringLiteral("10.77.0.2");
+    m_host->setDeviceIP(QStringLiteral("10.77.0.2"));
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
     QVERIFY(spinUntil([&] { return uploadRows() == 1; }, 5000));
     QTest::qWait(800);
@@ -516,7 +519,7 @@ void TestFaults::fileDeletedBetweenDropAndRead()
     const qint64 before = m_upload->requestBodyBytes();
     const int completed = m_upload->requestsCompleted();
     const QString path = writePatternedFile(QDir(m_dir.path()), "gone.pdf", 1000);
-    m_host->deviceIP = kHostile;
+    m_host->setDeviceIP(kHostile);
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
     QVERIFY(QFile::remove(path)); // within the half second before the file is read
     QVERIFY(spinUntil(
@@ -536,7 +539,7 @@ void TestFaults::fileDeletedWhileBeingSent()
     const QString path = writePatternedFile(QDir(m_dir.path()), "deleted.mov", 16 << 20);
     m_meter.reset(); // the watchdog watches the app, not the writing of the file
     const qint64 before = m_upload->requestBodyBytes();
-    m_host->deviceIP = kHostile;
+    m_host->setDeviceIP(kHostile);
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
     QVERIFY(spinUntil([&] { return m_upload->requestBodyBytes() > before; }, 5000));
     QVERIFY(QFile::remove(path));
@@ -557,7 +560,7 @@ void TestFaults::fileShortenedWhileBeingSent()
     const QString path = writePatternedFile(QDir(m_dir.path()), "short.mov", 16 << 20);
     m_meter.reset(); // the watchdog watches the app, not the writing of the file
     const qint64 before = m_upload->requestBodyBytes();
-    m_host->deviceIP = kHostile;
+    m_host->setDeviceIP(kHostile);
     m_intake->uploadFileURL(QUrl::fromLocalFile(path));
     QVERIFY(spinUntil([&] { return m_upload->requestBodyBytes() > before; }, 5000));
     QVERIFY(QFile::resize(path, 1024));
@@ -641,8 +644,7 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
         return int(lines.filter(QStringLiteral("Ping succeeded..")).size());
     };
 
-    Storyboard storyboard(defaultAppServices());
-    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(makeDashboard(defaultAppServices()));
     QVERIFY(dashboard);
     auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);

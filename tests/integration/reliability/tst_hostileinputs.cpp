@@ -33,10 +33,9 @@ void TestHostileInputs::initTestCase()
     // Nothing is shown: taps must not land on the test's own windows.
     m_list->resize(400, 800);
 
-    m_host = std::make_unique<TestFileIntakeHost>();
-    m_host->deviceIP = kDevice;
-    m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
-    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host = std::make_unique<TestUploadWindow>();
+    m_host->setDeviceIP(kDevice);
+    m_intake = m_host->makeIntake(kFast);
 
     m_device = std::make_unique<RecordingHttpServer>();
     QVERIFY2(m_device->listen(QHostAddress(kDevice), 5505), qPrintable(m_device->errorString()));
@@ -56,8 +55,9 @@ void TestHostileInputs::initTestCase()
     m_screen = m_listener.screenSize();
     m_touchScreens = std::make_unique<TouchScreenChoice>();
     m_receiver = std::make_unique<TouchPath>(
-        m_touchHost, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+        [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
         m_touchScreens->target(), std::make_shared<SystemTouchRoutes>());
+    m_touchHost.watch(*m_receiver);
     m_receiver->setTouchWindow(kDevice);
     m_receiver->start();
     QVERIFY(m_touchHost.started);

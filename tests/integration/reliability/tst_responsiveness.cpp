@@ -4,7 +4,7 @@
 #include "ReliabilitySupport.h"
 #include "UploadTestSupport.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "base/Diagnostics.h"
 #include "control/HttpClient.h"
 #include "control/HttpTouchbackRequester.h"
@@ -47,7 +47,7 @@ private:
     QTemporaryDir m_dir;
     QString m_bigFile;
     RecordingAlertPresenter m_alerts;
-    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<TestUploadWindow> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     std::shared_ptr<std::atomic<int>> m_pingsFailed = std::make_shared<std::atomic<int>>(0);
 };
@@ -70,11 +70,10 @@ void TestResponsiveness::initTestCase()
     QVERIFY(file.resize(kGiB));
     file.close();
 
-    m_host = std::make_unique<TestFileIntakeHost>();
-    m_host->deviceIP = kDevice;
-    m_intake = std::make_unique<FileIntakeController>(
-        *m_host, FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
-    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host = std::make_unique<TestUploadWindow>();
+    m_host->setDeviceIP(kDevice);
+    m_intake = m_host->makeIntake(
+        FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
     m_host->window()->show();
 }
 
@@ -157,8 +156,7 @@ void TestResponsiveness::whileFifteenPingsHang()
     services.makeTouchbackRequester = [] {
         return std::make_unique<HttpTouchbackRequester>(loopbackEnvironment());
     };
-    Storyboard storyboard(services);
-    std::unique_ptr<Dashboard> dashboard(storyboard.instantiate<Dashboard>(Storyboard::kDashboard));
+    std::unique_ptr<Dashboard> dashboard(makeDashboard(services));
     QVERIFY(dashboard);
     auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);

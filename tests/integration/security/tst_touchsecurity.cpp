@@ -10,7 +10,7 @@
 #include "Doubles.h"
 #include "XRawEventListener.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "base/Diagnostics.h"
 #include "toolkit/ToggleSwitch.h"
 #include "touchback/DesktopMonitors.h"
@@ -295,7 +295,6 @@ private:
     std::shared_ptr<MouseEventSink> m_sink;
     std::shared_ptr<TouchScreenChoice> m_touchScreens;
     std::unique_ptr<AppDoubles> m_doubles;
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<Dashboard> m_dashboard;
     int m_taps = 0;
     int m_tried = 0;
@@ -340,14 +339,11 @@ void TestTouchSecurity::init()
     // doubles: the panel here only taps).
     m_doubles = std::make_unique<AppDoubles>();
     AppServices services = m_doubles->services();
-    services.makeTouchReceiver = [sink = m_sink,
-                                  screens = m_touchScreens](TouchReceiverHost& host) {
-        return std::make_unique<TouchPath>(
-            host, [sink] { return sink; }, screens->target(),
-            std::make_shared<SystemTouchRoutes>());
+    services.makeTouchReceiver = [sink = m_sink, screens = m_touchScreens] {
+        return std::make_unique<TouchPath>([sink] { return sink; }, screens->target(),
+                                           std::make_shared<SystemTouchRoutes>());
     };
-    m_storyboard = std::make_unique<Storyboard>(services);
-    m_dashboard.reset(m_storyboard->instantiate<Dashboard>(Storyboard::kDashboard));
+    m_dashboard.reset(makeDashboard(services));
     QVERIFY(m_dashboard);
     char drain[64];
     while (::recv(m_probe4.fd, drain, sizeof drain, 0) >= 0 ||
@@ -359,7 +355,6 @@ void TestTouchSecurity::init()
 void TestTouchSecurity::cleanup()
 {
     m_dashboard.reset();
-    m_storyboard.reset();
     m_doubles.reset();
     setRpFilter(0);
     if (!QTest::currentTestFailed())
@@ -396,7 +391,7 @@ void TestTouchSecurity::run(const QString& step)
     else if (step == "disconnect"_L1)
         m_dashboard->unpair();
     else if (step == "cleanup"_L1)
-        m_dashboard->cleanUIAfterCastingOff();
+        m_doubles->heartbeat->endTouchback();
     else
         QFAIL(qPrintable("unknown step " + step));
 }

@@ -29,10 +29,14 @@ void recordTouchbackLog(QtMsgType, const QMessageLogContext& context, const QStr
         g_log->append(message);
 }
 
-class FakeHost final : public TouchReceiverHost {
+// Counts the receiver's starts, as the dashboard hears them.
+class FakeHost final {
 public:
     int started = 0;
-    void touchBackDidStart() override { ++started; }
+    void watch(TouchReceiver& receiver)
+    {
+        QObject::connect(&receiver, &TouchReceiver::started, [this] { ++started; });
+    }
 };
 
 class RecordingSink final : public MouseEventSink {
@@ -76,7 +80,6 @@ private slots:
         m_now = 1'700'000'000'000;
         m_created = 0;
         m_receiver = std::make_unique<UdpTouchReceiver>(
-            *m_host,
             [this] {
                 ++m_created;
                 // Points equal device units on this screen.
@@ -85,6 +88,7 @@ private slots:
                     [this] { return m_now; }, [](std::chrono::microseconds) {});
             },
             std::make_shared<SystemTouchRoutes>());
+        m_host->watch(*m_receiver);
         m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
     }
     void cleanup()

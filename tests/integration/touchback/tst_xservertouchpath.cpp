@@ -37,9 +37,13 @@ void recordLogInto(QStringList* log)
 
 const QHostAddress stranger(QStringLiteral("127.0.0.3"));
 
-class PairedHost final : public TouchReceiverHost {
+// Hears the receiver's starts, as the dashboard does.
+class PairedHost final {
 public:
-    void touchBackDidStart() override { started = true; }
+    void watch(TouchReceiver& receiver)
+    {
+        QObject::connect(&receiver, &TouchReceiver::started, [this] { started = true; });
+    }
     bool started = false;
 };
 
@@ -68,8 +72,9 @@ private slots:
     {
         // Wired as the app wires it: the X backend, aimed at the primary monitor.
         m_receiver = std::make_unique<TouchPath>(
-            m_host, [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
+            [] { return std::shared_ptr<MouseEventSink>(XTestMouseEventSink::open()); },
             m_screens.target(), std::make_shared<SystemTouchRoutes>());
+        m_host.watch(*m_receiver);
         m_receiver->setTouchWindow(QStringLiteral("127.0.0.2"));
         m_receiver->start();
         QVERIFY(m_host.started);

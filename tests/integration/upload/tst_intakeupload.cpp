@@ -35,7 +35,7 @@ private:
 
     std::unique_ptr<RecordingHttpServer> m_server;
     RecordingAlertPresenter m_alerts;
-    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<TestUploadWindow> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     QTemporaryDir m_dir;
 };
@@ -57,10 +57,9 @@ void TestIntakeUpload::init()
     m_server = std::make_unique<RecordingHttpServer>();
     QVERIFY2(m_server->listen(QHostAddress("127.0.0.2"), 5505),
              qPrintable(m_server->errorString()));
-    m_host = std::make_unique<TestFileIntakeHost>();
-    m_host->deviceIP = QStringLiteral("127.0.0.2");
-    m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
-    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host = std::make_unique<TestUploadWindow>();
+    m_host->setDeviceIP(QStringLiteral("127.0.0.2"));
+    m_intake = m_host->makeIntake(kFast);
     m_host->window()->show();
 }
 

@@ -2,8 +2,8 @@
 #include "HostileHttpDevice.h"
 #include "UploadTestSupport.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
-#include "app/Storyboard.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/FreedesktopNotifier.h"
 #include "upload/FileIntakeController.h"
@@ -113,7 +113,6 @@ private:
     struct Window {
         AppDoubles doubles;
         FileIntakeController* intake = nullptr;
-        std::unique_ptr<Storyboard> storyboard;
         MainWindow window;
         Dashboard* dashboard = nullptr;
     };
@@ -147,13 +146,12 @@ std::unique_ptr<TestUploadControl::Window> TestUploadControl::openWindow()
 {
     auto w = std::make_unique<Window>();
     AppServices services = w->doubles.services();
-    services.makeFileIntake = [raw = w.get()](FileIntakeHost& host) {
-        auto intake = std::make_unique<FileIntakeController>(host, kFast);
+    services.makeFileIntake = [raw = w.get()](DragDropView* dropArea, QLabel* arrow) {
+        auto intake = std::make_unique<FileIntakeController>(dropArea, arrow, kFast);
         raw->intake = intake.get();
         return intake;
     };
-    w->storyboard = std::make_unique<Storyboard>(services);
-    w->dashboard = w->storyboard->instantiate<Dashboard>(Storyboard::kDashboard);
+    w->dashboard = makeDashboard(services);
     w->window.setContent(w->dashboard);
     w->window.resize(800, 600);
     w->window.show();
@@ -184,7 +182,7 @@ void TestUploadControl::endingAnUploadEarly()
 
     auto w = openWindow();
     UploadProgressView* rows = w->dashboard->fileUploadView()->progressView();
-    w->dashboard->uploadFileURL(QUrl::fromLocalFile(path));
+    emit w->dashboard->fileUploadView()->fileDropped(QUrl::fromLocalFile(path));
     QTRY_COMPARE(rows->rowCount(), 1);
     QTRY_VERIFY(m_device->requestBodyBytes() > (1 << 20));
     const qint64 bodyLength = QFile(path).size() + 181 + 8 + 9;
@@ -311,11 +309,10 @@ void TestUploadControl::finishedUploadIsConfirmed()
     RecordingAlertPresenter alerts;
     AlertPresenter::install(&alerts);
     auto uninstall = qScopeGuard([] { AlertPresenter::install(nullptr); });
-    TestFileIntakeHost host;
-    host.deviceIP = kDevice;
-    FileIntakeController intake(host, kFast);
-    intake.setNotifier(std::make_shared<FreedesktopNotifier>(appSide));
-    host.fileUploadView()->setDelegate(&intake);
+    TestUploadWindow host;
+    host.setDeviceIP(kDevice);
+    const std::unique_ptr<FileIntakeController> intake = host.makeIntake(kFast);
+    intake->setNotifier(std::make_shared<FreedesktopNotifier>(appSide));
 
     host.window()->show();
     QWidget elsewhere;
@@ -325,7 +322,7 @@ void TestUploadControl::finishedUploadIsConfirmed()
     active->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), active);
 
-    intake.uploadFileURL(QUrl::fromLocalFile(makeFile(m_dir, fileName, 5000)));
+    intake->uploadFileURL(QUrl::fromLocalFile(makeFile(m_dir, fileName, 5000)));
     UploadProgressView* rows = host.fileUploadView()->progressView();
     QTRY_VERIFY(rows->messageLabel());
     QCOMPARE(rows->messageLabel()->text(),

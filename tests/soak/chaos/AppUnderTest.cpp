@@ -3,10 +3,10 @@
 #include "Journal.h"
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
+#include "app/DashboardWiring.h"
 #include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
 #include "app/SettingsPanel.h"
-#include "app/Storyboard.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceTable.h"
 #include "upload/DragDropView.h"
@@ -27,14 +27,13 @@ bool AppUnderTest::start()
 {
     // The composition root's parts, with a heartbeat of 250 ms so that minutes hold many.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [](HeartbeatHost& host) {
+    services.makeHeartbeat = [] {
         HeartbeatOptions options;
         options.interval = 250ms;
-        return std::make_unique<HeartbeatMonitor>(host, options);
+        return std::make_unique<HeartbeatMonitor>(options);
     };
-    m_storyboard = std::make_unique<Storyboard>(services);
     m_window = std::make_unique<MainWindow>();
-    m_window->setContent(m_storyboard->instantiateInitialController());
+    m_window->setContent(makeSplashScreen(services));
     m_window->show();
     m_window->move(0, 0);
     if (!QTest::qWaitForWindowExposed(m_window.get()))

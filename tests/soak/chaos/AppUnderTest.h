@@ -12,7 +12,6 @@ class Dashboard;
 class MainWindow;
 class QAbstractItemView;
 class QPushButton;
-class Storyboard;
 
 namespace chaos {
 
@@ -58,7 +57,6 @@ private:
     Dashboard* dashboard() const;
     QWidget* dashboardWidget() const;
 
-    std::unique_ptr<Storyboard> m_storyboard;
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -39,23 +39,6 @@ private:
     double m_factor;
 };
 
-// Ends touchback as the dashboard does (the heartbeat stops), then turns it on again.
-class SoakHost final : public HeartbeatHost {
-public:
-    HeartbeatMonitor* monitor = nullptr;
-    int cleanups = 0;
-    std::optional<QString> selectedDeviceIPAddress() const override
-    {
-        return QStringLiteral("127.0.0.2");
-    }
-    void cleanUIAfterCastingOff() override
-    {
-        ++cleanups;
-        monitor->stopServerPing();
-        monitor->startServerPing();
-    }
-};
-
 long residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -112,18 +95,23 @@ int main(int argc, char* argv[])
     const ControlEnvironment environment{{}, &client};
     int pings = 0;
     int maxBeforeTick = 0; // requests still under way from earlier ticks when a tick sends
-    SoakHost host;
     RecordingAlertPresenter alerts;
-    HeartbeatMonitor monitor(
-        host, HeartbeatOptions{std::chrono::milliseconds(intervalMs),
-                               [&] {
-                                   ++pings;
-                                   maxBeforeTick =
-                                       std::max(maxBeforeTick, client.outstandingRequests());
-                                   return std::make_unique<PingServer>(environment);
-                               },
-                               &alerts});
-    host.monitor = &monitor;
+    HeartbeatMonitor monitor(HeartbeatOptions{std::chrono::milliseconds(intervalMs),
+                                              [&] {
+                                                  ++pings;
+                                                  maxBeforeTick = std::max(
+                                                      maxBeforeTick, client.outstandingRequests());
+                                                  return std::make_unique<PingServer>(environment);
+                                              },
+                                              &alerts});
+    monitor.setDeviceAddress(QStringLiteral("127.0.0.2"));
+    // Ends touchback as the dashboard does (the heartbeat stops), then turns it on again.
+    int cleanups = 0;
+    QObject::connect(&monitor, &Heartbeat::touchbackEnded, [&] {
+        ++cleanups;
+        monitor.stopServerPing();
+        monitor.startServerPing();
+    });
 
     int maxOutstanding = 0;
     long warmKiB = -1;
@@ -150,7 +138,7 @@ int main(int argc, char* argv[])
     const bool peakOk = maxOutstanding <= allowedOutstanding + 1;
     const bool memoryOk = warmKiB >= 0 && growthKiB <= kAllowedGrowthKiB;
     // Every second ping fails the heartbeat; the last one may still be waiting for its pair.
-    const bool reactionsOk = host.cleanups >= pings / 2 - 1 && host.cleanups <= pings / 2;
+    const bool reactionsOk = cleanups >= pings / 2 - 1 && cleanups <= pings / 2;
     std::printf("heartbeat soak: %d pings at %d ms, ping silence limit %d ms (shipped 4 s : 3 s)\n",
                 pings, intervalMs, timeoutMs);
     std::printf("  connections the device accepted: %d, requests it saw: %d\n",
@@ -170,6 +158,6 @@ int main(int argc, char* argv[])
                 double(growthKiB) / double(kAllowedGrowthKiB), memoryOk ? "ok" : "TOO MUCH");
     std::printf(
         "  heartbeat reactions (one per two failed pings, expected %d): %d, alerts: %zu %s\n",
-        pings / 2, host.cleanups, alerts.alerts.size(), reactionsOk ? "ok" : "WRONG");
+        pings / 2, cleanups, alerts.alerts.size(), reactionsOk ? "ok" : "WRONG");
     return outstandingOk && peakOk && memoryOk && reactionsOk ? 0 : 1;
 }

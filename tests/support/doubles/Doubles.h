@@ -2,6 +2,7 @@
 
 #include "EventLog.h"
 #include "app/AppServices.h"
+#include "app/DashboardWiring.h"
 #include "toolkit/AlertPresenter.h"
 
 #include <QTimer>
@@ -23,16 +24,16 @@ private:
 };
 
 // Records "startReceiver" and "closeSocket", and keeps whether a socket is open. With
-// `reportsReady`, a start tells the host it is receiving, as the real receiver does.
+// `reportsReady`, a start says it is receiving, as the real receiver does.
 class RecordingTouchReceiver final : public TouchReceiver {
 public:
-    RecordingTouchReceiver(EventLog& log, TouchReceiverHost& host) : m_log(log), m_host(host) {}
+    explicit RecordingTouchReceiver(EventLog& log) : m_log(log) {}
     void start() override
     {
         m_log.record(QStringLiteral("startReceiver"));
         open = true;
         if (reportsReady)
-            m_host.touchBackDidStart();
+            emit started();
     }
     void closeSocket() override
     {
@@ -44,11 +45,11 @@ public:
         touchWindow = deviceAddress;
     }
     TouchReach reach() const override { return reachNow; }
-    // As a backend or the port does: the reach changes, and the host hears of it.
+    // As a backend or the port does: the reach changes, and says so.
     void changeReach(TouchReach to)
     {
         reachNow = std::move(to);
-        m_host.touchReachDidChange();
+        emit reachChanged();
     }
 
     bool open = false;
@@ -59,11 +60,11 @@ public:
 
 private:
     EventLog& m_log;
-    TouchReceiverHost& m_host;
 };
 
-// Records every call, "startServerPing" and "stopServerPing", and keeps the running state with
-// the real one's rules (a start while running and a stop while stopped change nothing).
+// Records "startServerPing" and "stopServerPing", and keeps the running state with the real
+// one's rules (a start while running and a stop while stopped change nothing) and the address
+// it was given. endTouchback() says what the real one says on "cast off", "busy" or failures.
 class RecordingHeartbeat final : public Heartbeat {
 public:
     explicit RecordingHeartbeat(EventLog& log) : m_log(log) {}
@@ -78,16 +79,29 @@ public:
         m_running = false;
     }
     bool isRunning() const override { return m_running; }
+    void setDeviceAddress(const std::optional<QString>& address) override
+    {
+        deviceAddress = address;
+    }
+    void endTouchback() { emit touchbackEnded(); }
+
+    std::optional<QString> deviceAddress;
 
 private:
     EventLog& m_log;
     bool m_running = false;
 };
 
-// Records the upload side's calls by name ("uploadFileURL:<url>" with its argument).
+// Records the upload side's calls by name ("uploadFileURL:<url>" with its argument), and keeps
+// the pairing it was given.
 class RecordingFileIntake final : public FileIntake {
 public:
     explicit RecordingFileIntake(EventLog& log) : m_log(log) {}
+    void setPairing(const std::optional<QString>& address, bool uploadEnabled) override
+    {
+        deviceAddress = address;
+        fileUploadEnabled = uploadEnabled;
+    }
     void uploadFileAction() override { m_log.record(QStringLiteral("uploadFileAction")); }
     void uploadFileURL(const QUrl& url) override
     {
@@ -102,6 +116,8 @@ public:
         return mayClose;
     }
     bool mayClose = true;
+    std::optional<QString> deviceAddress;
+    bool fileUploadEnabled = false;
 
 private:
     EventLog& m_log;
@@ -140,7 +156,8 @@ private:
 
 // The dashboard's collaborators as doubles on one shared log, with the alerts in it too
 // ("alert:<message>"). Keep it alive longer than anything made from services(); the pointers
-// name the doubles made last.
+// name the doubles made last. Build the dashboard with makeDashboard(services()), so it is
+// connected as the app's is.
 struct AppDoubles {
     EventLog log;
     RecordingAlertPresenter alerts;
@@ -168,17 +185,17 @@ struct AppDoubles {
             requester = r.get();
             return r;
         };
-        s.makeTouchReceiver = [this](TouchReceiverHost& host) {
-            auto r = std::make_unique<RecordingTouchReceiver>(log, host);
+        s.makeTouchReceiver = [this] {
+            auto r = std::make_unique<RecordingTouchReceiver>(log);
             receiver = r.get();
             return r;
         };
-        s.makeHeartbeat = [this](HeartbeatHost&) {
+        s.makeHeartbeat = [this] {
             auto h = std::make_unique<RecordingHeartbeat>(log);
             heartbeat = h.get();
             return h;
         };
-        s.makeFileIntake = [this](FileIntakeHost&) {
+        s.makeFileIntake = [this](DragDropView*, QLabel*) {
             auto f = std::make_unique<RecordingFileIntake>(log);
             fileIntake = f.get();
             return f;

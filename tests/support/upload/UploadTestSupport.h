@@ -2,18 +2,20 @@
 
 #include "base/Diagnostics.h"
 #include "upload/DragDropView.h"
-#include "upload/FileIntake.h"
+#include "upload/FileIntakeController.h"
 
 #include <QLabel>
 #include <QMutex>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
 
-// A dashboard stand-in for the upload side: a window with the drop area and its arrow.
-class TestFileIntakeHost : public FileIntakeHost {
+// A dashboard stand-in for the upload side: a window with the drop area and its arrow, and the
+// pairing it hands to the intake it makes (uploads allowed, no device until set).
+class TestUploadWindow {
 public:
-    TestFileIntakeHost()
+    TestUploadWindow()
     {
         m_window.resize(400, 300);
         m_window.setAccessibleName(QStringLiteral("Dashboard"));
@@ -24,19 +26,44 @@ public:
         m_arrow->setGeometry(160, 40, 40, 40);
     }
 
-    bool enabled = true;
-    std::optional<QString> deviceIP;
+    // An intake driving this drop area and arrow, connected to the drop area as the dashboard's
+    // is, and given the pairing now and on every change.
+    std::unique_ptr<FileIntakeController> makeIntake(FileIntakeTiming timing = {})
+    {
+        auto intake = std::make_unique<FileIntakeController>(m_view, m_arrow, timing);
+        connectDropArea(*m_view, *intake);
+        m_intake = intake.get();
+        handOverPairing();
+        return intake;
+    }
+    void setEnabled(bool enabled)
+    {
+        m_enabled = enabled;
+        handOverPairing();
+    }
+    void setDeviceIP(const std::optional<QString>& deviceIP)
+    {
+        m_deviceIP = deviceIP;
+        handOverPairing();
+    }
 
-    bool isFileUploadEnabled() const override { return enabled; }
-    std::optional<QString> selectedDeviceIPAddress() const override { return deviceIP; }
-    DragDropView* fileUploadView() const override { return m_view; }
-    QLabel* uploadArrowImage() const override { return m_arrow; }
-    QWidget* window() const override { return const_cast<QWidget*>(&m_window); }
+    DragDropView* fileUploadView() const { return m_view; }
+    QLabel* uploadArrowImage() const { return m_arrow; }
+    QWidget* window() const { return const_cast<QWidget*>(&m_window); }
 
 private:
+    void handOverPairing()
+    {
+        if (m_intake)
+            m_intake->setPairing(m_deviceIP, m_enabled);
+    }
+
     QWidget m_window;
     DragDropView* m_view;
     QLabel* m_arrow;
+    QPointer<FileIntakeController> m_intake;
+    bool m_enabled = true;
+    std::optional<QString> m_deviceIP;
 };
 
 // Collects the upload category's log lines and the standard-output lines, in order, while alive.

@@ -2,7 +2,7 @@
 
 #include "Doubles.h"
 #include "app/Dashboard.h"
-#include "app/Storyboard.h"
+#include "app/DashboardWiring.h"
 #include "toolkit/LayerView.h"
 #include "toolkit/ToggleSwitch.h"
 #include "upload/DragDropView.h"
@@ -11,17 +11,16 @@
 #include <QLabel>
 #include <QTest>
 
-// A dashboard made by the storyboard, with every collaborator a double on one event log, and
-// driven through its own operations by short names:
+// A dashboard made and connected as the app makes it, with every collaborator a double on one
+// event log, and driven through its own operations by short names:
 //   pick / pick2  the user picks device A (10.0.0.5, 0A000005) or B (10.0.0.6, 0A000006)
 //   cast          the user presses the cast button
 //   switch        the user flips the touch switch
 //   disconnect    the user presses disconnect in the device list
-//   cleanup       the heartbeat's clean-up (cast off, busy, or failures)
+//   cleanup       the heartbeat says touchback ended (cast off, busy, or failures)
 struct DashboardFixture {
     AppDoubles doubles;
-    Storyboard storyboard{doubles.services()};
-    std::unique_ptr<Dashboard> dashboard{storyboard.instantiate<Dashboard>(Storyboard::kDashboard)};
+    std::unique_ptr<Dashboard> dashboard{makeDashboard(doubles.services())};
 
     template <typename T = QWidget> T* outlet(const char* name) const
     {
@@ -45,7 +44,7 @@ struct DashboardFixture {
         else if (op == QLatin1String("disconnect"))
             dashboard->unpair();
         else if (op == QLatin1String("cleanup"))
-            dashboard->cleanUIAfterCastingOff();
+            doubles.heartbeat->endTouchback();
         else
             qFatal("unknown step %s", qPrintable(op));
     }

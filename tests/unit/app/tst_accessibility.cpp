@@ -26,7 +26,8 @@ private slots:
         DashboardFixture f;
         std::unique_ptr<QWidget> view;
         if (screen == QLatin1String("splash"))
-            view = std::make_unique<SplashScreen>(f.storyboard, 1h);
+            view = std::make_unique<SplashScreen>(
+                1h, [&f]() -> QWidget* { return makeDashboard(f.doubles.services()); });
         else if (screen == QLatin1String("settings"))
             view = std::make_unique<SettingsPanel>();
         QWidget* root = view ? view.get() : f.dashboard.get();

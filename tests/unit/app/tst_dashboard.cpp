@@ -25,6 +25,8 @@ private slots:
     void modelNameRule();
     void setupViewGivesTheLookWhateverTheLayoutSays();
     void dropAreaReportsToTheUploadSideFromTheStart();
+    void pairingReachesTheUploadSideAndTheHeartbeat_data();
+    void pairingReachesTheUploadSideAndTheHeartbeat();
     void touchThatCannotReachTheDesktopIsSaidInTheWindow_data();
     void touchThatCannotReachTheDesktopIsSaidInTheWindow();
 };
@@ -281,16 +283,49 @@ void TestDashboard::dropAreaReportsToTheUploadSideFromTheStart()
 {
     DashboardFixture f;
     DragDropView* dropArea = f.dashboard->fileUploadView();
-    QCOMPARE(dropArea->delegate(), static_cast<DragDropViewDelegate*>(f.dashboard.get()));
 
-    dropArea->delegate()->draggingBegin();
-    dropArea->delegate()->draggingInProgress();
-    dropArea->delegate()->uploadFileURL(QUrl(u"file:///tmp/photo.png"_s));
-    dropArea->delegate()->draggingFinished();
+    emit dropArea->dragEntered();
+    emit dropArea->dragMoved();
+    emit dropArea->fileDropped(QUrl(u"file:///tmp/photo.png"_s));
+    emit dropArea->dragEnded();
     f.outlet<QAbstractButton>("fileUploadButton")->click();
     QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInProgress",
                                                 "uploadFileURL:file:///tmp/photo.png",
                                                 "draggingFinished", "uploadFileAction"}));
+}
+
+// Where uploads and pings go, and whether uploads are allowed, follow every change of pairing.
+void TestDashboard::pairingReachesTheUploadSideAndTheHeartbeat_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<std::optional<QString>>("address");
+    QTest::addColumn<bool>("uploadEnabled");
+    const std::optional<QString> none;
+    QTest::newRow("at load") << QStringList{} << u"Lobby Panel"_s << none << false;
+    QTest::newRow("paired") << QStringList{"pick"} << u"Lobby Panel"_s
+                            << std::optional<QString>(u"10.0.0.5"_s) << true;
+    QTest::newRow("paired to a model without uploads")
+        << QStringList{"pick"} << u"Kavlo-Edge"_s << std::optional<QString>(u"10.0.0.5"_s) << false;
+    QTest::newRow("re-paired while casting")
+        << QStringList{"pick", "cast", "pick2"} << u"Lobby Panel"_s
+        << std::optional<QString>(u"10.0.0.6"_s) << true;
+    // A disconnect keeps the last upload rule, as the dashboard does.
+    QTest::newRow("disconnected") << QStringList{"pick", "disconnect"} << u"Lobby Panel"_s << none
+                                  << true;
+}
+
+void TestDashboard::pairingReachesTheUploadSideAndTheHeartbeat()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, deviceName);
+    DashboardFixture f;
+    for (const QString& step : steps)
+        f.run(step, deviceName);
+    QTEST(f.doubles.fileIntake->deviceAddress, "address");
+    QTEST(f.doubles.fileIntake->fileUploadEnabled, "uploadEnabled");
+    QTEST(f.doubles.heartbeat->deviceAddress, "address");
+    QCOMPARE(f.doubles.fileIntake->fileUploadEnabled, f.dashboard->isFileUploadEnabled());
 }
 
 // The notice shows exactly while touch is on (switch or cast) and cannot reach the desktop, with

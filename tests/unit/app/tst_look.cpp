@@ -2,7 +2,7 @@
 // every control shows a clear focus mark outside itself.
 #include "DarkSystemPalette.h"
 #include "DashboardFixture.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationLook.h"
 #include "app/SettingsPanel.h"
 #include "app/SplashScreen.h"
 #include "discovery/DeviceListPanel.h"
@@ -123,7 +123,8 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
     std::unique_ptr<QWidget> own;
     QWidget* root = dashboard;
     if (screen == u"splash") {
-        own = std::make_unique<SplashScreen>(f.storyboard, 1h);
+        own = std::make_unique<SplashScreen>(
+            1h, [&f]() -> QWidget* { return makeDashboard(f.doubles.services()); });
         own->show();
         root = own.get();
     } else if (screen == u"paired") {

@@ -1,5 +1,4 @@
 #include "DashboardFixture.h"
-#include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/SettingsPanel.h"
 #include "app/SplashScreen.h"
@@ -42,14 +41,17 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
     QFETCH(int, delayMs);
     QFETCH(int, idleBeforeLoadMs);
     AppDoubles doubles;
-    Storyboard storyboard(doubles.services());
+    int dashboardsMade = 0;
     MainWindow window;
     window.show();
     QTest::qWait(idleBeforeLoadMs);
 
     QElapsedTimer sinceLoad;
     sinceLoad.start();
-    auto* splash = new SplashScreen(storyboard, std::chrono::milliseconds(delayMs));
+    auto* splash = new SplashScreen(std::chrono::milliseconds(delayMs), [&]() -> QWidget* {
+        ++dashboardsMade;
+        return makeDashboard(doubles.services());
+    });
     window.setContent(splash);
     QPointer<SplashScreen> splashAlive(splash);
     qint64 handedOverAfter = -1;
@@ -61,23 +63,22 @@ void TestScreenFlow::splashHandsOverAfterItsViewLoads()
     // that first round of events; the time of the hand-over is checked below either way.
     if (sinceLoad.elapsed() < delayMs) {
         QCOMPARE(window.content(), splash);
-        QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 0);
+        QCOMPARE(dashboardsMade, 0);
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Dashboard*>(window.content()), 5000);
     QVERIFY2(handedOverAfter >= delayMs, qPrintable(QString::number(handedOverAfter)));
-    QCOMPARE(storyboard.instantiationCount(Storyboard::kDashboard), 1);
+    QCOMPARE(dashboardsMade, 1);
     QTRY_VERIFY(!splashAlive); // replaced and released
 }
 
 void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
 {
     AppDoubles doubles;
-    Storyboard storyboard(doubles.services());
     MainWindow window;
     QElapsedTimer sinceLoad;
     sinceLoad.start();
-    window.setContent(storyboard.instantiateInitialController());
+    window.setContent(makeSplashScreen(doubles.services()));
     window.show();
     QVERIFY(qobject_cast<SplashScreen*>(window.content()));
     qint64 handedOverAfter = -1;
@@ -90,20 +91,18 @@ void TestScreenFlow::theAppStartsOnTheSplashWithTheShippedDelay()
 void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon_data()
 {
     QTest::addColumn<QString>("opener");
-    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("anchor");
     QTest::newRow("device list icon")
-        << u"devicesListIcon"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
-    QTest::newRow("connect button")
-        << u"connectButton"_s << Storyboard::kDevicesList << u"devicesListIcon"_s;
-    QTest::newRow("settings icon")
-        << u"settingsIcon"_s << Storyboard::kSettings << u"settingsIcon"_s;
+        << u"devicesListIcon"_s << u"devices"_s << u"devicesListIcon"_s;
+    QTest::newRow("connect button") << u"connectButton"_s << u"devices"_s << u"devicesListIcon"_s;
+    QTest::newRow("settings icon") << u"settingsIcon"_s << u"settings"_s << u"settingsIcon"_s;
 }
 
 void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
 {
     QFETCH(QString, opener);
-    QFETCH(QString, identifier);
+    QFETCH(QString, panel);
     QFETCH(QString, anchor);
     DashboardFixture f;
     f.dashboard->show();
@@ -111,7 +110,7 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
     auto* button = f.outlet<QAbstractButton>(qPrintable(opener));
     auto* anchorButton = f.outlet<QAbstractButton>(qPrintable(anchor));
     auto controller = [&]() -> QWidget* {
-        if (identifier == Storyboard::kSettings)
+        if (panel == u"settings"_s)
             return f.dashboard->settingsPanel();
         return f.dashboard->deviceListPanel();
     };
@@ -143,9 +142,14 @@ void TestScreenFlow::popoversAreMadeOnceAndAnchoredAtTheirIcon()
                     placed.translated(anchorGlobal.center().x() - placed.center().x(), 0)));
         popover->close();
     }
-    QCOMPARE(f.storyboard.instantiationCount(identifier), 1);
+    // One panel of its kind in the whole application: the openings made no second one.
+    int made = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        made += panel == u"settings"_s ? qobject_cast<SettingsPanel*>(widget) != nullptr
+                                       : qobject_cast<DeviceListPanel*>(widget) != nullptr;
+    QCOMPARE(made, 1);
     // The list's pick reaches the dashboard that opened it.
-    if (identifier == Storyboard::kDevicesList) {
+    if (panel == u"devices"_s) {
         emit f.dashboard->deviceListPanel()->devicePicked(u"10.0.0.9"_s, u"0A000009"_s, u"Hall"_s);
         QCOMPARE(f.dashboard->selectedDeviceIPAddress(), std::optional<QString>(u"10.0.0.9"_s));
     }
@@ -241,15 +245,13 @@ void TestScreenFlow::closingTheWindowQuits()
 {
     QFETCH(QString, how);
     QFETCH(bool, guardAllows);
-    AppDelegate delegate(*qApp);
-    QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
-    QVERIFY(qApp->quitOnLastWindowClosed());
+    // As main() sets it.
+    qApp->setQuitOnLastWindowClosed(true);
 
     // Runs the application's loop the way the app does; closing the window must end it.
     AppDoubles doubles;
-    Storyboard storyboard(doubles.services());
     MainWindow window;
-    auto* dashboard = storyboard.instantiate<Dashboard>(Storyboard::kDashboard);
+    auto* dashboard = makeDashboard(doubles.services());
     window.setContent(dashboard);
     int asked = 0;
     window.setQuitGuard([&] {

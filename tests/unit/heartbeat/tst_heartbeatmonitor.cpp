@@ -13,7 +13,8 @@ struct Events {
     QStringList list;
 };
 
-class FakeHost final : public HeartbeatHost {
+// Stands where the dashboard stands: gives the device and answers the end of touchback.
+class FakeHost final {
 public:
     explicit FakeHost(Events& events) : m_events(events) {}
     std::optional<QString> device = QStringLiteral("192.168.1.50");
@@ -21,8 +22,15 @@ public:
     bool cleanupStopsHeartbeat = true; // as the dashboard's clean-up does
     bool cleanupsOnMainThread = true;
 
-    std::optional<QString> selectedDeviceIPAddress() const override { return device; }
-    void cleanUIAfterCastingOff() override
+    // Connected as the dashboard's wiring connects it.
+    void attach(HeartbeatMonitor& heartbeat)
+    {
+        monitor = &heartbeat;
+        heartbeat.setDeviceAddress(device);
+        QObject::connect(&heartbeat, &Heartbeat::touchbackEnded, &heartbeat,
+                         [this] { touchbackEnded(); });
+    }
+    void touchbackEnded()
     {
         cleanupsOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
         m_events.list << QStringLiteral("cleanup");
@@ -130,8 +138,8 @@ struct Rig {
             events.list << QStringLiteral("alert:") + alert.message;
         };
         monitor = std::make_unique<HeartbeatMonitor>(
-            host, HeartbeatOptions{interval, pings.factory(), &alerts});
-        host.monitor = monitor.get();
+            HeartbeatOptions{interval, pings.factory(), &alerts});
+        host.attach(*monitor);
     }
     Events events;
     FakeHost host;
@@ -296,11 +304,10 @@ private slots:
         RecordingHttpClient network;
         const ControlEnvironment noAddress{[](const std::optional<QString>&) { return QString(); },
                                            &network};
-        HeartbeatMonitor monitor(
-            host, HeartbeatOptions{std::chrono::milliseconds(150),
-                                   [noAddress] { return std::make_unique<PingServer>(noAddress); },
-                                   &alerts});
-        host.monitor = &monitor;
+        HeartbeatMonitor monitor(HeartbeatOptions{
+            std::chrono::milliseconds(150),
+            [noAddress] { return std::make_unique<PingServer>(noAddress); }, &alerts});
+        host.attach(monitor);
         QElapsedTimer clock;
         clock.start();
         monitor.startServerPing();

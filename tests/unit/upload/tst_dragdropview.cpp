@@ -8,14 +8,18 @@
 #include <QTest>
 
 namespace {
-// Records the delegate calls; log lines go into the same sequence, so their order shows.
-class RecordingDelegate : public DragDropViewDelegate {
+// Records what the view says; log lines go into the same sequence, so their order shows.
+class ViewRecorder {
 public:
     QStringList calls;
-    void uploadFileURL(const QUrl& url) override { calls << "upload " + url.toString(); }
-    void draggingInProgress() override { calls << "inprogress"; }
-    void draggingBegin() override { calls << "begin"; }
-    void draggingFinished() override { calls << "finished"; }
+    void watch(DragDropView& view)
+    {
+        QObject::connect(&view, &DragDropView::fileDropped,
+                         [this](const QUrl& url) { calls << "upload " + url.toString(); });
+        QObject::connect(&view, &DragDropView::dragMoved, [this] { calls << "inprogress"; });
+        QObject::connect(&view, &DragDropView::dragEntered, [this] { calls << "begin"; });
+        QObject::connect(&view, &DragDropView::dragEnded, [this] { calls << "finished"; });
+    }
 };
 
 // A null QByteArray means "not carried"; an empty one means carried without data.
@@ -50,7 +54,7 @@ private:
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<LineRecorder> m_lines;
     std::unique_ptr<DragDropView> m_view;
-    RecordingDelegate m_delegate;
+    ViewRecorder m_delegate;
 };
 
 void TestDragDropView::init()
@@ -64,7 +68,7 @@ void TestDragDropView::init()
     };
     m_view = std::make_unique<DragDropView>();
     m_view->resize(200, 200);
-    m_view->setDelegate(&m_delegate);
+    m_delegate.watch(*m_view);
     QVERIFY(m_view->acceptDrops());
 }
 
@@ -80,7 +84,7 @@ void TestDragDropView::answersOnlyCopiesWhileOver_data()
     QTest::addColumn<int>("offered");
     QTest::addColumn<int>("proposed");
     QTest::addColumn<bool>("withContent");
-    QTest::addColumn<bool>("accepted"); // as a copy; refused drags reach no delegate
+    QTest::addColumn<bool>("accepted"); // as a copy; refused drags say nothing
     const int copyOrMove = int(Qt::CopyAction | Qt::MoveAction);
     QTest::newRow("copy of a file") << copyOrMove << int(Qt::CopyAction) << true << true;
     // A source that would delete the file after a move gets a copy.
@@ -227,7 +231,7 @@ void TestDragDropView::dropRule()
     if (accepted)
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
 
-    // The answer comes first; alerts and the delegate follow from the event loop.
+    // The answer comes first; alerts and the signals follow from the event loop.
     QTRY_COMPARE(m_delegate.calls.size(), calls.size());
     QCOMPARE(m_delegate.calls, calls);
     if (pasteError) {

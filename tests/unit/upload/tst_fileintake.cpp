@@ -32,7 +32,7 @@ private:
 
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<LineRecorder> m_lines;
-    std::unique_ptr<TestFileIntakeHost> m_host;
+    std::unique_ptr<TestUploadWindow> m_host;
     std::unique_ptr<FileIntakeController> m_intake;
     QTemporaryDir m_dir;
 };
@@ -54,9 +54,8 @@ void TestFileIntake::init()
     AlertPresenter::install(&m_alerts);
     m_alerts.alerts.clear();
     m_lines = std::make_unique<LineRecorder>();
-    m_host = std::make_unique<TestFileIntakeHost>();
-    m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
-    m_host->fileUploadView()->setDelegate(m_intake.get());
+    m_host = std::make_unique<TestUploadWindow>();
+    m_intake = m_host->makeIntake(kFast);
 }
 
 void TestFileIntake::cleanup()
@@ -78,7 +77,7 @@ void TestFileIntake::expectAlert(const QString& message, const QString& textPart
 
 void TestFileIntake::disabledUploadChangesNothingAndSaysSo()
 {
-    m_host->enabled = false;
+    m_host->setEnabled(false);
     m_host->window()->show();
     DragDropView* view = m_host->fileUploadView();
     const QString before = view->contents();
@@ -189,7 +188,7 @@ void TestFileIntake::refusalsBeforeSending()
     QFETCH(QString, message);
     QFETCH(QString, textPart);
     // An address that nothing here will ever be asked for: the refusal comes first.
-    m_host->deviceIP = QStringLiteral("192.0.2.1");
+    m_host->setDeviceIP(QStringLiteral("192.0.2.1"));
     QString path = m_dir.filePath(fileName);
     if (kind == "file")
         touch(m_dir, fileName);

@@ -46,18 +46,19 @@ void TestPickerSettings::pickerWritesNothingUnderHome()
 
     RecordingAlertPresenter alerts;
     AlertPresenter::install(&alerts);
-    TestFileIntakeHost host;
-    FileIntakeController intake(host, {std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
+    TestUploadWindow host;
+    const std::unique_ptr<FileIntakeController> intake =
+        host.makeIntake({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
     QFile chosen(g_home->filePath(QStringLiteral("photo.png")));
     QVERIFY(chosen.open(QIODevice::WriteOnly));
     chosen.close();
     for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
-        intake.setPickerRunner([&](QFileDialog& dialog) {
+        intake->setPickerRunner([&](QFileDialog& dialog) {
             dialog.setDirectory(g_home->path());
             dialog.selectFile(chosen.fileName());
             return answer;
         });
-        intake.uploadFileAction();
+        intake->uploadFileAction();
     }
     QTest::qWait(20);
     QCOMPARE(filesUnder(g_home->path()), QStringList{chosen.fileName()});

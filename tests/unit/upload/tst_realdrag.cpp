@@ -45,13 +45,15 @@ protected:
     void dropEvent(QDropEvent* e) override { e->acceptProposedAction(); }
 };
 
-class RecordingDelegate : public DragDropViewDelegate {
+// Records the files the view says were dropped.
+class ViewRecorder {
 public:
     QList<QUrl> uploads;
-    void uploadFileURL(const QUrl& url) override { uploads << url; }
-    void draggingInProgress() override {}
-    void draggingBegin() override {}
-    void draggingFinished() override {}
+    void watch(DragDropView& view)
+    {
+        QObject::connect(&view, &DragDropView::fileDropped,
+                         [this](const QUrl& url) { uploads << url; });
+    }
 };
 } // namespace
 
@@ -98,11 +100,11 @@ void TestRealDrag::dropIsACopy()
     source->setParent(&window);
     source->file = file.fileName();
     source->setGeometry(0, 0, 200, 300);
-    RecordingDelegate delegate;
+    ViewRecorder delegate;
     QWidget* target = nullptr;
     if (dropArea) {
         auto* view = new DragDropView(&window);
-        view->setDelegate(&delegate);
+        delegate.watch(*view);
         target = view;
     } else {
         target = new ProposedActionTarget(&window);

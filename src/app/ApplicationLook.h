@@ -1,0 +1,5 @@
+#pragma once
+
+// The app's name, fonts, default face, window icon, palette and focus ring; call once the
+// QApplication exists.
+void applyApplicationLook();
