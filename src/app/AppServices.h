@@ -7,6 +7,8 @@
 #include "touchback/TouchReceiver.h"
 #include "upload/FileIntake.h"
 
+class HttpClient;
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,8 @@ struct AppServices {
     std::function<std::unique_ptr<Heartbeat>(HeartbeatHost&)> makeHeartbeat;
     std::function<std::unique_ptr<FileIntake>(FileIntakeHost&)> makeFileIntake;
     std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
+    // The HTTP client the real parts send through; null where none is made (tests with doubles).
+    HttpClient* httpClient = nullptr;
     // The user's touch screen, which the settings panel offers; null where nothing follows the
     // desktop's monitors (tests).
     std::shared_ptr<TouchScreenChoice> touchScreens;

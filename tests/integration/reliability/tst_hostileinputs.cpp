@@ -36,6 +36,7 @@ void TestHostileInputs::initTestCase()
     m_host = std::make_unique<TestFileIntakeHost>();
     m_host->deviceIP = kDevice;
     m_intake = std::make_unique<FileIntakeController>(*m_host, kFast);
+    m_intake->setHttpClient(&testHttpClient());
     m_host->fileUploadView()->setDelegate(m_intake.get());
 
     m_device = std::make_unique<RecordingHttpServer>();

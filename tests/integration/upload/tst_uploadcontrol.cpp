@@ -1,5 +1,6 @@
 #include "Doubles.h"
 #include "HostileHttpDevice.h"
+#include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "app/Dashboard.h"
 #include "app/MainWindow.h"
@@ -149,6 +150,7 @@ std::unique_ptr<TestUploadControl::Window> TestUploadControl::openWindow()
     AppServices services = w->doubles.services();
     services.makeFileIntake = [raw = w.get()](FileIntakeHost& host) {
         auto intake = std::make_unique<FileIntakeController>(host, kFast);
+        intake->setHttpClient(&testHttpClient());
         raw->intake = intake.get();
         return intake;
     };
@@ -314,6 +316,7 @@ void TestUploadControl::finishedUploadIsConfirmed()
     TestFileIntakeHost host;
     host.deviceIP = kDevice;
     FileIntakeController intake(host, kFast);
+    intake.setHttpClient(&testHttpClient());
     intake.setNotifier(std::make_shared<FreedesktopNotifier>(appSide));
     host.fileUploadView()->setDelegate(&intake);
 
