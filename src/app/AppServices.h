@@ -7,10 +7,10 @@
 #include "touchback/TouchReceiver.h"
 #include "upload/FileIntake.h"
 
-class HttpClient;
-
 #include <functional>
 #include <memory>
+
+class HttpClient;
 
 // The dashboard's collaborators, made through factories so tests can hand in doubles that
 // record calls. defaultAppServices() wires the real parts; it is the only place that does.

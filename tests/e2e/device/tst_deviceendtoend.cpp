@@ -154,9 +154,12 @@ void TestDeviceEndToEnd::initTestCase()
 
     // The composition root's parts, with a heartbeat that ticks every 250 ms instead of 4 s.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [](HeartbeatHost& host) {
+    services.makeHeartbeat = [http = services.httpClient](HeartbeatHost& host) {
         HeartbeatOptions options;
         options.interval = 250ms;
+        options.makePingClient = [http] {
+            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
+        };
         return std::make_unique<HeartbeatMonitor>(host, options);
     };
     m_storyboard = std::make_unique<Storyboard>(services);
