@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -515,10 +516,16 @@ void CurlHttpClient::send(HttpRequest request, QObject* context, HttpHandler han
         std::lock_guard lock(m_loop->mutex);
         if (m_loop->stopping)
             return; // the program is going; nothing more goes out
-        // Made here, on the context's thread; the loop only hands it results.
-        const bool reportsProgress = bool(request.uploadProgress);
-        HttpDelivery delivery(context, std::move(handler), std::move(request.uploadProgress));
-        request.uploadProgress = nullptr;
+    }
+    // Made here, on the context's thread, and outside the lock: the context hears of its new
+    // child at once. The loop only hands it the progress and the result.
+    const bool reportsProgress = bool(request.uploadProgress);
+    HttpDelivery delivery(context, std::move(handler),
+                          std::exchange(request.uploadProgress, nullptr));
+    {
+        std::lock_guard lock(m_loop->mutex);
+        if (m_loop->stopping)
+            return; // shut down from another thread meanwhile
         // Counted from the hand-over, so a request waiting for the thread counts too.
         ++m_outstanding;
         m_loop->incoming.push_back({std::move(request), std::move(delivery), reportsProgress});
