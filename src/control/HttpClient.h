@@ -87,7 +87,9 @@ public:
     HttpDelivery(QObject* context, HttpHandler handler,
                  std::function<void(qint64, qint64)> progress = {});
 
+    // Passed on only when the share sent has moved by a thousandth since the last one.
     void progress(qint64 sent, qint64 total) const;
+    // The first call only; later ones do nothing.
     void finish(HttpResult result) const;
 
     struct State;

@@ -39,7 +39,7 @@ public:
     // Used when `data` is absent: the opened file, read while the body goes out.
     std::shared_ptr<UploadFile> fileSource;
     // Both run on the context's thread, and not at all once the context is gone. Progress comes
-    // in body bytes (sent, in all), a thousand times per upload at most; `onEnded` comes once,
+    // in body bytes (sent, in all), a few hundred times per upload at most; `onEnded` comes once,
     // however the upload ends, never before upload() has returned.
     std::function<void(qint64, qint64)> onProgress;
     std::function<void(const UploadOutcome&)> onEnded;

@@ -102,6 +102,21 @@ private:
     QByteArray m_reply;
 };
 
+// The context the HTTP client hands results to, on this thread, with the application object
+// that Qt delivers no event without; made once and kept.
+inline QObject& resultContext()
+{
+    static QObject* context = [] {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        return new QObject;
+    }();
+    return *context;
+}
+
 // Runs what the HTTP client has handed to this thread (its results, and the deferred deletes
 // that follow them) until `done` says so or `limitMs` has passed; false on the limit. The
 // fuzzers run no event loop of their own.

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ReplyingDevice device;
     static const QString address = listenOnControlPort(device);
     static CurlHttpClient client;
-    static QObject context;
+    static QObject& context = resultContext();
 
     FuzzInput in(data, size);
     const bool isPing = (in.byte() & 1) == 0;

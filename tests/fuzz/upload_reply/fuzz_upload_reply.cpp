@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool listening = device.listen();
     FUZZ_CHECK(listening);
     static CurlHttpClient client;
-    static QObject context;
+    static QObject& context = resultContext();
     device.setReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
 
     HttpRequest request;
