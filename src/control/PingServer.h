@@ -33,7 +33,7 @@ inline constexpr int kPingSilenceLimitMs = 3000;
 inline constexpr int kPingAnswerLimitMs = 10000;
 
 // The real ping: GET /pingServerWithIP on the device's port 5000. No state between calls; the
-// request's completion needs nothing of the instance.
+// request's result needs nothing of the instance.
 class PingServer final : public PingRequester {
 public:
     explicit PingServer(ControlEnvironment environment);
