@@ -11,6 +11,7 @@
 //                                      qhttpmultipart (Qt's own multipart device through
 //                                      QNetworkAccessManager), for comparison
 #include "base/Diagnostics.h"
+#include "control/CurlHttpClient.h"
 #include "toolkit/AlertPresenter.h"
 #include "upload/MultipartBody.h"
 #include "upload/UploadDataToHost.h"
@@ -263,6 +264,7 @@ int runClient(int argc, char** argv)
 
     const double start = nowMs();
     QNetworkAccessManager manager; // qhttpmultipart only
+    CurlHttpClient client;         // the others
     if (mode == QLatin1String("qhttpmultipart")) {
         const QString boundary = makeUploadBoundary();
         auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -303,10 +305,11 @@ int runClient(int argc, char** argv)
             uploader.initWithFileType(type, std::nullopt, name, QStringLiteral("127.0.0.1"));
             uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
         }
-        uploader.onEnded = [] {
+        uploader.httpClient = &client;
+        uploader.onEnded = [](const UploadOutcome&) {
             QCoreApplication::quit();
         };
-        uploader.upload();
+        uploader.upload(&app);
     }
     app.exec();
     const double end = nowMs();

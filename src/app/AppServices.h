@@ -11,6 +11,7 @@
 #include <memory>
 
 class DragDropView;
+class HttpClient;
 class QLabel;
 
 // The dashboard's collaborators, made through factories so tests can hand in doubles that
@@ -24,6 +25,8 @@ struct AppServices {
     std::function<std::unique_ptr<FileIntake>(DragDropView* dropArea, QLabel* arrow)>
         makeFileIntake;
     std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
+    // The HTTP client the real parts send through; null where none is made (tests with doubles).
+    HttpClient* httpClient = nullptr;
     // The user's touch screen, which the settings panel offers; null where nothing follows the
     // desktop's monitors (tests).
     std::shared_ptr<TouchScreenChoice> touchScreens;

@@ -5,7 +5,9 @@
 #include "app/WindowActivation.h"
 #include "app/X11WindowActivation.h"
 #include "base/Diagnostics.h"
+#include "control/CurlHttpClient.h"
 #include "control/HttpTouchbackRequester.h"
+#include "control/PingServer.h"
 #include "discovery/AvahiDiscovery.h"
 #include "toolkit/FreedesktopNotifier.h"
 #include "touchback/DesktopMonitors.h"
@@ -17,6 +19,7 @@
 #include "touchback/XTestMouseEventSink.h"
 #include "upload/FileIntakeController.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 
@@ -62,14 +65,31 @@ std::shared_ptr<MouseEventSink> chooseMouseEventSink()
         "Touches cannot reach the desktop: no X11 or Wayland display lets this program move the "
         "pointer. Start Pellora Companion from a desktop session."));
 }
+
+// The program's one HTTP client, made at first use and never destroyed. It ends every request
+// and stops its thread as the application quits: quit never waits for a device, and no result
+// goes to the objects after that.
+HttpClient& programHttpClient()
+{
+    static CurlHttpClient* client = [] {
+        auto* c = new CurlHttpClient;
+        if (QCoreApplication::instance())
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             [c] { c->shutdown(); });
+        return c;
+    }();
+    return *client;
+}
 } // namespace
 
 AppServices defaultAppServices()
 {
     AppServices services;
+    HttpClient* http = &programHttpClient();
+    services.httpClient = http;
     services.touchScreens = std::make_shared<TouchScreenChoice>();
-    services.makeTouchbackRequester = [] {
-        return std::make_unique<HttpTouchbackRequester>();
+    services.makeTouchbackRequester = [http] {
+        return std::make_unique<HttpTouchbackRequester>(ControlEnvironment{{}, http});
     };
     services.makeTouchReceiver = [screens = services.touchScreens] {
         // Chosen here at the dashboard's load, so a desktop that takes no touches is known and
@@ -77,12 +97,17 @@ AppServices defaultAppServices()
         return std::make_unique<TouchPath>(chooseMouseEventSink, screens->target(),
                                            std::make_shared<SystemTouchRoutes>());
     };
-    services.makeHeartbeat = [] {
-        return std::make_unique<HeartbeatMonitor>();
+    services.makeHeartbeat = [http] {
+        HeartbeatOptions options;
+        options.makePingClient = [http] {
+            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
+        };
+        return std::make_unique<HeartbeatMonitor>(std::move(options));
     };
-    services.makeFileIntake = [](DragDropView* dropArea, QLabel* arrow) {
+    services.makeFileIntake = [http](DragDropView* dropArea, QLabel* arrow) {
         auto intake = std::make_unique<FileIntakeController>(dropArea, arrow);
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());
+        intake->setHttpClient(http);
         return intake;
     };
     services.makeServiceBrowser = [] {

@@ -1,7 +1,6 @@
 #include "app/HeartbeatMonitor.h"
 
 #include "base/Diagnostics.h"
-#include "base/MainThread.h"
 
 namespace {
 
@@ -19,10 +18,6 @@ constexpr int kFailureLimit = 2;
 
 HeartbeatMonitor::HeartbeatMonitor(Options options) : m_options(std::move(options))
 {
-    if (!m_options.makePingClient)
-        m_options.makePingClient = [] {
-            return std::make_unique<PingServer>();
-        };
     m_alerts = m_options.alerts ? m_options.alerts : &AlertPresenter::current();
     // A modal alert runs its own event loop, in which our timer would go on firing.
     connect(m_alerts, &AlertPresenter::alertClosed, this, &HeartbeatMonitor::onAlertClosed);
@@ -50,7 +45,7 @@ void HeartbeatMonitor::stopServerPing()
     m_pingTimer->deleteLater();
     m_pingTimer = nullptr;
     m_tickHeldBack = false;
-    m_failedCount->store(0);
+    m_failedCount = 0;
 }
 
 void HeartbeatMonitor::onTimerFired()
@@ -74,43 +69,37 @@ void HeartbeatMonitor::onAlertClosed()
 void HeartbeatMonitor::initiateServerPing(QTimer* /*timer*/)
 {
     qCInfo(lcApp) << "Pinging...";
-    if (m_failedCount->load() >= kFailureLimit)
+    if (m_failedCount >= kFailureLimit)
         return;
     std::unique_ptr<PingRequester> client = m_options.makePingClient();
     client->pingServerHeartbeatWithSelectedDeviceIP(
-        m_deviceAddress,
-        [count = m_failedCount, monitor = QPointer<HeartbeatMonitor>(this)](
-            bool ok, const QString& message) { handlePingResult(count, monitor, ok, message); });
-    // The client is let go at once; its request carries what the result needs.
+        m_deviceAddress, this,
+        [this](bool ok, const QString& message) { handlePingResult(ok, message); });
+    // The client is let go at once; its request carries what the result needs, and the result
+    // comes to us on our thread, or not at all once we are gone.
 }
 
-void HeartbeatMonitor::handlePingResult(const std::shared_ptr<std::atomic<int>>& failedCount,
-                                        QPointer<HeartbeatMonitor> monitor, bool ok,
-                                        const QString& message)
+void HeartbeatMonitor::handlePingResult(bool ok, const QString& message)
 {
-    // The QPointer is only copied here and read on the main thread, where the monitor dies.
     if (ok) {
-        if (message == QLatin1String("CAST_OFF")) {
-            postToMainThread([monitor] {
-                if (monitor)
-                    monitor->react(std::nullopt);
-            });
-        } else if (message == QLatin1String("DEVICE_BUSY")) {
-            postToMainThread([monitor] {
-                if (monitor)
-                    monitor->react(kDeviceBusyAlert);
-            });
-        }
+        if (message == QLatin1String("CAST_OFF"))
+            reactLater(std::nullopt);
+        else if (message == QLatin1String("DEVICE_BUSY"))
+            reactLater(kDeviceBusyAlert);
         return;
     }
     qCInfo(lcApp) << "Ping failed";
     // The increment hands back the new value, so exactly one failure sees the limit.
-    if (++*failedCount == kFailureLimit) {
-        postToMainThread([monitor] {
-            if (monitor)
-                monitor->react(kNetworkErrorAlert);
-        });
-    }
+    if (++m_failedCount == kFailureLimit)
+        reactLater(kNetworkErrorAlert);
+}
+
+// From the event loop, behind the results already handed over: those still count before the
+// clean-up stops the heartbeat and resets the count.
+void HeartbeatMonitor::reactLater(const std::optional<Alert>& alert)
+{
+    QMetaObject::invokeMethod(
+        this, [this, alert] { react(alert); }, Qt::QueuedConnection);
 }
 
 void HeartbeatMonitor::react(const std::optional<Alert>& alert)

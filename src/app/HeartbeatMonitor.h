@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,11 +16,11 @@
 // failure of a heartbeat's life ends it with another. A device that stops answering altogether
 // fails its pings in transport, within the ping's short answer limit, and so ends it too.
 //
-// Ticks, start and stop run on the main thread; ping results may arrive on the HTTP client's
-// thread and touch only the failure count and what they post to the main thread.
+// Everything runs on the main thread: ticks, start and stop, and the ping results, which the
+// ping client hands to the monitor there (or drops once it is gone).
 struct HeartbeatOptions {
     std::chrono::milliseconds interval{4000};
-    // Makes the client for one ping; the default makes a real PingServer.
+    // Makes the client for one ping (required); the program's makes a real PingServer.
     std::function<std::unique_ptr<PingRequester>()> makePingClient;
     // Where the alerts go, and whose open alerts hold ticks back; default: the current one.
     AlertPresenter* alerts = nullptr;
@@ -46,15 +45,13 @@ public:
     // One tick: a ping unless two failures have been counted already.
     void initiateServerPing(QTimer* timer);
 
-    int serverPingFailedCount() const { return m_failedCount->load(); }
+    int serverPingFailedCount() const { return m_failedCount; }
 
 private:
     void onTimerFired();
     void onAlertClosed();
-    // The result handler: may run on any thread.
-    static void handlePingResult(const std::shared_ptr<std::atomic<int>>& failedCount,
-                                 QPointer<HeartbeatMonitor> monitor, bool ok,
-                                 const QString& message);
+    void handlePingResult(bool ok, const QString& message);
+    void reactLater(const std::optional<Alert>& alert);
     void react(const std::optional<Alert>& alert);
 
     Options m_options;
@@ -62,6 +59,6 @@ private:
     QPointer<AlertPresenter> m_alerts;
     QTimer* m_pingTimer = nullptr; // present exactly while a heartbeat runs
     bool m_tickHeldBack = false;   // a tick fell due while an alert was open
-    // Shared with results still under way, which may land after a stop or after we are gone.
-    std::shared_ptr<std::atomic<int>> m_failedCount = std::make_shared<std::atomic<int>>(0);
+    // Results of pings sent before a stop still count after it.
+    int m_failedCount = 0;
 };

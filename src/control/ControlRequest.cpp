@@ -28,18 +28,14 @@ HttpRequest makeControlRequest(const QUrl& url, ControlMethod method,
 }
 
 bool sendControlRequest(HttpClient& client, const QString& urlText, ControlMethod method,
-                        const std::optional<QByteArray>& body, HttpCompletion completion)
+                        const std::optional<QByteArray>& body, QObject* context,
+                        HttpHandler handler)
 {
     const std::optional<QUrl> url = controlRequestUrl(urlText);
     if (!url)
         return false;
-    client.send(makeControlRequest(*url, method, body), std::move(completion));
+    client.send(makeControlRequest(*url, method, body), context, std::move(handler));
     return true;
-}
-
-QString describeResponse(const std::optional<HttpResponse>& response)
-{
-    return response ? response->description() : QStringLiteral("<no HTTP response>");
 }
 
 QString ControlEnvironment::lookUpLocalAddress(const std::optional<QString>& deviceAddress) const

@@ -3,6 +3,7 @@
 #include "control/HttpClient.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -26,24 +27,26 @@ enum class ControlMethod { Get, Post };
 HttpRequest makeControlRequest(const QUrl& url, ControlMethod method,
                                const std::optional<QByteArray>& body = std::nullopt);
 
-// Builds and sends one control request. An invalid URL text sends nothing, logs nothing and the
-// completion never runs; the return value says whether it went out (for tests and callers that
-// care, the device's clients ignore it).
+// Builds and sends one control request; its result goes to `handler` on the context's thread.
+// An invalid URL text sends nothing, logs nothing and the handler never runs; the return value
+// says whether it went out (for tests and callers that care, the device's clients ignore it).
 bool sendControlRequest(HttpClient& client, const QString& urlText, ControlMethod method,
-                        const std::optional<QByteArray>& body, HttpCompletion completion);
+                        const std::optional<QByteArray>& body, QObject* context,
+                        HttpHandler handler);
 
-// The diagnostic line for what a completion received: the response's description, or a fixed
-// text when there is no HTTP response.
-QString describeResponse(const std::optional<HttpResponse>& response);
-
-// What the control clients take from the system. Tests hand in their own local address and
-// HTTP client; the defaults are the real ones.
+// What the control clients take from the system: the HTTP client they send through, which
+// the program's composition root (or a test) hands in, and the local address, by default the
+// real one.
 struct ControlEnvironment {
     // The computer's own IPv4 address as text (empty when there is none), looked up afresh for
     // each request; it is given the device's address so it can pick the interface towards it.
     std::function<QString(const std::optional<QString>& deviceAddress)> localIPAddress;
-    HttpClient* httpClient = nullptr; // nullptr: HttpClient::shared()
+    HttpClient* httpClient = nullptr; // required before anything is sent
 
     QString lookUpLocalAddress(const std::optional<QString>& deviceAddress) const;
-    HttpClient& client() const { return httpClient ? *httpClient : HttpClient::shared(); }
+    HttpClient& client() const
+    {
+        Q_ASSERT(httpClient);
+        return *httpClient;
+    }
 };

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,8 @@ int statusOf(const QByteArray& line)
 
 struct Pending {
     HttpRequest request;
-    HttpCompletion completion;
+    HttpDelivery delivery;
+    bool reportsProgress = false;
 };
 
 } // namespace
@@ -74,7 +76,8 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HttpRequest request;
-    HttpCompletion completion;
+    std::optional<HttpDelivery> delivery;
+    bool reportsProgress = false;
     std::unique_ptr<QIODevice> bodyDevice;
     qint64 bodyLength = 0;
     qint64 lastActivityMs = 0;
@@ -200,8 +203,8 @@ struct Transfer {
             if (sent > t->reportedSent)
                 t->touched();
             t->reportedSent = sent;
-            if (t->request.uploadProgress && sent > 0)
-                t->request.uploadProgress(qint64(sent), t->bodyLength);
+            if (t->reportsProgress && sent > 0)
+                t->delivery->progress(qint64(sent), t->bodyLength);
         }
         (void)downloaded; // the body callback counts incoming data
         return 0;
@@ -250,7 +253,7 @@ void CurlHttpClient::Loop::run()
         }
         if (stop) {
             for (Pending& p : arrived) {
-                p.completion(std::nullopt, std::nullopt, kQuitting);
+                p.delivery.finish(HttpResult::failure(kQuitting));
                 --*outstanding;
             }
             while (!transfers.empty())
@@ -309,7 +312,8 @@ void CurlHttpClient::Loop::start(Pending pending)
 {
     auto t = std::make_unique<Transfer>();
     t->request = std::move(pending.request);
-    t->completion = std::move(pending.completion);
+    t->delivery = std::move(pending.delivery);
+    t->reportsProgress = pending.reportsProgress;
     t->touched();
     if (t->request.cancellation && t->request.cancellation->isCancelled())
         return complete(std::move(t), kCancelled);
@@ -456,22 +460,18 @@ void CurlHttpClient::Loop::complete(std::unique_ptr<Transfer> t, std::optional<Q
 {
     if (t->request.cancellation)
         t->request.cancellation->setWaker({}); // the handle may outlive the client
-    // Close the connection and the body before the completion runs, so what it sees as ended
-    // has ended on the wire as well.
+    // Close the connection and the body before the result goes out, so what its handler sees
+    // as ended has ended on the wire as well.
     if (t->easy) {
         curl_easy_cleanup(t->easy);
         t->easy = nullptr;
     }
     t->bodyDevice.reset();
-    if (error) {
-        t->completion(std::nullopt, std::nullopt, std::move(error));
-    } else {
-        HttpResponse response;
-        response.statusCode = t->status;
-        response.url = t->request.url;
-        response.headers = std::move(t->replyHeaders);
-        t->completion(std::move(t->replyBody), std::move(response), std::nullopt);
-    }
+    if (error)
+        t->delivery->finish(HttpResult::failure(std::move(*error)));
+    else
+        t->delivery->finish(HttpResult::answer(
+            t->status, t->request.url, std::move(t->replyHeaders), std::move(t->replyBody)));
     --*outstanding;
 }
 
@@ -510,15 +510,25 @@ void CurlHttpClient::shutdown()
     });
 }
 
-void CurlHttpClient::send(HttpRequest request, HttpCompletion completion)
+void CurlHttpClient::send(HttpRequest request, QObject* context, HttpHandler handler)
 {
     {
         std::lock_guard lock(m_loop->mutex);
         if (m_loop->stopping)
             return; // the program is going; nothing more goes out
+    }
+    // Made here, on the context's thread, and outside the lock: the context hears of its new
+    // child at once. The loop only hands it the progress and the result.
+    const bool reportsProgress = bool(request.uploadProgress);
+    HttpDelivery delivery(context, std::move(handler),
+                          std::exchange(request.uploadProgress, nullptr));
+    {
+        std::lock_guard lock(m_loop->mutex);
+        if (m_loop->stopping)
+            return; // shut down from another thread meanwhile
         // Counted from the hand-over, so a request waiting for the thread counts too.
         ++m_outstanding;
-        m_loop->incoming.push_back({std::move(request), std::move(completion)});
+        m_loop->incoming.push_back({std::move(request), std::move(delivery), reportsProgress});
     }
     m_loop->wake();
 }

@@ -1,12 +1,34 @@
 #include "control/HttpClient.h"
 
-#include "control/CurlHttpClient.h"
-
-#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QThread>
+#include <deque>
+#include <tuple>
 
-QString HttpResponse::description() const
+HttpResult HttpResult::answer(int statusCode, QUrl url,
+                              QList<QPair<QByteArray, QByteArray>> headers, QByteArray body)
 {
+    HttpResult result;
+    result.statusCode = statusCode;
+    result.url = std::move(url);
+    result.headers = std::move(headers);
+    result.body = std::move(body);
+    return result;
+}
+
+HttpResult HttpResult::failure(QString transportError)
+{
+    HttpResult result;
+    result.transportError = std::move(transportError);
+    return result;
+}
+
+QString HttpResult::description() const
+{
+    if (isTransportError())
+        return QStringLiteral("<no HTTP response>");
     QStringList parts;
     for (const auto& [name, value] : headers)
         parts << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value);
@@ -47,16 +69,125 @@ void HttpCancellation::setWaker(std::function<void()> waker)
         waker();
 }
 
-HttpClient& HttpClient::shared()
+namespace {
+class Relay;
+} // namespace
+
+// What the client's thread hands over, behind a std::mutex. The events Qt carries to the
+// context's thread carry nothing: Qt's own locks, which ThreadSanitizer cannot see, then order
+// nothing of ours.
+struct HttpDelivery::State {
+    std::mutex mutex;
+    Relay* relay = nullptr; // null once the result is out or the context is gone
+    bool wantsProgress = false;
+    bool finished = false;
+    int lastPermille = -1;
+    std::deque<std::pair<qint64, qint64>> progress; // (sent, in all), one event each
+    std::optional<HttpResult> result;
+};
+
+namespace {
+
+// A child of the context, so it lives in the context's thread and dies with it.
+class Relay final : public QObject {
+    Q_OBJECT
+public:
+    Relay(QObject* context, std::shared_ptr<HttpDelivery::State> state, HttpHandler handler,
+          std::function<void(qint64, qint64)> progress)
+        : QObject(context), m_state(std::move(state)), m_handler(std::move(handler)),
+          m_progress(std::move(progress))
+    {
+    }
+
+    ~Relay() override
+    {
+        // Waits for a client thread that is posting to us right now.
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->relay == this)
+            m_state->relay = nullptr;
+    }
+
+    Q_INVOKABLE void deliverProgress()
+    {
+        qint64 sent = 0;
+        qint64 total = 0;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->progress.empty())
+                return;
+            std::tie(sent, total) = m_state->progress.front();
+            m_state->progress.pop_front();
+        }
+        // A copy: the callback may end the context, and us with it.
+        const auto progress = m_progress;
+        if (progress)
+            progress(sent, total);
+    }
+
+    Q_INVOKABLE void deliverResult()
+    {
+        std::optional<HttpResult> result;
+        {
+            std::lock_guard lock(m_state->mutex);
+            result = std::move(m_state->result);
+            m_state->result.reset();
+            m_state->relay = nullptr;
+        }
+        const HttpHandler handler = std::move(m_handler);
+        m_handler = nullptr;
+        m_progress = nullptr;
+        // Before the handler, which may delete the context and so us: nothing of ours is
+        // touched after it.
+        deleteLater();
+        if (result && handler)
+            handler(*result);
+    }
+
+private:
+    std::shared_ptr<HttpDelivery::State> m_state;
+    HttpHandler m_handler;
+    std::function<void(qint64, qint64)> m_progress;
+};
+
+} // namespace
+
+HttpDelivery::HttpDelivery(QObject* context, HttpHandler handler,
+                           std::function<void(qint64, qint64)> progress)
+    : m_state(std::make_shared<State>())
 {
-    static CurlHttpClient* client = [] {
-        auto* c = new CurlHttpClient;
-        // End every request and stop the thread before the application object goes: quit
-        // never waits for a device, and no completion outlives the objects it posts to.
-        if (QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                             [c] { c->shutdown(); });
-        return c;
-    }();
-    return *client;
+    if (!context)
+        return;
+    Q_ASSERT(context->thread() == QThread::currentThread());
+    m_state->wantsProgress = bool(progress);
+    auto* relay = new Relay(context, m_state, std::move(handler), std::move(progress));
+    std::lock_guard lock(m_state->mutex);
+    m_state->relay = relay;
 }
+
+void HttpDelivery::progress(qint64 sent, qint64 total) const
+{
+    if (total <= 0)
+        return;
+    const int permille = int(sent * 1000 / total);
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->wantsProgress || m_state->finished || !m_state->relay ||
+        permille == m_state->lastPermille)
+        return;
+    m_state->lastPermille = permille;
+    m_state->progress.emplace_back(sent, total);
+    QMetaObject::invokeMethod(m_state->relay, "deliverProgress", Qt::QueuedConnection);
+}
+
+void HttpDelivery::finish(HttpResult result) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->finished)
+        return;
+    m_state->finished = true;
+    if (!m_state->relay)
+        return;
+    m_state->result = std::move(result);
+    QMetaObject::invokeMethod(m_state->relay, "deliverResult", Qt::QueuedConnection);
+}
+
+#include "HttpClient.moc"

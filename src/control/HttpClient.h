@@ -11,19 +11,34 @@
 #include <mutex>
 #include <optional>
 
-// What the HTTP client knows of a reply: its status, URL and headers.
-struct HttpResponse {
-    int statusCode = 0;
+class QObject;
+
+// How a request ended: the device's answer (any status, with its URL, headers and body), or a
+// transport failure (refused, reset, silent, cut off, cancelled) with the reason and nothing else.
+struct HttpResult {
+    int statusCode = 0; // 0: no HTTP answer
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QString transportError; // why there is no answer
 
-    // One line for the diagnostic log: status, URL and headers.
+    static HttpResult answer(int statusCode, QUrl url,
+                             QList<QPair<QByteArray, QByteArray>> headers = {},
+                             QByteArray body = QByteArray(""));
+    static HttpResult failure(QString transportError);
+
+    bool isTransportError() const { return statusCode == 0; }
+    // The device took the request: 200 is the only status it means as success.
+    bool ok() const { return statusCode == 200; }
+
+    // One line for the diagnostic log: status, URL and headers ("<no HTTP response>" without
+    // an answer).
     QString description() const;
 };
 
 // Lets the caller end a request that is under way. cancel() may be called from any thread, any
 // number of times. The client that runs the request installs a waker; once cancelled, the request
-// ends promptly, nothing more of it is sent, and its completion runs once with an error.
+// ends promptly, nothing more of it is sent, and it ends as a transport failure.
 class HttpCancellation {
 public:
     void cancel();
@@ -50,7 +65,9 @@ struct HttpRequest {
     int timeoutMs = 60000; // no data for this long, either way or while connecting, ends it
     // > 0: the request ends after this long in all, however its data flows.
     int answerLimitMs = 0;
-    // Called on the client's thread while the body goes out (bytes sent, bytes in all).
+    // Runs on the context's thread while the body goes out (bytes sent, bytes in all), each time
+    // the share sent has moved by a thousandth: a large file does not flood the context's thread
+    // with events.
     std::function<void(qint64, qint64)> uploadProgress;
     // Absent: the request runs to its end.
     std::shared_ptr<HttpCancellation> cancellation;
@@ -59,34 +76,42 @@ struct HttpRequest {
     std::optional<qint64> replyLimitBytes;
 };
 
-// The completion: body, response and error, each absent or present. As with the platform's
-// session API, any HTTP reply (whatever its status) comes with a body and no error; a transport
-// failure comes with an error only.
-using HttpCompletion =
-    std::function<void(std::optional<QByteArray> body, std::optional<HttpResponse> response,
-                       std::optional<QString> error)>;
+using HttpHandler = std::function<void(const HttpResult& result)>;
 
-// The one HTTP client of the program. Requests start at once and are independent: none waits
-// behind another, none is resent, and only its cancellation handle ends one early. The
-// completion runs once, on the client's own thread.
+// Carries one request's progress and result from the client's thread to the thread of the
+// caller's context object, through that thread's event loop. Made on the context's thread; its
+// progress() and finish() may be called from any thread. Nothing is delivered once the context
+// is gone. The handler runs at most once, after every progress report before it.
+class HttpDelivery {
+public:
+    HttpDelivery(QObject* context, HttpHandler handler,
+                 std::function<void(qint64, qint64)> progress = {});
+
+    // Passed on only when the share sent has moved by a thousandth since the last one.
+    void progress(qint64 sent, qint64 total) const;
+    // The first call only; later ones do nothing.
+    void finish(HttpResult result) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// An HTTP client. Requests start at once and are independent: none waits behind another, none
+// is resent, and only its cancellation handle ends one early.
 class HttpClient {
 public:
-    static HttpClient& shared();
-
     // No device answer comes near this size. A reply that grows past it (a stream that never
     // ends) is cut off and ends as a transport failure, before it takes the memory.
     static constexpr qint64 maxReplyBytes = 32 * 1024 * 1024;
 
     virtual ~HttpClient() = default;
-    virtual void send(HttpRequest request, HttpCompletion completion) = 0;
+    // Call on the context's thread. The handler runs once on that thread when the request ends,
+    // answered or failed in transport, and never before send() has returned; not at all if the
+    // context is destroyed first. The request's uploadProgress runs on that thread too.
+    virtual void send(HttpRequest request, QObject* context, HttpHandler handler) = 0;
 
-    // How many requests have been handed over and not yet completed.
+    // How many requests have been handed over and not yet ended.
     virtual int outstandingRequests() const = 0;
 };
-
-// A usable completion has a body and no error; every control completion tests this first.
-inline bool isUsableCompletion(const std::optional<QByteArray>& body,
-                               const std::optional<QString>& error)
-{
-    return body.has_value() && !error.has_value();
-}

@@ -2,6 +2,8 @@
 
 #include "base/Diagnostics.h"
 
+#include <QCoreApplication>
+
 namespace {
 QString flagText(bool value)
 {
@@ -33,12 +35,13 @@ void HttpTouchbackRequester::requestTouchback(bool enable, bool fromHDMI,
                             QStringLiteral("&enable=") + m_enableHDMITouchback.value_or(QString()) +
                             QStringLiteral("&hidemenu=") + m_hideMenu.value_or(QString()) +
                             QStringLiteral("&isHDMI=") + m_isHDMI.value_or(QString());
+    // The answer is only worth a diagnostic line, written whenever it comes, so it goes to the
+    // application rather than to us.
     sendControlRequest(m_environment.client(), urlText, ControlMethod::Get, std::nullopt,
-                       [](std::optional<QByteArray> body, std::optional<HttpResponse> response,
-                          std::optional<QString> error) {
-                           if (!isUsableCompletion(body, error))
+                       QCoreApplication::instance(), [](const HttpResult& result) {
+                           if (result.isTransportError())
                                return;
                            // Whatever the status, the answer is only worth a diagnostic line.
-                           printLine(describeResponse(response));
+                           printLine(result.description());
                        });
 }

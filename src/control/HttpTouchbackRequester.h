@@ -11,7 +11,7 @@
 // finds a local address, and read back to build the query. Main thread only.
 class HttpTouchbackRequester final : public TouchbackRequester {
 public:
-    explicit HttpTouchbackRequester(ControlEnvironment environment = {});
+    explicit HttpTouchbackRequester(ControlEnvironment environment);
 
     void requestTouchback(bool enable, bool fromHDMI,
                           const std::optional<QString>& selectedDeviceIP) override;

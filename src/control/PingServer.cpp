@@ -17,10 +17,9 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
     return text;
 }
 
-void completePing(const PingHandler& handler, const std::optional<QByteArray>& body,
-                  const std::optional<HttpResponse>& response, const std::optional<QString>& error)
+void completePing(const PingHandler& handler, const HttpResult& result)
 {
-    if (!isUsableCompletion(body, error)) {
+    if (result.isTransportError()) {
         // Refused, unreachable, reset or silent: the device is not there for the heartbeat,
         // which is a failed ping as much as an error status is.
         handler(false, QLatin1String(""));
@@ -28,20 +27,18 @@ void completePing(const PingHandler& handler, const std::optional<QByteArray>& b
     }
     bool ok = false;
     QString message = QLatin1String("");
-    printLine(describeResponse(response));
-    if (response) {
-        printLine(QStringLiteral("statusCode: ") + QString::number(response->statusCode));
-        if (response->statusCode == 200) {
-            ok = true;
-            const std::optional<QString> text = strictUtf8(*body);
-            printLine(QStringLiteral("Ping succeeded..") + text.value_or(QString()));
-            if (text && text->contains(QLatin1String("CAST_OFF")))
-                message = QStringLiteral("CAST_OFF");
-            else if (text && text->contains(QLatin1String("Device is busy")))
-                message = QStringLiteral("DEVICE_BUSY");
-        } else {
-            printLine(QStringLiteral("Ping failed2.."));
-        }
+    printLine(result.description());
+    printLine(QStringLiteral("statusCode: ") + QString::number(result.statusCode));
+    if (result.ok()) {
+        ok = true;
+        const std::optional<QString> text = strictUtf8(result.body);
+        printLine(QStringLiteral("Ping succeeded..") + text.value_or(QString()));
+        if (text && text->contains(QLatin1String("CAST_OFF")))
+            message = QStringLiteral("CAST_OFF");
+        else if (text && text->contains(QLatin1String("Device is busy")))
+            message = QStringLiteral("DEVICE_BUSY");
+    } else {
+        printLine(QStringLiteral("Ping failed2.."));
     }
     handler(ok, message);
 }
@@ -51,7 +48,7 @@ void completePing(const PingHandler& handler, const std::optional<QByteArray>& b
 PingServer::PingServer(ControlEnvironment environment) : m_environment(std::move(environment)) {}
 
 void PingServer::pingServerHeartbeatWithSelectedDeviceIP(
-    const std::optional<QString>& selectedDeviceIP, PingHandler handler)
+    const std::optional<QString>& selectedDeviceIP, QObject* context, PingHandler handler)
 {
     const QString localAddress = m_environment.lookUpLocalAddress(selectedDeviceIP);
     if (localAddress.isEmpty()) {
@@ -69,10 +66,8 @@ void PingServer::pingServerHeartbeatWithSelectedDeviceIP(
     HttpRequest request = makeControlRequest(*url, ControlMethod::Get);
     request.timeoutMs = kPingSilenceLimitMs;
     request.answerLimitMs = kPingAnswerLimitMs;
-    m_environment.client().send(std::move(request),
-                                [handler = std::move(handler)](std::optional<QByteArray> body,
-                                                               std::optional<HttpResponse> response,
-                                                               std::optional<QString> error) {
-                                    completePing(handler, body, response, error);
+    m_environment.client().send(std::move(request), context,
+                                [handler = std::move(handler)](const HttpResult& result) {
+                                    completePing(handler, result);
                                 });
 }

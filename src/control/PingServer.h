@@ -15,12 +15,13 @@ using PingHandler = std::function<void(bool ok, const QString& message)>;
 class PingRequester {
 public:
     virtual ~PingRequester() = default;
-    // Returns at once. Calls the handler at most once: before returning when there is no local
-    // address, otherwise on the HTTP client's thread when the request ends, answered or failed
-    // in transport; never when the device is absent or the URL is invalid.
+    // Returns at once; call it on the context's thread. Calls the handler at most once: before
+    // returning when there is no local address, otherwise on the context's thread when the
+    // request ends, answered or failed in transport; never when the device is absent or the URL
+    // is invalid, nor once the context is gone.
     virtual void
     pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& selectedDeviceIP,
-                                            PingHandler handler) = 0;
+                                            QObject* context, PingHandler handler) = 0;
 };
 
 // A device on a working network answers a ping in well under a second. A ping ends as failed
@@ -32,12 +33,12 @@ inline constexpr int kPingSilenceLimitMs = 3000;
 inline constexpr int kPingAnswerLimitMs = 10000;
 
 // The real ping: GET /pingServerWithIP on the device's port 5000. No state between calls; the
-// request's completion needs nothing of the instance.
+// request's result needs nothing of the instance.
 class PingServer final : public PingRequester {
 public:
-    explicit PingServer(ControlEnvironment environment = {});
+    explicit PingServer(ControlEnvironment environment);
     void pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& selectedDeviceIP,
-                                                 PingHandler handler) override;
+                                                 QObject* context, PingHandler handler) override;
 
 private:
     ControlEnvironment m_environment;

@@ -10,18 +10,6 @@ TriggerCastingApp::TriggerCastingApp(ControlEnvironment environment)
 {
 }
 
-std::optional<QString> TriggerCastingApp::obtainedDeviceIP() const
-{
-    QMutexLocker lock(&m_state->mutex);
-    return m_state->obtainedDeviceIP;
-}
-
-void TriggerCastingApp::setObtainedDeviceIP(std::optional<QString> value)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->obtainedDeviceIP = std::move(value);
-}
-
 QByteArray TriggerCastingApp::castRequestBody()
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("key"), QStringLiteral("ACTION_CAST")}})
@@ -41,17 +29,13 @@ void TriggerCastingApp::triggerCastServiceWithSelectedDeviceIP(
         return;
     const QByteArray body = castRequestBody();
     printLine(QStringLiteral("Cast trigger body length: %1 bytes").arg(body.size()));
-    m_environment.client().send(makeControlRequest(*url, ControlMethod::Post, body),
-                                [state = m_state](std::optional<QByteArray> answer,
-                                                  std::optional<HttpResponse> response,
-                                                  std::optional<QString> error) {
-                                    if (!isUsableCompletion(answer, error))
+    m_environment.client().send(makeControlRequest(*url, ControlMethod::Post, body), this,
+                                [this](const HttpResult& result) {
+                                    if (result.isTransportError())
                                         return;
-                                    printLine(describeResponse(response));
+                                    printLine(result.description());
                                     // Any status: the body is the result. Invalid bytes become
                                     // U+FFFD.
-                                    const QString text = QString::fromUtf8(*answer);
-                                    QMutexLocker lock(&state->mutex);
-                                    state->obtainedDeviceIP = text;
+                                    m_obtainedDeviceIP = QString::fromUtf8(result.body);
                                 });
 }

@@ -27,6 +27,12 @@ QString sentText(const QString& fileName)
 {
     return QStringLiteral("\u201c%1\u201d was sent to the display.").arg(fileName);
 }
+
+// The "Failure" alert (warning style).
+void showFailureAlert(const QString& text)
+{
+    AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
+}
 } // namespace
 
 FileIntakeController::FileIntakeController(DragDropView* dropArea, QLabel* arrow, Timing timing,
@@ -175,12 +181,12 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
 
     const std::optional<QString> deviceIP = m_deviceAddress;
     if (!deviceIP) {
-        UploadDataToHost::showFailureAlert(
+        showFailureAlert(
             QStringLiteral("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
         return;
     }
     if (auto* reason = std::get_if<QString>(&opened)) {
-        UploadDataToHost::showFailureAlert(*reason);
+        showFailureAlert(*reason);
         return;
     }
     const std::shared_ptr<UploadFile> file = std::get<std::shared_ptr<UploadFile>>(opened);
@@ -188,11 +194,11 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     UploadDataToHost uploader;
     uploader.initWithFileType(*fileType, std::nullopt, fileName, deviceIP);
     uploader.fileSource = file;
+    uploader.httpClient = m_httpClient;
 
     const int id = m_nextUploadId++;
     // The row's button may outlive the uploader; the handle outlives both.
     const std::shared_ptr<HttpCancellation> cancellation = uploader.cancellation();
-    QPointer<FileIntakeController> self(this);
     QPointer<UploadProgressView> progress;
     int row = 0;
     if (DragDropView* view = m_dropArea) {
@@ -204,18 +210,18 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
                 progress->setProgress(row, sent, total);
         };
     }
-    uploader.onSent = [self, fileName] {
-        if (self)
-            self->uploadSent(fileName);
-    };
-    uploader.onEnded = [self, progress, row, id] {
+    // Both run on our thread, and not at all once we are gone.
+    uploader.onEnded = [this, progress, row, id, fileName](const UploadOutcome& outcome) {
         if (progress)
             progress->removeUpload(row);
-        if (self)
-            self->m_running.erase(id);
+        m_running.erase(id);
+        if (outcome.ending == UploadOutcome::Ending::Sent)
+            uploadSent(fileName);
+        else if (outcome.ending == UploadOutcome::Ending::Failed && !outcome.failureText.isEmpty())
+            showFailureAlert(outcome.failureText);
     };
     m_running.emplace(id, cancellation);
-    uploader.upload();
+    uploader.upload(this);
 }
 
 void FileIntakeController::uploadSent(const QString& fileName)

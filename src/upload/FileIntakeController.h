@@ -14,6 +14,7 @@
 class DesktopNotifier;
 class DragDropView;
 class HttpCancellation;
+class HttpClient;
 class QFileDialog;
 class QLabel;
 
@@ -44,6 +45,9 @@ public:
     {
         m_notifier = std::move(notifier);
     }
+
+    // The client uploads go through; required before the first upload.
+    void setHttpClient(HttpClient* client) { m_httpClient = client; }
 
     int uploadsInProgress() const { return int(m_running.size()); }
 
@@ -82,6 +86,7 @@ private:
     const FileTypeLists& m_lists = FileTypeLists::standard();
     PickerRunner m_runPicker;
     std::shared_ptr<DesktopNotifier> m_notifier;
+    HttpClient* m_httpClient = nullptr;
     // The uploads under way, by an id of their own, with what ends each.
     std::map<int, std::shared_ptr<HttpCancellation>> m_running;
     int m_nextUploadId = 1;

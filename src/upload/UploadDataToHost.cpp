@@ -1,44 +1,18 @@
 #include "upload/UploadDataToHost.h"
 
 #include "base/Diagnostics.h"
-#include "base/MainThread.h"
 #include "control/HttpClient.h"
-#include "toolkit/AlertPresenter.h"
 #include "upload/MultipartBody.h"
 #include "upload/MultipartBodyDevice.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 
 namespace {
 const QString kFieldName = QStringLiteral("my-file");
 constexpr qint64 kUploadReplyLimitBytes = 1024 * 1024;
-
-// Posts progress to the main thread only when it moves by a thousandth, so a large file does
-// not flood the window with events.
-class ProgressThrottle {
-public:
-    explicit ProgressThrottle(std::function<void(qint64, qint64)> onProgress)
-        : m_onProgress(std::move(onProgress))
-    {
-    }
-
-    void operator()(qint64 sent, qint64 total)
-    {
-        if (total <= 0)
-            return;
-        const int permille = int(sent * 1000 / total);
-        if (permille == m_lastPermille)
-            return;
-        m_lastPermille = permille;
-        postToMainThread([onProgress = m_onProgress, sent, total] { onProgress(sent, total); });
-    }
-
-private:
-    std::function<void(qint64, qint64)> m_onProgress;
-    int m_lastPermille = -1;
-};
 
 QString describeHeaders(const QList<QPair<QByteArray, QByteArray>>& headers)
 {
@@ -71,11 +45,6 @@ QByteArray UploadDataToHost::makeMultipartBody(const QByteArray& data, const QSt
     return body;
 }
 
-void UploadDataToHost::showFailureAlert(const QString& text)
-{
-    AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
-}
-
 UploadDataToHost::UploadDataToHost() : m_cancellation(std::make_shared<HttpCancellation>()) {}
 
 void UploadDataToHost::cancel()
@@ -83,20 +52,22 @@ void UploadDataToHost::cancel()
     m_cancellation->cancel();
 }
 
-void UploadDataToHost::upload()
+void UploadDataToHost::upload(QObject* context)
 {
     printLine(QStringLiteral("Uploading..."));
-    auto ended = [onEnded = onEnded] {
-        if (onEnded)
-            postToMainThread(onEnded);
-    };
     const std::shared_ptr<HttpCancellation> cancellation = m_cancellation;
+    // Nothing to send: it ends unsent, after upload() has returned, as every upload does.
+    auto endUnsent = [context, onEnded = onEnded] {
+        if (onEnded)
+            QTimer::singleShot(0, context, [onEnded] { onEnded(UploadOutcome{}); });
+    };
 
-    // Without an address or contents there is no request to build; the intake tells the user
-    // before it gets here.
+    // Without an address, contents or a client there is no request to build; the intake tells
+    // the user of the first two before it gets here.
+    Q_ASSERT(httpClient);
     const bool hasContents = data.has_value() || fileSource != nullptr;
-    if (!selectedDeviceIP || !hasContents) {
-        ended();
+    if (!selectedDeviceIP || !hasContents || !httpClient) {
+        endUnsent();
         return;
     }
 
@@ -105,7 +76,7 @@ void UploadDataToHost::upload()
                        QStringLiteral(":5505/uploadfile"),
                    QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        ended();
+        endUnsent();
         return;
     }
 
@@ -141,8 +112,7 @@ void UploadDataToHost::upload()
         {"srcfilename", headerSafeText(name)},
         {"filetype", headerSafeText(type)},
     };
-    if (onProgress)
-        request.uploadProgress = ProgressThrottle(onProgress);
+    request.uploadProgress = onProgress;
     request.cancellation = cancellation;
     // Only the answer's status is read; its text is a line or two. An answer that goes on is
     // cut off long before it takes memory.
@@ -151,41 +121,37 @@ void UploadDataToHost::upload()
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
 
-    HttpClient& client = httpClient ? *httpClient : HttpClient::shared();
-    client.send(std::move(request), [ended, sent = onSent, cancellation, readFailed,
-                                     name](std::optional<QByteArray> body,
-                                           std::optional<HttpResponse> response,
-                                           std::optional<QString> error) {
-        ended();
-        // The user ended it: whatever the device made of it, there is nothing to tell them.
-        if (cancellation->isCancelled()) {
-            printLine(QStringLiteral("Upload cancelled"));
-            return;
-        }
-        if (readFailed->load()) {
-            // Our own side failed, not the device: say so rather than fail silently.
-            postToMainThread([name] {
-                showFailureAlert(
-                    QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
-                        .arg(name));
-            });
-            return;
-        }
-        if (!isUsableCompletion(body, error) || !response)
-            return;
-        printLine(response->description());
-        if (response->statusCode == 500) {
-            postToMainThread([] {
-                showFailureAlert(QStringLiteral("Server error while uploading. Please try again."));
-            });
-            return;
-        }
-        if (response->statusCode == 200) {
-            printLine(QStringLiteral("Successfully uploaded"));
-            if (sent)
-                postToMainThread(sent);
-            return;
-        }
-        postToMainThread([] { showFailureAlert(QStringLiteral("File Upload failed.")); });
-    });
+    httpClient->send(
+        std::move(request), context,
+        [ended = onEnded, cancellation, readFailed, name](const HttpResult& result) {
+            const UploadOutcome outcome = [&] {
+                using Ending = UploadOutcome::Ending;
+                // The user ended it: whatever the device made of it, there is nothing to tell them.
+                if (cancellation->isCancelled()) {
+                    printLine(QStringLiteral("Upload cancelled"));
+                    return UploadOutcome{Ending::Cancelled, {}};
+                }
+                if (readFailed->load()) {
+                    // Our own side failed, not the device: say so rather than fail silently.
+                    return UploadOutcome{
+                        Ending::Failed,
+                        QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
+                            .arg(name)};
+                }
+                if (result.isTransportError())
+                    return UploadOutcome{Ending::Failed, {}};
+                printLine(result.description());
+                if (result.statusCode == 500)
+                    return UploadOutcome{
+                        Ending::Failed,
+                        QStringLiteral("Server error while uploading. Please try again.")};
+                if (result.ok()) {
+                    printLine(QStringLiteral("Successfully uploaded"));
+                    return UploadOutcome{Ending::Sent, {}};
+                }
+                return UploadOutcome{Ending::Failed, QStringLiteral("File Upload failed.")};
+            }();
+            if (ended)
+                ended(outcome);
+        });
 }

@@ -153,9 +153,12 @@ void TestDeviceEndToEnd::initTestCase()
 
     // The composition root's parts, with a heartbeat that ticks every 250 ms instead of 4 s.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [] {
+    services.makeHeartbeat = [http = services.httpClient] {
         HeartbeatOptions options;
         options.interval = 250ms;
+        options.makePingClient = [http] {
+            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
+        };
         return std::make_unique<HeartbeatMonitor>(options);
     };
     m_window = std::make_unique<MainWindow>();

@@ -7,8 +7,11 @@
 #include "FuzzSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <arpa/inet.h>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -99,3 +102,33 @@ private:
     std::mutex m_mutex;
     QByteArray m_reply;
 };
+
+// The context the HTTP client hands results to, on this thread, with the application object
+// that Qt delivers no event without; made once and kept.
+inline QObject& resultContext()
+{
+    static QObject* context = [] {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        return new QObject;
+    }();
+    return *context;
+}
+
+// Runs what the HTTP client has handed to this thread (its results, and the deferred deletes
+// that follow them) until `done` says so or `limitMs` has passed; false on the limit. The
+// fuzzers run no event loop of their own.
+template <typename Done> bool deliverPostedUntil(Done done, int limitMs = 8000)
+{
+    for (int i = 0; i < limitMs * 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return false;
+}

@@ -17,9 +17,6 @@
 #include "control/TriggerCastingApp.h"
 
 #include <QRegularExpression>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -59,8 +56,6 @@ std::optional<PlainReply> plainReply(const QByteArray& reply)
 }
 
 struct PingOutcome {
-    std::mutex mutex;
-    std::condition_variable done;
     int calls = 0;
     bool ok = false;
     QString message;
@@ -78,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ReplyingDevice device;
     static const QString address = listenOnControlPort(device);
     static CurlHttpClient client;
+    static QObject& context = resultContext();
 
     FuzzInput in(data, size);
     const bool isPing = (in.byte() & 1) == 0;
@@ -94,22 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (isPing) {
         auto outcome = std::make_shared<PingOutcome>();
         PingServer(environment)
-            .pingServerHeartbeatWithSelectedDeviceIP(address,
+            .pingServerHeartbeatWithSelectedDeviceIP(address, &context,
                                                      [outcome](bool ok, const QString& message) {
-                                                         std::lock_guard lock(outcome->mutex);
                                                          ++outcome->calls;
                                                          outcome->ok = ok;
                                                          outcome->message = message;
-                                                         outcome->done.notify_all();
                                                      });
-        {
-            std::unique_lock lock(outcome->mutex);
-            FUZZ_CHECK(outcome->done.wait_for(lock, std::chrono::seconds(8),
-                                              [&] { return outcome->calls > 0; }));
-        }
-        for (int i = 0; i < 20000 && client.outstandingRequests() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        std::lock_guard lock(outcome->mutex);
+        FUZZ_CHECK(deliverPostedUntil(
+            [&] { return outcome->calls > 0 && client.outstandingRequests() == 0; }));
+        deliverPostedUntil([] { return true; });
         FUZZ_CHECK(outcome->calls == 1);
         FUZZ_CHECK(outcome->ok || outcome->message.isEmpty());
         FUZZ_CHECK(outcome->message.isEmpty() || outcome->message == QLatin1String("CAST_OFF") ||
@@ -132,9 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TriggerCastingApp cast(environment);
     cast.triggerCastServiceWithSelectedDeviceIP(address);
-    for (int i = 0; i < 160000 && client.outstandingRequests() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    FUZZ_CHECK(client.outstandingRequests() == 0);
+    FUZZ_CHECK(deliverPostedUntil([&] { return client.outstandingRequests() == 0; }));
+    deliverPostedUntil([] { return true; }); // the result, then the delivery's end
     const std::optional<QString> result = cast.obtainedDeviceIP();
     FUZZ_CHECK(result.has_value());
     if (plain)

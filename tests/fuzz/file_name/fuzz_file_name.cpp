@@ -25,7 +25,7 @@ namespace {
 class RecordingClient final : public HttpClient {
 public:
     std::optional<HttpRequest> request;
-    void send(HttpRequest r, HttpCompletion) override { request = std::move(r); }
+    void send(HttpRequest r, QObject*, HttpHandler) override { request = std::move(r); }
     int outstandingRequests() const override { return 0; }
 };
 
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UploadDataToHost upload;
     upload.httpClient = &client;
     upload.initWithFileType(name, rawName, fileName, QStringLiteral("127.0.0.2"));
-    upload.upload();
+    upload.upload(nullptr);
     FUZZ_CHECK(client.request.has_value());
     QByteArray srcfilename, filetype, length;
     for (const auto& [header, value] : client.request->headers) {

@@ -1,6 +1,6 @@
 // The heartbeat ping's reading of the device's reply: any status, any body bytes, answered
-// through a client double that completes at once. The handler must be called exactly once with
-// the flag and state word that the protocol's rules give, worked out here independently:
+// through a client double that hands the result over at once. The handler must be called exactly
+// once with the flag and state word that the protocol's rules give, worked out here independently:
 // only a 200 is alive; its body counts only as well-formed UTF-8, and then "CAST_OFF" wins
 // over "Device is busy", both case-sensitive, anywhere in the text. A transport failure is a
 // failed ping.
@@ -16,15 +16,13 @@ namespace {
 
 class AnsweringClient final : public HttpClient {
 public:
-    std::optional<QByteArray> body;
-    std::optional<HttpResponse> response;
-    std::optional<QString> error;
+    HttpResult result;
     int sent = 0;
 
-    void send(HttpRequest, HttpCompletion completion) override
+    void send(HttpRequest, QObject*, HttpHandler handler) override
     {
         ++sent;
-        completion(body, response, error);
+        handler(result);
     }
     int outstandingRequests() const override { return 0; }
 };
@@ -48,17 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AnsweringClient client;
     const bool transportFailure = choice == 0xFF;
     const int status = kStatuses[choice % std::size(kStatuses)];
-    if (transportFailure) {
-        client.error = QStringLiteral("Connection refused");
-    } else {
-        client.body = body;
-        if (status != 0) { // 0: a reply that is not an HTTP reply
-            HttpResponse response;
-            response.statusCode = status;
-            response.url = QUrl(QStringLiteral("http://127.0.0.2:5000/pingServerWithIP"));
-            client.response = response;
-        }
-    }
+    if (transportFailure)
+        client.result = HttpResult::failure(QStringLiteral("Connection refused"));
+    else if (status == 0) // a reply that is not an HTTP reply
+        client.result = HttpResult::failure(QStringLiteral("The device's answer is not HTTP"));
+    else
+        client.result = HttpResult::answer(
+            status, QUrl(QStringLiteral("http://127.0.0.2:5000/pingServerWithIP")), {}, body);
 
     ControlEnvironment environment;
     environment.localIPAddress = [](const std::optional<QString>&) {
@@ -70,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int calls = 0;
     bool ok = false;
     QString message;
-    ping.pingServerHeartbeatWithSelectedDeviceIP(QStringLiteral("127.0.0.2"),
+    ping.pingServerHeartbeatWithSelectedDeviceIP(QStringLiteral("127.0.0.2"), nullptr,
                                                  [&](bool okArg, const QString& messageArg) {
                                                      ++calls;
                                                      ok = okArg;

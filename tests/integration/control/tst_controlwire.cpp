@@ -1,5 +1,6 @@
 #include "PrintedLines.h"
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
 #include "control/TriggerCastingApp.h"
@@ -10,7 +11,7 @@
 #include <QThread>
 
 // The three control requests on the wire, against a device on 127.0.0.2:5000 in a private
-// network namespace, through the real shared HTTP client.
+// network namespace, through the real HTTP client.
 namespace {
 
 const QString kDevice = QStringLiteral("127.0.0.2");
@@ -19,7 +20,7 @@ const QByteArray kJson = "application/json; charset=utf-8";
 
 ControlEnvironment withLocalAddress(const QString& address)
 {
-    return {[address](const std::optional<QString>&) { return address; }, nullptr};
+    return {[address](const std::optional<QString>&) { return address; }, &testHttpClient()};
 }
 
 struct PingResult {
@@ -61,10 +62,14 @@ private:
     QStringList m_tags;
 };
 
-// Waits until the shared client has nothing under way, so "no report" means no report.
+// Waits until the client has nothing under way and its results have been handed over, so "no
+// report" means no report.
 bool settle()
 {
-    return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+    const bool settled =
+        QTest::qWaitFor([] { return testHttpClient().outstandingRequests() == 0; }, 10000);
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 // The two headers of every control request, in their order, and nothing more than HTTP/1.1
@@ -168,7 +173,8 @@ private slots:
     // With the real lookup, the device is told the address of the interface that reaches it.
     void touchbackCarriesTheAddressTowardsTheDevice()
     {
-        HttpTouchbackRequester().requestTouchback(true, true, kDevice);
+        HttpTouchbackRequester(ControlEnvironment{{}, &testHttpClient()})
+            .requestTouchback(true, true, kDevice);
         QVERIFY(m_device->waitForRequests(1));
         QVERIFY2(m_device->requests().at(0).target.startsWith(
                      "/enableWifiTouchback?ip=127.0.0.1&enable="),
@@ -179,7 +185,7 @@ private slots:
     {
         PingResults& results = *m_results;
         PingServer(withLocalAddress(kLocal))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this, results.handler());
         QVERIFY(m_device->waitForRequests(1));
         const RecordedRequest r = m_device->requests().at(0);
         QCOMPARE(r.requestLine,
@@ -242,13 +248,13 @@ private slots:
         PrintedLines lines;
         PingResults& results = *m_results;
         PingServer(withLocalAddress(kLocal))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, results.handler());
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this, results.handler());
         QTRY_COMPARE(results.count(), 1);
         QVERIFY(settle());
         QCOMPARE(results.count(), 1); // once
         QCOMPARE(results.at(0).ok, ok);
         QCOMPARE(results.at(0).message, message);
-        QVERIFY(!results.at(0).onMainThread);
+        QVERIFY(results.at(0).onMainThread);
 
         const QStringList printed = lines.lines();
         QCOMPARE(printed.size(), 3);
@@ -287,13 +293,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         PingServer(withLocalAddress(kLocal))
-            .pingServerHeartbeatWithSelectedDeviceIP(device, results.handler());
+            .pingServerHeartbeatWithSelectedDeviceIP(device, this, results.handler());
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, withinMs);
         QVERIFY(settle());
         QCOMPARE(results.count(), 1);
         QCOMPARE(results.at(0).ok, false);
         QCOMPARE(results.at(0).message, QString());
-        QVERIFY(!results.at(0).onMainThread);
+        QVERIFY(results.at(0).onMainThread);
         QVERIFY(lines.lines().isEmpty());
         if (reply.behaviour == ScriptedReply::Behaviour::NeverAnswer)
             QVERIFY2(clock.elapsed() >= kPingSilenceLimitMs - 50,
@@ -313,11 +319,11 @@ private slots:
         });
         PingResults& results = *m_results;
         PingServer(withLocalAddress(QStringLiteral("10.0.0.1")))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this,
                                                      results.handler(QStringLiteral("first")));
         QVERIFY(m_device->waitForRequests(1));
         PingServer(withLocalAddress(QStringLiteral("10.0.0.2")))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice,
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this,
                                                      results.handler(QStringLiteral("second")));
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 5000);
         QCOMPARE(results.tags(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
@@ -328,7 +334,7 @@ private slots:
     void castTriggerRequest()
     {
         PrintedLines lines;
-        TriggerCastingApp cast;
+        TriggerCastingApp cast(withLocalAddress(kLocal));
         cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(kDevice));
         QVERIFY(m_device->waitForRequests(1));
@@ -364,7 +370,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, stored);
         m_device->setReply(ScriptedReply::withStatus(status, body));
-        TriggerCastingApp cast;
+        TriggerCastingApp cast(withLocalAddress(kLocal));
         cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         QVERIFY(settle());
         QVERIFY(cast.obtainedDeviceIP().has_value());
@@ -373,7 +379,7 @@ private slots:
 
     void castTriggerUnansweredKeepsTheAddress()
     {
-        TriggerCastingApp cast;
+        TriggerCastingApp cast(withLocalAddress(kLocal));
         cast.triggerCastServiceWithSelectedDeviceIP(QStringLiteral("127.0.0.3")); // port closed
         QTest::qWait(50);
         QVERIFY(settle());

@@ -1,5 +1,6 @@
 #include "HostileHttpDevice.h"
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "control/HttpClient.h"
 
 #include <QBuffer>
@@ -11,23 +12,26 @@
 
 namespace {
 
-// What one completion delivered, and on which thread.
+// What one result delivered, read as body, response and error, each present or absent, and on
+// which thread.
 struct Completion {
     std::optional<QByteArray> body;
-    std::optional<HttpResponse> response;
+    std::optional<HttpResult> response;
     std::optional<QString> error;
     QThread* thread = nullptr;
 };
 
 class CompletionRecorder {
 public:
-    HttpCompletion handler()
+    HttpHandler handler()
     {
-        return [this](std::optional<QByteArray> body, std::optional<HttpResponse> response,
-                      std::optional<QString> error) {
+        return [this](const HttpResult& result) {
             QMutexLocker lock(&m_mutex);
-            m_done.push_back(
-                {std::move(body), std::move(response), std::move(error), QThread::currentThread()});
+            if (result.isTransportError())
+                m_done.push_back(
+                    {std::nullopt, std::nullopt, result.transportError, QThread::currentThread()});
+            else
+                m_done.push_back({result.body, result, std::nullopt, QThread::currentThread()});
         };
     }
     int count() const
@@ -64,7 +68,7 @@ Q_DECLARE_METATYPE(ScriptedReply)
 class TestHttpClient : public QObject {
     Q_OBJECT
 private slots:
-    // Any HTTP answer is a usable completion: body, status, no error, on the client's thread.
+    // Any HTTP answer is an answer: body, status, no error, on the caller's thread.
     void everyStatusIsAnAnswer_data()
     {
         QTest::addColumn<int>("status");
@@ -82,7 +86,7 @@ private slots:
         const QByteArray body = bodiless ? QByteArray() : "answer " + QByteArray::number(status);
         server.setReply(ScriptedReply::withStatus(status, body));
         CompletionRecorder done;
-        HttpClient::shared().send(get(server), done.handler());
+        testHttpClient().send(get(server), this, done.handler());
         QVERIFY(done.waitFor(1));
 
         const Completion c = done.at(0);
@@ -91,7 +95,7 @@ private slots:
         QCOMPARE(*c.body, body);
         QVERIFY(c.response.has_value());
         QCOMPARE(c.response->statusCode, status);
-        QVERIFY(c.thread != QThread::currentThread());
+        QCOMPARE(c.thread, QThread::currentThread());
         QCOMPARE(server.requestCount(), 1); // and no second try of any kind
     }
 
@@ -119,7 +123,7 @@ private slots:
         request.method = "POST";
         request.body = "once";
         CompletionRecorder done;
-        HttpClient::shared().send(request, done.handler());
+        testHttpClient().send(request, this, done.handler());
         QVERIFY(done.waitFor(1));
         QVERIFY(!done.at(0).error);
         QCOMPARE(done.at(0).response->statusCode, status);
@@ -138,7 +142,7 @@ private slots:
                        "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 8\r\n\r\nCAST_OFF";
         server.setReply(interim);
         CompletionRecorder done;
-        HttpClient::shared().send(get(server), done.handler());
+        testHttpClient().send(get(server), this, done.handler());
         QVERIFY(done.waitFor(1));
         QVERIFY2(!done.at(0).error, qPrintable(done.at(0).error.value_or(QString())));
         QCOMPARE(done.at(0).response->statusCode, 200);
@@ -181,7 +185,7 @@ private slots:
         QVERIFY(server.listen());
         server.setReply(reply);
         CompletionRecorder done;
-        HttpClient::shared().send(get(server), done.handler());
+        testHttpClient().send(get(server), this, done.handler());
         QVERIFY(done.waitFor(1));
         const Completion c = done.at(0);
         QVERIFY(c.error.has_value());
@@ -210,7 +214,7 @@ private slots:
         HttpRequest request;
         request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(device.port()));
         CompletionRecorder done;
-        HttpClient::shared().send(request, done.handler());
+        testHttpClient().send(request, this, done.handler());
         QVERIFY(done.waitFor(1, 20000));
         const Completion c = done.at(0);
         if (endless) {
@@ -234,7 +238,7 @@ private slots:
         HttpRequest request;
         request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
         CompletionRecorder done;
-        HttpClient::shared().send(request, done.handler());
+        testHttpClient().send(request, this, done.handler());
         QVERIFY(done.waitFor(1));
         QVERIFY(done.at(0).error.has_value());
         QVERIFY(!done.at(0).body.has_value());
@@ -261,8 +265,8 @@ private slots:
         silentRequest.timeoutMs = 400;
         QElapsedTimer clock;
         clock.start();
-        HttpClient::shared().send(slowRequest, slowDone.handler());
-        HttpClient::shared().send(silentRequest, silentDone.handler());
+        testHttpClient().send(slowRequest, this, slowDone.handler());
+        testHttpClient().send(silentRequest, this, silentDone.handler());
 
         QVERIFY(silentDone.waitFor(1));
         const qint64 silentAfter = clock.elapsed();
@@ -281,15 +285,15 @@ private slots:
         RecordingHttpServer server;
         QVERIFY(server.listen());
         server.setReply(ScriptedReply::of(ScriptedReply::Behaviour::NeverAnswer));
-        const int before = HttpClient::shared().outstandingRequests();
+        const int before = testHttpClient().outstandingRequests();
         CompletionRecorder done;
         HttpRequest request = get(server);
         request.timeoutMs = 300;
-        HttpClient::shared().send(request, done.handler());
-        HttpClient::shared().send(request, done.handler());
-        QCOMPARE(HttpClient::shared().outstandingRequests(), before + 2);
+        testHttpClient().send(request, this, done.handler());
+        testHttpClient().send(request, this, done.handler());
+        QCOMPARE(testHttpClient().outstandingRequests(), before + 2);
         QVERIFY(done.waitFor(2));
-        QTRY_COMPARE(HttpClient::shared().outstandingRequests(), before);
+        QTRY_COMPARE(testHttpClient().outstandingRequests(), before);
     }
 
     void sendsMethodHeadersInOrderAndBody()
@@ -301,7 +305,7 @@ private slots:
         request.headers = {{"X-Second", "2"}, {"X-First", "1"}};
         request.body = "{\"k\":1}";
         CompletionRecorder done;
-        HttpClient::shared().send(request, done.handler());
+        testHttpClient().send(request, this, done.handler());
         QVERIFY(done.waitFor(1));
         const RecordedRequest r = server.requests().at(0);
         QCOMPARE(r.requestLine, QByteArray("POST /p?a=1&b=two HTTP/1.1"));
@@ -347,7 +351,7 @@ private slots:
         if (when == QLatin1String("before"))
             cancellation->cancel();
         CompletionRecorder done;
-        HttpClient::shared().send(request, done.handler());
+        testHttpClient().send(request, this, done.handler());
         if (when == QLatin1String("body"))
             QTRY_VERIFY_WITH_TIMEOUT(device.requestBodyBytes() > (1 << 20), 5000);
         if (when == QLatin1String("answer"))
@@ -371,15 +375,14 @@ private slots:
         if (when == QLatin1String("body"))
             QCOMPARE(device.requestsCompleted(), 0);
         cancellation->cancel(); // again, after the end: nothing happens
-        QTRY_COMPARE(HttpClient::shared().outstandingRequests(), 0);
+        QTRY_COMPARE(testHttpClient().outstandingRequests(), 0);
     }
 
     void describesAResponseOnOneLine()
     {
-        HttpResponse response;
-        response.statusCode = 404;
-        response.url = QUrl(QStringLiteral("http://10.0.0.5:5000/ws"));
-        response.headers = {{"Content-Length", "3"}, {"Server", "device"}};
+        const HttpResult response =
+            HttpResult::answer(404, QUrl(QStringLiteral("http://10.0.0.5:5000/ws")),
+                               {{"Content-Length", "3"}, {"Server", "device"}}, "abc");
         const QString line = response.description();
         QVERIFY(!line.contains(QLatin1Char('\n')));
         QVERIFY(line.contains(QLatin1String("http://10.0.0.5:5000/ws")));

@@ -1,5 +1,6 @@
 #include "PrintedLines.h"
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
 #include "control/TriggerCastingApp.h"
@@ -17,7 +18,7 @@
 // wire: every call is one request (a device that drops the connection never gets it twice), a
 // redirect is the answer and never followed, interim replies are skipped, and no proxy is ever
 // used. The four requests (ping, touchback enable, cast trigger, upload) through the real
-// shared client, to a device on 127.0.0.2 in a private network namespace.
+// HTTP client, to a device on 127.0.0.2 in a private network namespace.
 namespace {
 
 const QString kLoopbackDevice = QStringLiteral("127.0.0.2");
@@ -26,7 +27,8 @@ enum class Kind { Ping, Enable, Cast, Upload };
 
 ControlEnvironment withLocalAddress()
 {
-    return {[](const std::optional<QString>&) { return QStringLiteral("10.1.2.3"); }, nullptr};
+    return {[](const std::optional<QString>&) { return QStringLiteral("10.1.2.3"); },
+            &testHttpClient()};
 }
 
 struct PingOutcome {
@@ -46,9 +48,13 @@ ScriptedReply raw(const QByteArray& bytes)
     return reply;
 }
 
+// Nothing under way, and every result handed over.
 bool settle()
 {
-    return QTest::qWaitFor([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+    const bool settled =
+        QTest::qWaitFor([] { return testHttpClient().outstandingRequests() == 0; }, 10000);
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 } // namespace
@@ -88,7 +94,7 @@ class TestRequestTrust : public QObject {
         case Kind::Ping:
             PingServer(withLocalAddress())
                 .pingServerHeartbeatWithSelectedDeviceIP(
-                    m_device, [outcome = m_ping](bool ok, const QString& message) {
+                    m_device, this, [outcome = m_ping](bool ok, const QString& message) {
                         QMutexLocker lock(&outcome->mutex);
                         outcome->reports.append({ok, message});
                     });
@@ -110,7 +116,14 @@ class TestRequestTrust : public QObject {
             upload.initWithFileType(QStringLiteral("image/png"), std::nullopt,
                                     QStringLiteral("a.png"), m_device);
             upload.fileSource = std::get<std::shared_ptr<UploadFile>>(opened);
-            upload.upload();
+            upload.httpClient = &testHttpClient();
+            // What the user is told, as the intake tells it.
+            upload.onEnded = [](const UploadOutcome& outcome) {
+                if (!outcome.failureText.isEmpty())
+                    AlertPresenter::current().show(Alert{
+                        QStringLiteral("Failure"), outcome.failureText, Alert::Style::Warning});
+            };
+            upload.upload(this);
             break;
         }
         }
@@ -131,7 +144,7 @@ private slots:
     {
         QVERIFY2(listenAt(kLoopbackDevice), qPrintable(m_control->errorString()));
         m_ping = std::make_shared<PingOutcome>();
-        m_cast = std::make_unique<TriggerCastingApp>();
+        m_cast = std::make_unique<TriggerCastingApp>(withLocalAddress());
         m_alerts.alerts.clear();
         AlertPresenter::install(&m_alerts);
         m_lines = std::make_unique<PrintedLines>();
@@ -175,7 +188,7 @@ private slots:
         QCOMPARE(serverFor(kind).requestCount(), 2);
         // Each request had a connection of its own.
         QCOMPARE(serverFor(kind).connectionsAccepted(), 2);
-        QCOMPARE(HttpClient::shared().outstandingRequests(), 0);
+        QCOMPARE(testHttpClient().outstandingRequests(), 0);
         // No answer came: the ping fails, the others show nothing.
         if (kind == Kind::Ping)
             QCOMPARE(m_ping->get(), (QList<QPair<bool, QString>>{{false, QString()}}));

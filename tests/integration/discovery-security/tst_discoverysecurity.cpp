@@ -1,6 +1,7 @@
 #include "DiscoveryTestSupport.h"
 #include "EmulatorProcess.h"
 #include "EventLoopLatencyMeter.h"
+#include "TestHttpClient.h"
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
 #include "discovery/AvahiDiscovery.h"
@@ -186,8 +187,9 @@ void DiscoverySecurityTest::clickRow(int row)
 // ping) to its address. Not one of them may reach this computer.
 void DiscoverySecurityTest::pickEveryRowAndRequest()
 {
-    HttpTouchbackRequester touchBack;
-    PingServer ping;
+    const ControlEnvironment environment{{}, &testHttpClient()};
+    HttpTouchbackRequester touchBack(environment);
+    PingServer ping(environment);
     const QStringList addresses = m_list->pelloraDeviceIPs();
     for (int row = 0; row < addresses.size(); ++row) {
         clickRow(row);
@@ -195,7 +197,7 @@ void DiscoverySecurityTest::pickEveryRowAndRequest()
         QVERIFY(picked);
         QCOMPARE(*picked, addresses[row]);
         touchBack.requestTouchback(true, true, picked);
-        ping.pingServerHeartbeatWithSelectedDeviceIP(picked, [](bool, const QString&) {});
+        ping.pingServerHeartbeatWithSelectedDeviceIP(picked, this, [](bool, const QString&) {});
     }
     QTest::qWait(1500); // time for any connection to arrive
     QVERIFY2(m_localConnections.isEmpty(),
@@ -219,7 +221,7 @@ void DiscoverySecurityTest::realPanelCanBePicked()
 
     // The panel answers the request sent to the picked address.
     const qsizetype from = m_panel->eventCount();
-    HttpTouchbackRequester touchBack;
+    HttpTouchbackRequester touchBack(ControlEnvironment{{}, &testHttpClient()});
     touchBack.requestTouchback(false, true, m_list->selectedPelloraDeviceIP());
     QVERIFY(m_panel->waitForEvent(QStringLiteral("enableWifiTouchback"), 10000, from));
     m_list->disconnectDevice();

@@ -1,5 +1,6 @@
 #include "Doubles.h"
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
 #include "app/HeartbeatMonitor.h"
@@ -64,11 +65,12 @@ private slots:
         AppServices services = doubles.services();
         HeartbeatMonitor* monitor = nullptr;
         services.makeTouchbackRequester = [] {
-            return std::make_unique<HttpTouchbackRequester>();
+            return std::make_unique<HttpTouchbackRequester>(
+                ControlEnvironment{{}, &testHttpClient()});
         };
         services.makeHeartbeat = [&] {
-            auto m = std::make_unique<HeartbeatMonitor>(
-                HeartbeatOptions{std::chrono::milliseconds(100), {}, &doubles.alerts});
+            auto m = std::make_unique<HeartbeatMonitor>(HeartbeatOptions{
+                std::chrono::milliseconds(100), makeTestPingServer, &doubles.alerts});
             monitor = m.get();
             return m;
         };

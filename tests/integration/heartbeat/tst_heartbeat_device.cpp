@@ -1,4 +1,5 @@
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "app/HeartbeatMonitor.h"
 
 #include <QTest>
@@ -57,7 +58,8 @@ private slots:
         alerts.onPresent = [&](const Alert& a) {
             host.events << QStringLiteral("alert:") + a.message;
         };
-        HeartbeatMonitor monitor(HeartbeatOptions{std::chrono::milliseconds(100), {}, &alerts});
+        HeartbeatMonitor monitor(
+            HeartbeatOptions{std::chrono::milliseconds(100), makeTestPingServer, &alerts});
         host.attach(monitor);
         monitor.startServerPing();
 

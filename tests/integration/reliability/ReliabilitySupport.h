@@ -3,6 +3,7 @@
 // Helpers shared by the reliability tests: the namespaced network's tool, files on disk, the
 // process's memory, and waiting while the event loop runs.
 
+#include "TestHttpClient.h"
 #include "control/PingServer.h"
 
 #include <QByteArray>
@@ -98,7 +99,7 @@ inline QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What one ping reported, from the HTTP client's thread.
+// What one ping reported (on the main thread).
 struct PingOutcome {
     QMutex mutex;
     int calls = 0;
@@ -114,6 +115,7 @@ struct PingOutcome {
 inline ControlEnvironment loopbackEnvironment()
 {
     ControlEnvironment environment;
+    environment.httpClient = &testHttpClient();
     environment.localIPAddress = [](const std::optional<QString>&) {
         return QStringLiteral("127.0.0.1");
     };
@@ -125,7 +127,7 @@ inline std::shared_ptr<PingOutcome> ping(const QString& device)
 {
     auto outcome = std::make_shared<PingOutcome>();
     PingServer(loopbackEnvironment())
-        .pingServerHeartbeatWithSelectedDeviceIP(device,
+        .pingServerHeartbeatWithSelectedDeviceIP(device, QCoreApplication::instance(),
                                                  [outcome](bool ok, const QString& message) {
                                                      QMutexLocker lock(&outcome->mutex);
                                                      ++outcome->calls;

@@ -38,7 +38,7 @@ void TestHostileInputs::pingReplyIsSurvived(const HostileHttpDevice::Plan& plan,
     QVERIFY2(residentMiB() - memoryBefore < 100,
              qPrintable(QString::number(residentMiB() - memoryBefore)));
     m_hostileControl->closeAll();
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 5000));
     QTest::qWait(50);
     {
         QMutexLocker lock(&outcome->mutex);
@@ -63,7 +63,7 @@ void TestHostileInputs::enableReplyIsSurvived(const HostileHttpDevice::Plan& pla
     QVERIFY(m_hostileControl->lastRequestHead().startsWith(
         "GET /enableWifiTouchback?ip=127.0.0.1&enable=true"));
     m_hostileControl->closeAll();
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 5000));
     QVERIFY(m_alerts.alerts.empty());
     pingStillWorks();
 }

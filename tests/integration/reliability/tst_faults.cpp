@@ -257,6 +257,7 @@ void TestFaults::initTestCase()
     AlertPresenter::install(&m_alerts);
     m_host = std::make_unique<TestUploadWindow>();
     m_intake = m_host->makeIntake(kFast);
+    m_intake->setHttpClient(&testHttpClient());
     m_control = std::make_unique<HostileHttpDevice>();
     QVERIFY(m_control->listen(QHostAddress(kHostile), 5000));
     m_upload = std::make_unique<HostileHttpDevice>();
@@ -297,7 +298,7 @@ void TestFaults::endHostileExchanges()
         device->setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
         device->closeAll();
     }
-    spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+    spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 10000);
     spinUntil([this] { return uploadRows() == 0; }, 10000);
 }
 
@@ -400,7 +401,7 @@ void TestFaults::pingTo(Fault fault)
     if (fault == Fault::Hangs)
         QVERIFY2(reportedAfter >= kPingSilenceLimitMs - 50,
                  qPrintable(QString::number(reportedAfter)));
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 5000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 5000));
     endHostileExchanges();
     QCOMPARE(outcome->count(), 1);
 }
@@ -416,11 +417,11 @@ void TestFaults::enableTo(Fault fault)
     if (fault != Fault::Refuses)
         QVERIFY(spinUntil([&] { return m_control->requestsStarted() > before; }, 5000));
     if (fault == Fault::Trickles)
-        QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 20000));
+        QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 20000));
     else
         QTest::qWait(1000);
     endHostileExchanges();
-    QCOMPARE(HttpClient::shared().outstandingRequests(), 0);
+    QCOMPARE(testHttpClient().outstandingRequests(), 0);
     QVERIFY(m_alerts.alerts.empty());
 }
 
@@ -644,7 +645,9 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
         return int(lines.filter(QStringLiteral("Ping succeeded..")).size());
     };
 
-    std::unique_ptr<Dashboard> dashboard(makeDashboard(defaultAppServices()));
+    AppServices services = defaultAppServices();
+    HttpClient* const http = services.httpClient;
+    std::unique_ptr<Dashboard> dashboard(makeDashboard(services));
     QVERIFY(dashboard);
     auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
     QVERIFY(touchSwitch);
@@ -691,7 +694,7 @@ void TestFaults::panelVanishesWhileTouchbackRuns(Vanish how)
     QVERIFY2(noticedMs <= limitMs, qPrintable(QString::number(noticedMs)));
     m_alerts.alerts.clear();
     dashboard.reset();
-    spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000);
+    spinUntil([http] { return http->outstandingRequests() == 0; }, 10000);
 }
 
 qint64 TestFaults::closeWindowDuringUploadIn(const QString& path, const QString& device,

@@ -74,6 +74,7 @@ void TestResponsiveness::initTestCase()
     m_host->setDeviceIP(kDevice);
     m_intake = m_host->makeIntake(
         FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+    m_intake->setHttpClient(&testHttpClient());
     m_host->window()->show();
 }
 
@@ -98,15 +99,12 @@ bool TestResponsiveness::uploadDone(const HostileHttpDevice& device, int before)
 
 void TestResponsiveness::startHangingPings(int count)
 {
-    ControlEnvironment environment;
-    environment.localIPAddress = [](const std::optional<QString>&) {
-        return QStringLiteral("127.0.0.1");
-    };
+    const ControlEnvironment environment = loopbackEnvironment();
     m_pingsFailed->store(0);
     for (int i = 0; i < count; ++i)
         PingServer(environment)
             .pingServerHeartbeatWithSelectedDeviceIP(
-                kDevice, [failed = m_pingsFailed](bool ok, const QString&) {
+                kDevice, this, [failed = m_pingsFailed](bool ok, const QString&) {
                     if (!ok)
                         ++*failed;
                 });
@@ -178,7 +176,7 @@ void TestResponsiveness::whileFifteenPingsHang()
     const qint64 disableMs = clock.elapsed();
     QVERIFY(device.lastRequestHead().startsWith(
         "GET /enableWifiTouchback?ip=127.0.0.1&enable=false&hidemenu=true&isHDMI=true "));
-    QCOMPARE(HttpClient::shared().outstandingRequests(), 17);
+    QCOMPARE(testHttpClient().outstandingRequests(), 17);
     QTest::qWait(1000);
     meter.stop();
     report("15 pings hanging", meter,
@@ -192,7 +190,7 @@ void TestResponsiveness::whileFifteenPingsHang()
     QVERIFY(spinUntil([&] { return pingsFailed() == 15; }, kPingSilenceLimitMs + 2000));
     device.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
     device.closeAll();
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 10000));
 }
 
 void TestResponsiveness::whileBothHappenAtOnce()
@@ -216,7 +214,7 @@ void TestResponsiveness::whileBothHappenAtOnce()
         QStringLiteral(", %1 s, %2 MiB/s").arg(seconds, 0, 'f', 1).arg(1024 / seconds, 0, 'f', 0));
     // The pings fail on their own, whether the upload is still running or not.
     QVERIFY(spinUntil([&] { return pingsFailed() == 15; }, kPingSilenceLimitMs + 2000));
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 2000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 2000));
 
     QVERIFY(uploadServer.requestBodyBytes() > kGiB);
     QCOMPARE(controlServer.requestsCompleted(), 15);
@@ -224,7 +222,7 @@ void TestResponsiveness::whileBothHappenAtOnce()
     QVERIFY2(meter.withinWatchdog(kWatchdogMs), qPrintable(meter.summary()));
     controlServer.setPlan(HostileHttpDevice::Plan::of(HostileHttpDevice::Behaviour::CloseAtOnce));
     controlServer.closeAll();
-    QVERIFY(spinUntil([] { return HttpClient::shared().outstandingRequests() == 0; }, 10000));
+    QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 10000));
 }
 
 QTEST_MAIN(TestResponsiveness)

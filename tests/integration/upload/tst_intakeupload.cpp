@@ -1,4 +1,5 @@
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "toolkit/AlertPresenter.h"
 #include "upload/FileIntakeController.h"
@@ -60,6 +61,7 @@ void TestIntakeUpload::init()
     m_host = std::make_unique<TestUploadWindow>();
     m_host->setDeviceIP(QStringLiteral("127.0.0.2"));
     m_intake = m_host->makeIntake(kFast);
+    m_intake->setHttpClient(&testHttpClient());
     m_host->window()->show();
 }
 

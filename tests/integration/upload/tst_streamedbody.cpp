@@ -3,7 +3,6 @@
 #include "upload/MultipartBodyDevice.h"
 
 #include <QBuffer>
-#include <QMutex>
 #include <QTest>
 
 // A body streamed from a device (an upload's), through the one HTTP client, against a real server
@@ -21,7 +20,7 @@ private:
     struct Outcome {
         bool done = false;
         std::optional<QByteArray> body;
-        std::optional<HttpResponse> response;
+        std::optional<HttpResult> response;
         std::optional<QString> error;
     };
     std::shared_ptr<Outcome> send(HttpRequest request);
@@ -38,25 +37,18 @@ void TestStreamedBody::init()
 
 std::shared_ptr<TestStreamedBody::Outcome> TestStreamedBody::send(HttpRequest request)
 {
-    // The completion runs on the client's thread.
+    // The result comes to this thread.
     auto outcome = std::make_shared<Outcome>();
-    auto mutex = std::make_shared<QMutex>();
-    m_client.send(std::move(request), [outcome, mutex](std::optional<QByteArray> body,
-                                                       std::optional<HttpResponse> response,
-                                                       std::optional<QString> error) {
-        QMutexLocker lock(mutex.get());
-        outcome->body = std::move(body);
-        outcome->response = std::move(response);
-        outcome->error = std::move(error);
+    m_client.send(std::move(request), this, [outcome](const HttpResult& result) {
+        if (result.isTransportError()) {
+            outcome->error = result.transportError;
+        } else {
+            outcome->body = result.body;
+            outcome->response = result;
+        }
         outcome->done = true;
     });
-    const bool done = QTest::qWaitFor(
-        [&] {
-            QMutexLocker lock(mutex.get());
-            return outcome->done;
-        },
-        10000);
-    QMutexLocker lock(mutex.get());
+    const bool done = QTest::qWaitFor([&] { return outcome->done; }, 10000);
     return done ? outcome : std::make_shared<Outcome>();
 }
 

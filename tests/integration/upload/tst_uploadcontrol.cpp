@@ -1,5 +1,6 @@
 #include "Doubles.h"
 #include "HostileHttpDevice.h"
+#include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
@@ -148,6 +149,7 @@ std::unique_ptr<TestUploadControl::Window> TestUploadControl::openWindow()
     AppServices services = w->doubles.services();
     services.makeFileIntake = [raw = w.get()](DragDropView* dropArea, QLabel* arrow) {
         auto intake = std::make_unique<FileIntakeController>(dropArea, arrow, kFast);
+        intake->setHttpClient(&testHttpClient());
         raw->intake = intake.get();
         return intake;
     };
@@ -312,6 +314,7 @@ void TestUploadControl::finishedUploadIsConfirmed()
     TestUploadWindow host;
     host.setDeviceIP(kDevice);
     const std::unique_ptr<FileIntakeController> intake = host.makeIntake(kFast);
+    intake->setHttpClient(&testHttpClient());
     intake->setNotifier(std::make_shared<FreedesktopNotifier>(appSide));
 
     host.window()->show();

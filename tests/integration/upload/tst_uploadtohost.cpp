@@ -1,4 +1,5 @@
 #include "RecordingHttpServer.h"
+#include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "toolkit/AlertPresenter.h"
 #include "upload/UploadDataToHost.h"
@@ -6,8 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// UploadDataToHost against a real HTTP server on the device's upload port. Runs in a private
-// network namespace, where 127.0.0.2 serves as the device.
+// UploadDataToHost against a real HTTP server on the device's upload port: what goes out, and
+// how the upload says it ended (the caller tells the user; the upload shows no alert of its own).
+// Runs in a private network namespace, where 127.0.0.2 serves as the device.
 class TestUploadToHost : public QObject {
     Q_OBJECT
 private slots:
@@ -27,6 +29,7 @@ private:
 
     std::unique_ptr<RecordingHttpServer> m_server;
     RecordingAlertPresenter m_alerts;
+    std::optional<UploadOutcome> m_outcome;
     std::unique_ptr<LineRecorder> m_lines;
     QTemporaryDir m_dir;
 };
@@ -71,15 +74,18 @@ void TestUploadToHost::cleanup()
 
 bool TestUploadToHost::runUpload(UploadDataToHost& uploader, int timeoutMs)
 {
-    auto ended = std::make_shared<bool>(false);
-    uploader.onEnded = [ended] {
-        *ended = true;
+    m_outcome.reset();
+    int ends = 0;
+    uploader.httpClient = &testHttpClient();
+    uploader.onEnded = [this, &ends](const UploadOutcome& outcome) {
+        ++ends;
+        m_outcome = outcome;
     };
-    uploader.upload();
-    const bool done = QTest::qWaitFor([&] { return *ended; }, timeoutMs);
-    // Alerts are posted after the end; let them arrive.
+    uploader.upload(this);
+    const bool done = QTest::qWaitFor([&] { return ends > 0; }, timeoutMs);
+    // Nothing more follows the end.
     QTest::qWait(20);
-    return done;
+    return done && ends == 1;
 }
 
 void TestUploadToHost::sendsTheRequestAndJudgesTheStatus_data()
@@ -135,12 +141,10 @@ void TestUploadToHost::sendsTheRequestAndJudgesTheStatus()
     QCOMPARE(request.body, UploadDataToHost::makeMultipartBody(contents, "my-file", "a.png",
                                                                boundary, "image/png"));
 
-    if (alert.isEmpty()) {
-        QVERIFY(m_alerts.alerts.empty());
-    } else {
-        QCOMPARE(m_alerts.alerts.size(), size_t(1));
-        QCOMPARE(m_alerts.alerts[0], (Alert{"Failure", alert, Alert::Style::Warning}));
-    }
+    QCOMPARE(m_outcome->ending,
+             alert.isEmpty() ? UploadOutcome::Ending::Sent : UploadOutcome::Ending::Failed);
+    QCOMPARE(m_outcome->failureText, alert);
+    QVERIFY(m_alerts.alerts.empty());
     const QStringList lines = m_lines->stdoutLines();
     QCOMPARE(lines.value(0), QStringLiteral("Uploading..."));
     QVERIFY2(lines.value(1).startsWith(
@@ -160,6 +164,8 @@ void TestUploadToHost::unreachableDeviceShowsNothing()
     uploader.initWithFileType("image/png", QByteArray("x"), "a.png", QStringLiteral("127.0.0.3"));
     QVERIFY(runUpload(uploader));
     QTest::qWait(50);
+    QCOMPARE(m_outcome->ending, UploadOutcome::Ending::Failed);
+    QVERIFY(m_outcome->failureText.isEmpty());
     QVERIFY(m_alerts.alerts.empty());
     QCOMPARE(m_lines->stdoutLines().size(), 2); // "Uploading..." and the request, nothing after
 }
@@ -170,6 +176,8 @@ void TestUploadToHost::invalidAddressSendsNothing()
     uploader.initWithFileType("image/png", QByteArray("x"), "a.png", QStringLiteral("127.0.0.2 x"));
     QVERIFY(runUpload(uploader));
     QCOMPARE(m_server->connectionsAccepted(), 0);
+    QCOMPARE(m_outcome->ending, UploadOutcome::Ending::Failed);
+    QVERIFY(m_outcome->failureText.isEmpty());
     QVERIFY(m_alerts.alerts.empty());
     QCOMPARE(m_lines->stdoutLines(), QStringList{"Uploading..."});
 }
@@ -221,7 +229,7 @@ void TestUploadToHost::hostileNamesArriveAsSingleHeaders()
                               "\"\r\nContent-Type: image/pngX-Type: 1\r\n\r\n"));
     QVERIFY(
         request.body.endsWith("\r\n\r\ndata\r\n--" + boundaryOf(request).toLatin1() + "--\r\n"));
-    QVERIFY(m_alerts.alerts.empty());
+    QCOMPARE(m_outcome->ending, UploadOutcome::Ending::Sent);
 }
 
 void TestUploadToHost::fileChangedWhileSendingIsReported()
@@ -237,9 +245,9 @@ void TestUploadToHost::fileChangedWhileSendingIsReported()
     uploader.fileSource = std::get<std::shared_ptr<UploadFile>>(UploadFile::open(path));
     QVERIFY(QFile::resize(path, 100));
     QVERIFY(runUpload(uploader));
-    QTRY_COMPARE(m_alerts.alerts.size(), size_t(1));
-    QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Failure"));
-    QVERIFY(m_alerts.alerts[0].informativeText.contains("shrinks.mov"));
+    QCOMPARE(m_outcome->ending, UploadOutcome::Ending::Failed);
+    QCOMPARE(m_outcome->failureText,
+             QStringLiteral("\u201cshrinks.mov\u201d could not be read while it was being sent."));
     QCOMPARE(m_server->requestCount(), 0); // the body never completed
 }
 

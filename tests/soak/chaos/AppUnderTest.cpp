@@ -7,6 +7,7 @@
 #include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
 #include "app/SettingsPanel.h"
+#include "control/PingServer.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceTable.h"
 #include "upload/DragDropView.h"
@@ -27,9 +28,12 @@ bool AppUnderTest::start()
 {
     // The composition root's parts, with a heartbeat of 250 ms so that minutes hold many.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [] {
+    services.makeHeartbeat = [http = services.httpClient] {
         HeartbeatOptions options;
         options.interval = 250ms;
+        options.makePingClient = [http] {
+            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
+        };
         return std::make_unique<HeartbeatMonitor>(options);
     };
     m_window = std::make_unique<MainWindow>();

@@ -13,6 +13,7 @@
 #include "RecordingHttpServer.h"
 #include "app/HeartbeatMonitor.h"
 #include "base/Diagnostics.h"
+#include "control/CurlHttpClient.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,21 +23,22 @@
 
 namespace {
 
-// Forwards to the shared client with the request's limits scaled down.
+// Forwards to the real client with the request's limits scaled down.
 class ScaledTimeoutClient final : public HttpClient {
 public:
     explicit ScaledTimeoutClient(double factor) : m_factor(factor) {}
-    void send(HttpRequest request, HttpCompletion completion) override
+    void send(HttpRequest request, QObject* context, HttpHandler handler) override
     {
         request.timeoutMs = std::max(1, int(request.timeoutMs * m_factor));
         if (request.answerLimitMs > 0)
             request.answerLimitMs = std::max(1, int(request.answerLimitMs * m_factor));
-        HttpClient::shared().send(std::move(request), std::move(completion));
+        m_client.send(std::move(request), context, std::move(handler));
     }
-    int outstandingRequests() const override { return HttpClient::shared().outstandingRequests(); }
+    int outstandingRequests() const override { return m_client.outstandingRequests(); }
 
 private:
     double m_factor;
+    CurlHttpClient m_client;
 };
 
 long residentKiB()

@@ -5,14 +5,16 @@
 #include <QMutex>
 #include <vector>
 
-// An HttpClient double for unit tests: keeps each request with its completion, sends nothing,
-// and completes a request only when the test says so, on the thread the test calls from.
+// An HttpClient double for unit tests: keeps each request with what delivers its result, sends
+// nothing, and ends a request only when the test says so (from any thread). The result reaches
+// the request's context as the real client's does: on its thread, through its event loop.
 class RecordingHttpClient final : public HttpClient {
 public:
-    void send(HttpRequest request, HttpCompletion completion) override
+    void send(HttpRequest request, QObject* context, HttpHandler handler) override
     {
+        HttpDelivery delivery(context, std::move(handler), request.uploadProgress);
         QMutexLocker lock(&m_mutex);
-        m_sent.push_back({std::move(request), std::move(completion)});
+        m_sent.push_back({std::move(request), std::move(delivery)});
     }
     int outstandingRequests() const override
     {
@@ -26,28 +28,18 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_sent.at(size_t(i)).request;
     }
-    void complete(int i, std::optional<QByteArray> body, std::optional<HttpResponse> response,
-                  std::optional<QString> error)
-    {
-        HttpCompletion completion;
-        {
-            QMutexLocker lock(&m_mutex);
-            completion = m_sent.at(size_t(i)).completion;
-        }
-        completion(std::move(body), std::move(response), std::move(error));
-    }
-    static HttpResponse responseWithStatus(int status, const QUrl& url = {})
-    {
-        HttpResponse response;
-        response.statusCode = status;
-        response.url = url;
-        return response;
-    }
+    void complete(int i, HttpResult result) { delivery(i).finish(std::move(result)); }
+    void reportProgress(int i, qint64 sent, qint64 total) { delivery(i).progress(sent, total); }
 
 private:
+    HttpDelivery delivery(int i) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent.at(size_t(i)).delivery;
+    }
     struct Sent {
         HttpRequest request;
-        HttpCompletion completion;
+        HttpDelivery delivery;
     };
     mutable QMutex m_mutex;
     std::vector<Sent> m_sent;

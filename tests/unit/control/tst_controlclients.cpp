@@ -45,7 +45,8 @@ class TestControlClients : public QObject {
 private slots:
     void touchbackFreshProperties()
     {
-        HttpTouchbackRequester touchback;
+        RecordingHttpClient client;
+        HttpTouchbackRequester touchback(ControlEnvironment{{}, &client});
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(QString()));
         QVERIFY(touchback.obtainedDeviceIP().has_value());
         QCOMPARE(touchback.enableHDMITouchback(), std::optional<QString>(QStringLiteral("true")));
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(touchback.obtainedDeviceIP(), std::optional<QString>(bad));
         bool called = false;
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(bad,
+            .pingServerHeartbeatWithSelectedDeviceIP(bad, this,
                                                      [&](bool, const QString&) { called = true; });
         TriggerCastingApp cast(environment(local, client));
         cast.triggerCastServiceWithSelectedDeviceIP(bad);
@@ -120,7 +121,7 @@ private slots:
         RecordingHttpClient client;
         std::vector<PingResult> results;
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& m) {
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this, [&](bool ok, const QString& m) {
                 results.push_back({ok, m, QThread::currentThread()});
             });
         QCOMPARE(results.size(), size_t(1));
@@ -136,12 +137,14 @@ private slots:
         RecordingHttpClient client;
         bool called = false;
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(std::nullopt,
+            .pingServerHeartbeatWithSelectedDeviceIP(std::nullopt, this,
                                                      [&](bool, const QString&) { called = true; });
         QVERIFY(!called);
         QCOMPARE(client.sentCount(), 0);
     }
 
+    // The result comes later, on the thread the ping was asked from, even when the client ends
+    // the request from a thread of its own.
     void pingAnswerThatIsNotHttpIsAFailure()
     {
         PrintedLines lines;
@@ -149,51 +152,54 @@ private slots:
         RecordingHttpClient client;
         std::vector<PingResult> results;
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& m) {
-                results.push_back({ok, m, nullptr});
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this, [&](bool ok, const QString& m) {
+                results.push_back({ok, m, QThread::currentThread()});
             });
         QCOMPARE(client.sentCount(), 1);
-        client.complete(0, QByteArray("CAST_OFF"), std::nullopt, std::nullopt);
-        QCOMPARE(results.size(), size_t(1));
+        QThread* worker = QThread::create([&] {
+            client.complete(0,
+                            HttpResult::failure(QStringLiteral("The device's answer is not HTTP")));
+        });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QVERIFY(results.empty());
+        QTRY_COMPARE(results.size(), size_t(1));
         QCOMPARE(results[0].ok, false);
         QVERIFY(results[0].message.isEmpty());
-        QCOMPARE(lines.lines(), QStringList{QStringLiteral("<no HTTP response>")});
+        QCOMPARE(results[0].thread, QThread::currentThread());
+        QVERIFY(lines.lines().isEmpty());
     }
 
-    // A completion is usable only with a body and without an error; otherwise nothing happens but
-    // the ping's report of a failure.
+    // A transport failure, whatever its reason, does nothing but the ping's report of a failure.
     void unusableCompletionsDoNothing_data()
     {
-        QTest::addColumn<bool>("withBody");
-        QTest::addColumn<bool>("withError");
-        QTest::newRow("error and body") << true << true;
-        QTest::newRow("error only") << false << true;
-        QTest::newRow("no body, no error") << false << false;
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << QStringLiteral("Couldn't connect to server");
+        QTest::newRow("no reason given") << QString();
     }
 
     void unusableCompletionsDoNothing()
     {
-        QFETCH(bool, withBody);
-        QFETCH(bool, withError);
+        QFETCH(QString, error);
         PrintedLines lines;
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
         QList<QPair<bool, QString>> pinged;
         HttpTouchbackRequester(environment(local, client)).requestTouchback(true, true, kDevice);
         PingServer(environment(local, client))
-            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, [&](bool ok, const QString& message) {
-                pinged.append({ok, message});
-            });
+            .pingServerHeartbeatWithSelectedDeviceIP(kDevice, this,
+                                                     [&](bool ok, const QString& message) {
+                                                         pinged.append({ok, message});
+                                                     });
         TriggerCastingApp cast(environment(local, client));
         cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         QCOMPARE(client.sentCount(), 3);
         lines.clear();
         for (int i = 0; i < 3; ++i)
-            client.complete(i, withBody ? std::optional<QByteArray>("CAST_OFF") : std::nullopt,
-                            RecordingHttpClient::responseWithStatus(200),
-                            withError ? std::optional<QString>("refused") : std::nullopt);
+            client.complete(i, HttpResult::failure(error));
         // Nothing is logged or stored; only the ping reports, and as a failed one.
-        QCOMPARE(pinged, (QList<QPair<bool, QString>>{{false, QString()}}));
+        QTRY_COMPARE(pinged, (QList<QPair<bool, QString>>{{false, QString()}}));
         QVERIFY(lines.lines().isEmpty());
         QCOMPARE(cast.obtainedDeviceIP(), std::optional<QString>(kDevice));
     }
@@ -224,22 +230,32 @@ private slots:
         QCOMPARE(client.sentCount(), 0);
     }
 
-    // The answer lands on the HTTP client's thread, after the caller may have let go.
+    // The answer's body replaces the address, on the caller's thread; an answer that comes
+    // after the caller let go is dropped.
     void castTriggerAnswerOutlivesTheInstance()
     {
+        PrintedLines lines;
         FakeLocalAddress local(kLocal);
         RecordingHttpClient client;
         {
             TriggerCastingApp cast(environment(local, client));
             cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
+            client.complete(0, HttpResult::answer(404, QUrl(QStringLiteral("http://x/ws")), {},
+                                                  QByteArray("OK \xff")));
+            QTRY_COMPARE(cast.obtainedDeviceIP(),
+                         std::optional<QString>(QStringLiteral("OK \ufffd")));
+            cast.triggerCastServiceWithSelectedDeviceIP(kDevice);
         }
-        QThread* worker = QThread::create([&] {
-            client.complete(0, QByteArray("OK"), RecordingHttpClient::responseWithStatus(200),
-                            std::nullopt);
-        });
+        QThread* worker = QThread::create(
+            [&] { client.complete(1, HttpResult::answer(200, QUrl(), {}, QByteArray("OK"))); });
         worker->start();
         QVERIFY(worker->wait(5000));
         delete worker;
+        QTest::qWait(20);
+        QCOMPARE(lines.lines().count(QStringLiteral(
+                     "<HTTP response> { URL: http://x/ws } { Status Code: 404, Headers {  } }")),
+                 1);
+        QCOMPARE(lines.lines().filter(QStringLiteral("Status Code: 200")).size(), 0);
     }
 };
 

@@ -42,12 +42,15 @@ private:
     Events& m_events;
 };
 
-// The ping client double: each ping waits until the test answers it, from any thread.
+// The ping client double: each ping waits until the test answers it. An answer from the test's
+// own thread runs at once; one from another thread reaches the monitor as the HTTP client's
+// results do, through the delivery to the context's thread.
 class ScriptedPings {
 public:
     struct Ping {
         std::optional<QString> device;
         PingHandler handler;
+        HttpDelivery delivery;
     };
 
     std::function<std::unique_ptr<PingRequester>()> factory()
@@ -72,7 +75,8 @@ public:
     {
         QThread* worker = QThread::create([this, answers] {
             for (const auto& [i, ok, message] : answers)
-                answer(i, ok, message);
+                at(i).delivery.finish(ok ? HttpResult::answer(200, QUrl(), {}, message.toUtf8())
+                                         : HttpResult::failure(QString()));
         });
         worker->start();
         worker->wait();
@@ -84,10 +88,13 @@ private:
     public:
         explicit Client(ScriptedPings& owner) : m_owner(owner) {}
         void pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>& device,
-                                                     PingHandler handler) override
+                                                     QObject* context, PingHandler handler) override
         {
+            HttpDelivery delivery(context, [handler](const HttpResult& result) {
+                handler(result.ok(), QString::fromUtf8(result.body));
+            });
             QMutexLocker lock(&m_owner.m_mutex);
-            m_owner.m_pings.push_back({device, std::move(handler)});
+            m_owner.m_pings.push_back({device, std::move(handler), std::move(delivery)});
         }
 
     private:
@@ -171,7 +178,7 @@ private slots:
         QCOMPARE(rig.pings.at(0).device, std::optional<QString>(QStringLiteral("192.168.1.50")));
     }
 
-    // Results arrive on the HTTP client's thread in quick succession, each from its own ping.
+    // Results come from the HTTP client's thread in quick succession, each from its own ping.
     void resultSequences_data()
     {
         QTest::addColumn<QStringList>("results"); // "fail" or "ok:<message>"
@@ -216,7 +223,8 @@ private slots:
         }
     }
 
-    // The handler only posts: clean-up and alert run later, on the main thread, in that order.
+    // Results from the HTTP client's thread are handed over: clean-up and alert run later, on the
+    // main thread, in that order.
     void reactionsArePostedToTheMainThread()
     {
         Rig rig;
@@ -282,7 +290,7 @@ private slots:
         rig.monitor->stopServerPing();
         const int sentBeforeStop = rig.pings.count();
         rig.pings.answerOnWorker({{0, false, QString()}});
-        QCOMPARE(rig.monitor->serverPingFailedCount(), 1);
+        QTRY_COMPARE(rig.monitor->serverPingFailedCount(), 1);
         QTest::qWait(50);
         QVERIFY(rig.events.list.isEmpty());
 
