@@ -7,6 +7,7 @@
 #include "touchback/TouchReceiver.h"
 #include "upload/FileIntake.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -33,3 +34,8 @@ struct AppServices {
 };
 
 AppServices defaultAppServices();
+
+// The real heartbeat's factory: a HeartbeatMonitor that pings through `http` every `interval`
+// (the program uses the shipped one; tests and the soak shorten it).
+std::function<std::unique_ptr<Heartbeat>()> realHeartbeat(HttpClient* http,
+                                                          std::chrono::milliseconds interval);

@@ -73,14 +73,25 @@ HttpClient& programHttpClient()
 {
     static CurlHttpClient* client = [] {
         auto* c = new CurlHttpClient;
-        if (QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                             [c] { c->shutdown(); });
+        c->shutdownAtQuit();
         return c;
     }();
     return *client;
 }
 } // namespace
+
+std::function<std::unique_ptr<Heartbeat>()> realHeartbeat(HttpClient* http,
+                                                          std::chrono::milliseconds interval)
+{
+    return [http, interval] {
+        HeartbeatOptions options;
+        options.interval = interval;
+        options.makePingClient = [http] {
+            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
+        };
+        return std::make_unique<HeartbeatMonitor>(std::move(options));
+    };
+}
 
 AppServices defaultAppServices()
 {
@@ -97,13 +108,7 @@ AppServices defaultAppServices()
         return std::make_unique<TouchPath>(chooseMouseEventSink, screens->target(),
                                            std::make_shared<SystemTouchRoutes>());
     };
-    services.makeHeartbeat = [http] {
-        HeartbeatOptions options;
-        options.makePingClient = [http] {
-            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
-        };
-        return std::make_unique<HeartbeatMonitor>(std::move(options));
-    };
+    services.makeHeartbeat = realHeartbeat(http, HeartbeatOptions{}.interval);
     services.makeFileIntake = [http](DragDropView* dropArea, QLabel* arrow) {
         auto intake = std::make_unique<FileIntakeController>(dropArea, arrow);
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());

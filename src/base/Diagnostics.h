@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcTouchback)
 Q_DECLARE_LOGGING_CATEGORY(lcUpload)
 
 // Lines that the control clients, the upload client and the mouse synthesizer write to standard
-// output. Thread-safe: completions print from the HTTP client's thread.
+// output. Thread-safe: the touch thread prints too.
 void printLine(const QString& line);
 
 // Tests capture standard-output lines here instead (nullptr restores stdout).

@@ -1,5 +1,6 @@
 #include "control/CurlHttpClient.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <curl/curl.h>
@@ -508,6 +509,12 @@ void CurlHttpClient::shutdown()
         if (m_thread.joinable())
             m_thread.join();
     });
+}
+
+void CurlHttpClient::shutdownAtQuit()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { shutdown(); });
 }
 
 void CurlHttpClient::send(HttpRequest request, QObject* context, HttpHandler handler)

@@ -30,6 +30,8 @@ public:
     // context) and stops the thread; requests sent afterwards are dropped. For quit: nothing
     // waits for a device, and a half-sent body is broken off, never finished.
     void shutdown();
+    // Shuts down as the application quits, for the client that lives as long as the program.
+    void shutdownAtQuit();
 
     struct Loop; // the thread's side: the multi handle and its transfers
 

@@ -8,7 +8,6 @@
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
-#include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
 #include "discovery/DeviceListPanel.h"
 #include "toolkit/AlertPresenter.h"
@@ -153,14 +152,7 @@ void TestDeviceEndToEnd::initTestCase()
 
     // The composition root's parts, with a heartbeat that ticks every 250 ms instead of 4 s.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [http = services.httpClient] {
-        HeartbeatOptions options;
-        options.interval = 250ms;
-        options.makePingClient = [http] {
-            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
-        };
-        return std::make_unique<HeartbeatMonitor>(options);
-    };
+    services.makeHeartbeat = realHeartbeat(services.httpClient, 250ms);
     m_window = std::make_unique<MainWindow>();
     m_window->setContent(makeSplashScreen(services));
     m_window->show();

@@ -4,10 +4,8 @@
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
-#include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
 #include "app/SettingsPanel.h"
-#include "control/PingServer.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceTable.h"
 #include "upload/DragDropView.h"
@@ -28,14 +26,7 @@ bool AppUnderTest::start()
 {
     // The composition root's parts, with a heartbeat of 250 ms so that minutes hold many.
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [http = services.httpClient] {
-        HeartbeatOptions options;
-        options.interval = 250ms;
-        options.makePingClient = [http] {
-            return std::make_unique<PingServer>(ControlEnvironment{{}, http});
-        };
-        return std::make_unique<HeartbeatMonitor>(options);
-    };
+    services.makeHeartbeat = realHeartbeat(services.httpClient, 250ms);
     m_window = std::make_unique<MainWindow>();
     m_window->setContent(makeSplashScreen(services));
     m_window->show();

@@ -12,9 +12,7 @@ inline CurlHttpClient& testHttpClient()
 {
     static CurlHttpClient* client = [] {
         auto* c = new CurlHttpClient;
-        if (QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                             [c] { c->shutdown(); });
+        c->shutdownAtQuit();
         return c;
     }();
     return *client;
