@@ -47,7 +47,7 @@ void Dashboard::loadParts()
     m_isCastingInProgress = false;
     m_isTouchBackEnabled = false;
 
-    m_hdmiTouchback = m_services.makeTouchbackRequester();
+    m_touchbackRequester = m_services.makeTouchbackRequester();
     m_touchReceiver = m_services.makeTouchReceiver();
     // A new heartbeat starts with its failure count at 0.
     m_heartbeat = m_services.makeHeartbeat();
@@ -147,7 +147,7 @@ void Dashboard::requestTouchback(bool enabled, bool isHDMI)
     // nothing. Set before the request, so the device's first touches are not dropped.
     m_touchEnabledFor = enabled ? m_selectedDeviceIPAddress : std::nullopt;
     updateTouchWindow();
-    m_hdmiTouchback->requestTouchback(enabled, isHDMI, m_selectedDeviceIPAddress);
+    m_touchbackRequester->requestTouchback(enabled, isHDMI, m_selectedDeviceIPAddress);
 }
 
 void Dashboard::initiateTouchBack()

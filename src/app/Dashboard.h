@@ -118,7 +118,7 @@ private:
     // The address the current enable request went to; absent after a disable.
     std::optional<QString> m_touchEnabledFor;
 
-    std::unique_ptr<TouchbackRequester> m_hdmiTouchback;
+    std::unique_ptr<TouchbackRequester> m_touchbackRequester;
     std::unique_ptr<TouchReceiver> m_touchReceiver;
     std::unique_ptr<Heartbeat> m_heartbeat;
     std::unique_ptr<FileIntake> m_fileIntake;

@@ -67,7 +67,6 @@ int statusOf(const QByteArray& line)
 struct Pending {
     HttpRequest request;
     HttpDelivery delivery;
-    bool reportsProgress = false;
 };
 
 } // namespace
@@ -78,7 +77,6 @@ struct Transfer {
     curl_slist* headers = nullptr;
     HttpRequest request;
     std::optional<HttpDelivery> delivery;
-    bool reportsProgress = false;
     std::unique_ptr<QIODevice> bodyDevice;
     qint64 bodyLength = 0;
     qint64 lastActivityMs = 0;
@@ -204,7 +202,7 @@ struct Transfer {
             if (sent > t->reportedSent)
                 t->touched();
             t->reportedSent = sent;
-            if (t->reportsProgress && sent > 0)
+            if (sent > 0 && t->delivery->wantsProgress())
                 t->delivery->progress(qint64(sent), t->bodyLength);
         }
         (void)downloaded; // the body callback counts incoming data
@@ -314,7 +312,6 @@ void CurlHttpClient::Loop::start(Pending pending)
     auto t = std::make_unique<Transfer>();
     t->request = std::move(pending.request);
     t->delivery = std::move(pending.delivery);
-    t->reportsProgress = pending.reportsProgress;
     t->touched();
     if (t->request.cancellation && t->request.cancellation->isCancelled())
         return complete(std::move(t), kCancelled);
@@ -526,7 +523,6 @@ void CurlHttpClient::send(HttpRequest request, QObject* context, HttpHandler han
     }
     // Made here, on the context's thread, and outside the lock: the context hears of its new
     // child at once. The loop only hands it the progress and the result.
-    const bool reportsProgress = bool(request.uploadProgress);
     HttpDelivery delivery(context, std::move(handler),
                           std::exchange(request.uploadProgress, nullptr));
     {
@@ -535,7 +531,7 @@ void CurlHttpClient::send(HttpRequest request, QObject* context, HttpHandler han
             return; // shut down from another thread meanwhile
         // Counted from the hand-over, so a request waiting for the thread counts too.
         ++m_outstanding;
-        m_loop->incoming.push_back({std::move(request), std::move(delivery), reportsProgress});
+        m_loop->incoming.push_back({std::move(request), std::move(delivery)});
     }
     m_loop->wake();
 }

@@ -78,8 +78,8 @@ class Relay;
 // nothing of ours.
 struct HttpDelivery::State {
     std::mutex mutex;
-    Relay* relay = nullptr; // null once the result is out or the context is gone
-    bool wantsProgress = false;
+    Relay* relay = nullptr;     // null once the result is out or the context is gone
+    bool wantsProgress = false; // set before the state is shared, never after
     bool finished = false;
     int lastPermille = -1;
     std::deque<std::pair<qint64, qint64>> progress; // (sent, in all), one event each
@@ -162,6 +162,11 @@ HttpDelivery::HttpDelivery(QObject* context, HttpHandler handler,
     auto* relay = new Relay(context, m_state, std::move(handler), std::move(progress));
     std::lock_guard lock(m_state->mutex);
     m_state->relay = relay;
+}
+
+bool HttpDelivery::wantsProgress() const
+{
+    return m_state->wantsProgress;
 }
 
 void HttpDelivery::progress(qint64 sent, qint64 total) const

@@ -87,6 +87,8 @@ public:
     HttpDelivery(QObject* context, HttpHandler handler,
                  std::function<void(qint64, qint64)> progress = {});
 
+    // Whether the caller asked for progress: when not, the client need not report any.
+    bool wantsProgress() const;
     // Passed on only when the share sent has moved by a thousandth since the last one.
     void progress(qint64 sent, qint64 total) const;
     // The first call only; later ones do nothing.

@@ -35,13 +35,12 @@ void HttpTouchbackRequester::requestTouchback(bool enable, bool fromHDMI,
                             QStringLiteral("&enable=") + m_enableHDMITouchback.value_or(QString()) +
                             QStringLiteral("&hidemenu=") + m_hideMenu.value_or(QString()) +
                             QStringLiteral("&isHDMI=") + m_isHDMI.value_or(QString());
-    // The answer is only worth a diagnostic line, written whenever it comes, so it goes to the
-    // application rather than to us.
+    // Whatever the status, the answer is only worth a diagnostic line, written whenever it
+    // comes: it goes to the application rather than to us.
     sendControlRequest(m_environment.client(), urlText, ControlMethod::Get, std::nullopt,
                        QCoreApplication::instance(), [](const HttpResult& result) {
                            if (result.isTransportError())
                                return;
-                           // Whatever the status, the answer is only worth a diagnostic line.
                            printLine(result.description());
                        });
 }

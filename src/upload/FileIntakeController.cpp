@@ -63,13 +63,13 @@ void FileIntakeController::showCannotUploadAlert()
 
 void FileIntakeController::setLook(bool active)
 {
-    if (DragDropView* view = m_dropArea) {
-        view->setContents(active ? QStringLiteral("fileUploadGridActive")
-                                 : QStringLiteral("fileUploadGrid"));
+    if (m_dropArea) {
+        m_dropArea->setContents(active ? QStringLiteral("fileUploadGridActive")
+                                       : QStringLiteral("fileUploadGrid"));
     }
-    if (QLabel* arrow = m_arrow)
-        NamedImages::setImage(arrow, active ? QStringLiteral("uploadArrowActive")
-                                            : QStringLiteral("uploadArrow"));
+    if (m_arrow)
+        NamedImages::setImage(m_arrow, active ? QStringLiteral("uploadArrowActive")
+                                              : QStringLiteral("uploadArrow"));
 }
 
 void FileIntakeController::uploadFileURL(const QUrl& url)
@@ -201,8 +201,8 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     const std::shared_ptr<HttpCancellation> cancellation = uploader.cancellation();
     QPointer<UploadProgressView> progress;
     int row = 0;
-    if (DragDropView* view = m_dropArea) {
-        progress = view->progressView();
+    if (m_dropArea) {
+        progress = m_dropArea->progressView();
         row =
             progress->addUpload(fileName, file->size(), [cancellation] { cancellation->cancel(); });
         uploader.onProgress = [progress, row](qint64 sent, qint64 total) {
@@ -226,8 +226,8 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
 
 void FileIntakeController::uploadSent(const QString& fileName)
 {
-    if (DragDropView* view = m_dropArea)
-        view->progressView()->showMessage(sentText(fileName));
+    if (m_dropArea)
+        m_dropArea->progressView()->showMessage(sentText(fileName));
     // The window says it where the user looks; elsewhere, the desktop does.
     QWidget* window = dropAreaWindow();
     if (m_notifier && !(window && window->isActiveWindow()))

@@ -256,8 +256,7 @@ void TestFaults::initTestCase()
     setPrintLineSink([](const QString&) {});
     AlertPresenter::install(&m_alerts);
     m_host = std::make_unique<TestUploadWindow>();
-    m_intake = m_host->makeIntake(kFast);
-    m_intake->setHttpClient(&testHttpClient());
+    m_intake = m_host->makeIntake(kFast, &testHttpClient());
     m_control = std::make_unique<HostileHttpDevice>();
     QVERIFY(m_control->listen(QHostAddress(kHostile), 5000));
     m_upload = std::make_unique<HostileHttpDevice>();

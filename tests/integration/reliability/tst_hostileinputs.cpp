@@ -35,8 +35,7 @@ void TestHostileInputs::initTestCase()
 
     m_host = std::make_unique<TestUploadWindow>();
     m_host->setDeviceIP(kDevice);
-    m_intake = m_host->makeIntake(kFast);
-    m_intake->setHttpClient(&testHttpClient());
+    m_intake = m_host->makeIntake(kFast, &testHttpClient());
 
     m_device = std::make_unique<RecordingHttpServer>();
     QVERIFY2(m_device->listen(QHostAddress(kDevice), 5505), qPrintable(m_device->errorString()));

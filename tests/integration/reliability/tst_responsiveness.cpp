@@ -73,8 +73,8 @@ void TestResponsiveness::initTestCase()
     m_host = std::make_unique<TestUploadWindow>();
     m_host->setDeviceIP(kDevice);
     m_intake = m_host->makeIntake(
-        FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
-    m_intake->setHttpClient(&testHttpClient());
+        FileIntakeTiming{std::chrono::milliseconds(10), std::chrono::milliseconds(10)},
+        &testHttpClient());
     m_host->window()->show();
 }
 

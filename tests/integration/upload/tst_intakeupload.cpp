@@ -60,8 +60,7 @@ void TestIntakeUpload::init()
              qPrintable(m_server->errorString()));
     m_host = std::make_unique<TestUploadWindow>();
     m_host->setDeviceIP(QStringLiteral("127.0.0.2"));
-    m_intake = m_host->makeIntake(kFast);
-    m_intake->setHttpClient(&testHttpClient());
+    m_intake = m_host->makeIntake(kFast, &testHttpClient());
     m_host->window()->show();
 }
 

@@ -313,8 +313,7 @@ void TestUploadControl::finishedUploadIsConfirmed()
     auto uninstall = qScopeGuard([] { AlertPresenter::install(nullptr); });
     TestUploadWindow host;
     host.setDeviceIP(kDevice);
-    const std::unique_ptr<FileIntakeController> intake = host.makeIntake(kFast);
-    intake->setHttpClient(&testHttpClient());
+    const std::unique_ptr<FileIntakeController> intake = host.makeIntake(kFast, &testHttpClient());
     intake->setNotifier(std::make_shared<FreedesktopNotifier>(appSide));
 
     host.window()->show();

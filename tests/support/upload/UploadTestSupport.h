@@ -27,10 +27,13 @@ public:
     }
 
     // An intake driving this drop area and arrow, connected to the drop area as the dashboard's
-    // is, and given the pairing now and on every change.
-    std::unique_ptr<FileIntakeController> makeIntake(FileIntakeTiming timing = {})
+    // is, and given the pairing now and on every change; it uploads through `http` (none: it
+    // never gets as far as sending).
+    std::unique_ptr<FileIntakeController> makeIntake(FileIntakeTiming timing = {},
+                                                     HttpClient* http = nullptr)
     {
         auto intake = std::make_unique<FileIntakeController>(m_view, m_arrow, timing);
+        intake->setHttpClient(http);
         connectDropArea(*m_view, *intake);
         m_intake = intake.get();
         handOverPairing();
