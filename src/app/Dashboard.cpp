@@ -11,25 +11,35 @@
 #include "ui_Dashboard.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 namespace {
 const QString kCastingInactive = QStringLiteral("castingInactive");
 const QString kCastingActive = QStringLiteral("castingActive");
-const QString kNoDeviceConnected = QStringLiteral("*No Device Connected");
+//: The dashboard's status while no display is paired; the asterisk is part of the look.
+const char* const kNoDeviceConnected = QT_TRANSLATE_NOOP("Dashboard", "*No Device Connected");
 // The model whose devices take no uploads; matched case-sensitively, anywhere in the name.
 const QString kNoUploadModel = QStringLiteral("Kavlo-Edge");
 
 // The mirroring itself is the user's own screen-casting app (or a cable); these only say how.
-const Alert kTouchbackEnabledAlert{
-    QStringLiteral("Touchback is enabled now."),
-    QStringLiteral("To mirror the screen, start mirroring to the display with the screen-casting "
-                   "app you use. Or show this screen on the display over an HDMI cable and turn "
-                   "on HDMI touch instead.\n\nNOTE: Make sure the screen calibration is done and "
-                   "this computer and the display are on the same network.")};
-const Alert kTouchbackDisabledAlert{
-    QStringLiteral("Touchback is disabled now."),
-    QStringLiteral("If screen mirroring is ON and you don't need it anymore, stop it in the "
-                   "screen-casting app you started it with.")};
+Alert touchbackEnabledAlert()
+{
+    return {QCoreApplication::translate("Dashboard", "Touchback is enabled now."),
+            QCoreApplication::translate(
+                "Dashboard",
+                "To mirror the screen, start mirroring to the display with the screen-casting "
+                "app you use. Or show this screen on the display over an HDMI cable and turn "
+                "on HDMI touch instead.\n\nNOTE: Make sure the screen calibration is done and "
+                "this computer and the display are on the same network.")};
+}
+Alert touchbackDisabledAlert()
+{
+    return {QCoreApplication::translate("Dashboard", "Touchback is disabled now."),
+            QCoreApplication::translate(
+                "Dashboard",
+                "If screen mirroring is ON and you don't need it anymore, stop it in the "
+                "screen-casting app you started it with.")};
+}
 } // namespace
 
 Dashboard::Dashboard(AppServices services, QWidget* parent)
@@ -102,7 +112,7 @@ void Dashboard::castButtonClicked()
 void Dashboard::beginScreenCast()
 {
     if (!m_isCastingInProgress && m_selectedDeviceIPAddress) {
-        AlertPresenter::current().show(kTouchbackEnabledAlert);
+        AlertPresenter::current().show(touchbackEnabledAlert());
         // Before the enable: the receiver opens only while a cast runs or the switch is on.
         m_isCastingInProgress = true;
         requestTouchback(true, false);
@@ -136,7 +146,7 @@ void Dashboard::showCastPicture(bool active)
 
 void Dashboard::showScreenCastStoppedMessage()
 {
-    AlertPresenter::current().show(kTouchbackDisabledAlert);
+    AlertPresenter::current().show(touchbackDisabledAlert());
 }
 
 void Dashboard::requestTouchback(bool enabled, bool isHDMI)
@@ -222,7 +232,8 @@ void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& n
     m_selectedDeviceHex = hex;
     updateTouchWindow();
     // The identifier, not the name or address: it is what the device list shows too.
-    ui->deviceStatusLabel->setText(QStringLiteral("Paired to %1").arg(hex));
+    ui->deviceStatusLabel->setText(
+        tr("Paired to %1", "%1 is the display's 8-digit identifier").arg(hex));
     applyModelNameRule();
     ui->fileUploadView->show();
     ui->hdmiToggleView->show();
@@ -245,7 +256,7 @@ void Dashboard::unpair()
     emit pairingChanged(m_selectedDeviceIPAddress, m_isFileUploadEnabled);
     updateTouchWindow();
 
-    ui->deviceStatusLabel->setText(kNoDeviceConnected);
+    ui->deviceStatusLabel->setText(tr(kNoDeviceConnected));
     showUnpairedPanels();
 }
 

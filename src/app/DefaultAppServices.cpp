@@ -51,7 +51,8 @@ std::shared_ptr<MouseEventSink> chooseMouseEventSink()
         }
         whyNot += QStringLiteral("; and no remote desktop portal answers on the session bus");
         qCInfo(lcTouchback).noquote() << "No touch input on this Wayland desktop: " + whyNot;
-        return std::make_shared<UnreachableMouseEventSink>(QStringLiteral(
+        return std::make_shared<UnreachableMouseEventSink>(QCoreApplication::translate(
+            "TouchReach",
             "Touches cannot reach the desktop: this Wayland desktop lets no other program move "
             "the pointer. Log in to an X11 session (such as \"GNOME on Xorg\"), or use GNOME, "
             "KDE Plasma or sway."));
@@ -61,7 +62,8 @@ std::shared_ptr<MouseEventSink> chooseMouseEventSink()
         return xtest;
     }
     qCInfo(lcTouchback).noquote() << "No touch input: " + whyNot;
-    return std::make_shared<UnreachableMouseEventSink>(QStringLiteral(
+    return std::make_shared<UnreachableMouseEventSink>(QCoreApplication::translate(
+        "TouchReach",
         "Touches cannot reach the desktop: no X11 or Wayland display lets this program move the "
         "pointer. Start Pellora Companion from a desktop session."));
 }

@@ -2,15 +2,25 @@
 
 #include "base/Diagnostics.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-const Alert kDeviceBusyAlert{QStringLiteral("Device busy"),
-                             QStringLiteral("Device is currently busy. Please try again."),
-                             Alert::Style::Warning};
-const Alert kNetworkErrorAlert{
-    QStringLiteral("Network error"),
-    QStringLiteral("Touchback is disabled. Please check your network connection and then retry."),
-    Alert::Style::Warning};
+Alert deviceBusyAlert()
+{
+    return {QCoreApplication::translate("HeartbeatMonitor", "Device busy"),
+            QCoreApplication::translate("HeartbeatMonitor",
+                                        "Device is currently busy. Please try again."),
+            Alert::Style::Warning};
+}
+Alert networkErrorAlert()
+{
+    return {QCoreApplication::translate("HeartbeatMonitor", "Network error"),
+            QCoreApplication::translate("HeartbeatMonitor", "Touchback is disabled. Please check "
+                                                            "your network connection and then "
+                                                            "retry."),
+            Alert::Style::Warning};
+}
 
 constexpr int kFailureLimit = 2;
 
@@ -85,13 +95,13 @@ void HeartbeatMonitor::handlePingResult(bool ok, const QString& message)
         if (message == QLatin1String("CAST_OFF"))
             reactLater(std::nullopt);
         else if (message == QLatin1String("DEVICE_BUSY"))
-            reactLater(kDeviceBusyAlert);
+            reactLater(deviceBusyAlert());
         return;
     }
     qCInfo(lcApp) << "Ping failed";
     // The increment hands back the new value, so exactly one failure sees the limit.
     if (++m_failedCount == kFailureLimit)
-        reactLater(kNetworkErrorAlert);
+        reactLater(networkErrorAlert());
 }
 
 // From the event loop, behind the results already handed over: those still count before the

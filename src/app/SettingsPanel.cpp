@@ -36,8 +36,11 @@ void SettingsPanel::listTouchScreens()
     button->clear();
     for (const DesktopMonitor& monitor : m_touchScreens->monitors()) {
         const bool isPrimary = primary && primary->name == monitor.name;
-        button->addItem(isPrimary ? QStringLiteral("%1 (primary)").arg(monitor.name) : monitor.name,
-                        monitor.name);
+        button->addItem(
+            isPrimary
+                ? tr("%1 (primary)", "%1 is a monitor's name, such as HDMI-1").arg(monitor.name)
+                : monitor.name,
+            monitor.name);
         if (target && target->name == monitor.name)
             button->setCurrentIndex(button->count() - 1);
     }

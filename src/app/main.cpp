@@ -5,6 +5,7 @@
 #include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/Translations.h"
 #include "app/WindowActivation.h"
 #include "app/X11KeyboardState.h"
 #include "base/Diagnostics.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
     SingleInstance instance;
     if (instance.handOverToRunningInstance())
         return 0;
+    // After the command line, whose answers are standard output and stay as they are.
+    installTranslations();
     applyApplicationLook();
 
     // Closing the main window quits the application; nothing is sent to the device on the way.

@@ -6,21 +6,22 @@
 #include <cstring>
 #include <netinet/in.h>
 
+// The words go to the log as they are; a window shows them translated (context "DeviceAddress").
 std::optional<QString> deviceAddressRejection(quint32 address, const QList<quint32>& ownAddresses)
 {
     const quint32 first = address >> 24;
     if (first == 0)
-        return QStringLiteral("an unspecified address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "an unspecified address"));
     if (first == 127)
-        return QStringLiteral("a loopback address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "a loopback address"));
     if ((address & 0xF0000000u) == 0xE0000000u)
-        return QStringLiteral("a multicast address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "a multicast address"));
     if (address == 0xFFFFFFFFu)
-        return QStringLiteral("the broadcast address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "the broadcast address"));
     if ((address & 0xF0000000u) == 0xF0000000u)
-        return QStringLiteral("a reserved address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "a reserved address"));
     if (ownAddresses.contains(address))
-        return QStringLiteral("this computer's own address");
+        return QStringLiteral(QT_TRANSLATE_NOOP("DeviceAddress", "this computer's own address"));
     return std::nullopt;
 }
 

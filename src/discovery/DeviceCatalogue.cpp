@@ -4,6 +4,7 @@
 #include "control/DeviceAddress.h"
 #include "discovery/ServiceNameDecoding.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 DeviceCatalogue::DeviceCatalogue() : m_ownAddresses(&ownIPv4Addresses) {}
@@ -90,13 +91,17 @@ std::optional<QString> DeviceCatalogue::addDeviceByAddress(const QString& dotted
 {
     const auto address = parseDottedIPv4(dottedAddress.trimmed());
     if (!address)
-        return QStringLiteral("Not an IPv4 address such as 192.168.1.10");
+        return QCoreApplication::translate("DeviceCatalogue",
+                                           "Not an IPv4 address such as 192.168.1.10");
     if (const auto rejection = deviceAddressRejection(*address, m_ownAddresses()))
-        return QStringLiteral("%1 is %2, not a device's").arg(dottedAddress.trimmed(), *rejection);
+        //: %1 is an IPv4 address, %2 what kind of address it is (such as "a loopback address").
+        return QCoreApplication::translate("DeviceCatalogue", "%1 is %2, not a device's")
+            .arg(dottedAddress.trimmed(),
+                 QCoreApplication::translate("DeviceAddress", rejection->toUtf8().constData()));
     const QString ip = dottedAddress.trimmed();
     const Claim claim{QString(), ip, identifierOfIPv4(*address), ip};
     if (isListed(claim))
-        return QStringLiteral("%1 is listed already").arg(ip);
+        return QCoreApplication::translate("DeviceCatalogue", "%1 is listed already").arg(ip);
     append(claim);
     qCInfo(lcDiscovery).noquote()
         << QStringLiteral("Added device %1 : %2 by address").arg(claim.name, claim.hex);

@@ -20,7 +20,7 @@ DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidge
     : QWidget(parent), m_ui(std::make_unique<Ui::DeviceListPanel>()), m_browser(std::move(browser))
 {
     m_ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Homepage"));
+    setWindowTitle(tr("Homepage"));
 
     DeviceTable* table = m_ui->devicesTableView;
     connect(table, &DeviceTable::action, this, &DeviceListPanel::deviceClicked);

@@ -59,6 +59,7 @@ QString DeviceRow::accessibleCellName() const
 
 QString DeviceRow::accessibleCellDescription() const
 {
-    return QStringLiteral("%1, %2").arg(m_ui->deviceIPLabel->text(),
-                                        m_ui->conectedImageView->accessibleName().toLower());
+    //: A device row as a screen reader reads it: the identifier, then "connected" or not.
+    return tr("%1, %2").arg(m_ui->deviceIPLabel->text(),
+                            m_ui->conectedImageView->accessibleName().toLower());
 }

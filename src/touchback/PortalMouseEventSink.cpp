@@ -122,7 +122,7 @@ void PortalMouseEventSink::touchWanted()
     if (m_state == State::Starting || m_state == State::Started)
         return;
     if (!m_bus.isConnected()) {
-        fail(QStringLiteral("there is no desktop session bus to ask for remote control."),
+        fail(tr("there is no desktop session bus to ask for remote control."),
              QStringLiteral("No session bus for the remote desktop portal"));
         return;
     }
@@ -143,7 +143,7 @@ void PortalMouseEventSink::touchWanted()
                     return;
                 const QDBusPendingReply<QDBusVariant> reply = *w;
                 if (reply.isError()) {
-                    fail(QStringLiteral("this desktop offers no remote control of the pointer."),
+                    fail(tr("this desktop offers no remote control of the pointer."),
                          QStringLiteral("The remote desktop portal does not answer: %1")
                              .arg(reply.error().message()));
                     return;
@@ -188,8 +188,8 @@ void PortalMouseEventSink::request(const QString& interface, const QString& meth
                 }
                 if (reply.isError()) {
                     pending->deleteLater();
-                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
-                                        "off and on again to try once more."),
+                    fail(tr("the desktop's remote control failed to start. Turn touch "
+                            "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal refused %1: %2")
                              .arg(method, reply.error().message()));
                     return;
@@ -208,8 +208,8 @@ void PortalMouseEventSink::createSession()
             [this](quint32 code, const QVariantMap& results) {
                 const std::optional<QString> session = readPortalSessionHandle(results);
                 if (code != 0 || !session) {
-                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
-                                        "off and on again to try once more."),
+                    fail(tr("the desktop's remote control failed to start. Turn touch "
+                            "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal made no session (response %1)")
                              .arg(code));
                     return;
@@ -235,7 +235,7 @@ void PortalMouseEventSink::selectDevices()
         {QVariant::fromValue(QDBusObjectPath(m_session)), options},
         [this](quint32 code, const QVariantMap&) {
             if (code != 0) {
-                fail(QStringLiteral("the desktop refused remote control of the pointer."),
+                fail(tr("the desktop refused remote control of the pointer."),
                      QStringLiteral("The remote desktop portal refused the pointer (response %1)")
                          .arg(code));
                 return;
@@ -253,7 +253,7 @@ void PortalMouseEventSink::selectSources()
             {QVariant::fromValue(QDBusObjectPath(m_session)), options},
             [this](quint32 code, const QVariantMap&) {
                 if (code != 0) {
-                    fail(QStringLiteral("the desktop refused to share a screen for touch."),
+                    fail(tr("the desktop refused to share a screen for touch."),
                          QStringLiteral("The screen cast portal refused a monitor (response %1)")
                              .arg(code));
                     return;
@@ -268,27 +268,27 @@ void PortalMouseEventSink::start()
             {QVariant::fromValue(QDBusObjectPath(m_session)), QString(), QVariantMap()},
             [this](quint32 code, const QVariantMap& results) {
                 if (code == responseCancelled) {
-                    fail(QStringLiteral("remote control was not allowed. Turn "
-                                        "touch off and on again to be asked once more."),
+                    fail(tr("remote control was not allowed. Turn "
+                            "touch off and on again to be asked once more."),
                          QStringLiteral("The user refused remote control of the pointer"));
                     return;
                 }
                 if (code != 0) {
-                    fail(QStringLiteral("the desktop's remote control failed to start. Turn touch "
-                                        "off and on again to try once more."),
+                    fail(tr("the desktop's remote control failed to start. Turn touch "
+                            "off and on again to try once more."),
                          QStringLiteral("The remote desktop portal did not start (response %1)")
                              .arg(code));
                     return;
                 }
                 const PortalStartResults started = readPortalStartResults(results);
                 if (!started.pointerGranted()) {
-                    fail(QStringLiteral("remote control was allowed without the pointer. Turn "
-                                        "touch off and on again and allow remote interaction."),
+                    fail(tr("remote control was allowed without the pointer. Turn "
+                            "touch off and on again and allow remote interaction."),
                          QStringLiteral("The remote desktop session has no pointer"));
                     return;
                 }
                 if (started.streams.empty() || !started.streams.front().size) {
-                    fail(QStringLiteral("the desktop shared no screen for touch."),
+                    fail(tr("the desktop shared no screen for touch."),
                          QStringLiteral("The remote desktop session has no monitor stream"));
                     return;
                 }
@@ -323,7 +323,8 @@ void PortalMouseEventSink::fail(const QString& reason, const QString& logLine)
     m_stream.reset();
     m_outgoing.clear();
     qCInfo(lcTouchback).noquote() << logLine;
-    reportReach(TouchReach::no(QStringLiteral("Touches cannot reach the desktop: %1").arg(reason)));
+    //: %1 is one of the reasons in this context, which start in lower case.
+    reportReach(TouchReach::no(tr("Touches cannot reach the desktop: %1").arg(reason)));
 }
 
 void PortalMouseEventSink::onSessionClosed()
@@ -335,8 +336,8 @@ void PortalMouseEventSink::onSessionClosed()
     m_bus.disconnect(portalService, m_session, sessionInterface, QStringLiteral("Closed"), this,
                      SLOT(onSessionClosed()));
     m_session.clear();
-    fail(QStringLiteral("the desktop ended remote control. Turn touch off and on again to allow "
-                        "it once more."),
+    fail(tr("the desktop ended remote control. Turn touch off and on again to allow "
+            "it once more."),
          QStringLiteral("The desktop closed the remote desktop session"));
 }
 

@@ -4,6 +4,7 @@
 #include "touchback/MouseSimulate.h"
 #include "touchback/UdpTouchReceiver.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <future>
@@ -140,8 +141,9 @@ MouseSimulate* TouchPath::mouseSimulator() const
 
 QString TouchPath::portTakenReason()
 {
-    return QStringLiteral("Touches cannot reach this computer: another program is using the "
-                          "touch port (UDP %1). Quit that program, then turn touch off and on "
-                          "again.")
+    return QCoreApplication::translate(
+               "TouchReach", "Touches cannot reach this computer: another program is using the "
+                             "touch port (UDP %1). Quit that program, then turn touch off and on "
+                             "again.")
         .arg(UdpTouchReceiver::touchPort);
 }

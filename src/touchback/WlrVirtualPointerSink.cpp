@@ -4,6 +4,7 @@
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <linux/input-event-codes.h>
 #include <mutex>
@@ -253,7 +254,7 @@ void WlrVirtualPointerSink::connectionLost()
     m_lost = true;
     qCInfo(lcTouchback).noquote()
         << "The connection to the Wayland compositor was lost; touch events are dropped";
-    reportReach(TouchReach::no(
-        QStringLiteral("Touch cannot reach the desktop: the connection to the Wayland compositor "
-                       "was lost. Quit Pellora Companion and start it again.")));
+    reportReach(TouchReach::no(QCoreApplication::translate(
+        "TouchReach", "Touch cannot reach the desktop: the connection to the Wayland compositor "
+                      "was lost. Quit Pellora Companion and start it again.")));
 }

@@ -28,7 +28,7 @@ std::optional<QUrl> firstFileURL(const QMimeData* mimeData)
 DragDropView::DragDropView(QWidget* parent) : LayerView(parent)
 {
     setAcceptDrops(true);
-    setAccessibleName(QStringLiteral("File drop area"));
+    setAccessibleName(tr("File drop area"));
     m_progressView = new UploadProgressView(this);
     connect(m_progressView, &UploadProgressView::rowsChanged, this,
             &DragDropView::layoutProgressView);
@@ -131,8 +131,7 @@ void DragDropView::dropEvent(QDropEvent* event)
     QTimer::singleShot(0, this, [this, outcome] {
         if (outcome.kind == Kind::PasteError) {
             AlertPresenter::current().show(
-                Alert{QStringLiteral("Paste Error"),
-                      QStringLiteral("Sorry, but the past operation failed")});
+                Alert{tr("Paste Error"), tr("Sorry, but the past operation failed")});
         } else if (outcome.kind == Kind::FileURL) {
             emit fileDropped(outcome.fileURL);
         }

@@ -18,20 +18,24 @@
 #include <QTimer>
 
 namespace {
-const Question kQuitWhileUploading{
-    QStringLiteral("An upload is in progress. Quit anyway?"),
-    QStringLiteral("Quitting now stops it before the display has the whole file."),
-    QStringLiteral("Quit"), QStringLiteral("Keep Uploading")};
+Question quitWhileUploading()
+{
+    return {
+        FileIntakeController::tr("An upload is in progress. Quit anyway?"),
+        FileIntakeController::tr("Quitting now stops it before the display has the whole file."),
+        FileIntakeController::tr("Quit"), FileIntakeController::tr("Keep Uploading")};
+}
 
 QString sentText(const QString& fileName)
 {
-    return QStringLiteral("\u201c%1\u201d was sent to the display.").arg(fileName);
+    return FileIntakeController::tr("\u201c%1\u201d was sent to the display.").arg(fileName);
 }
 
 // The "Failure" alert (warning style).
 void showFailureAlert(const QString& text)
 {
-    AlertPresenter::current().show(Alert{QStringLiteral("Failure"), text, Alert::Style::Warning});
+    AlertPresenter::current().show(
+        Alert{FileIntakeController::tr("Failure"), text, Alert::Style::Warning});
 }
 } // namespace
 
@@ -57,8 +61,7 @@ QWidget* FileIntakeController::dropAreaWindow() const
 void FileIntakeController::showCannotUploadAlert()
 {
     AlertPresenter::current().show(
-        Alert{QStringLiteral("Cannot upload"),
-              QStringLiteral("File upload feature is not available for your device.")});
+        Alert{tr("Cannot upload"), tr("File upload feature is not available for your device.")});
 }
 
 void FileIntakeController::setLook(bool active)
@@ -108,8 +111,8 @@ void FileIntakeController::configureFilePicker(QFileDialog& dialog) const
         patterns << QStringLiteral("*.") + extension;
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(
-        QStringLiteral("Supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog.setNameFilter(tr("Supported files (%1)", "%1 lists the file name patterns")
+                             .arg(patterns.join(QLatin1Char(' '))));
     const QStringList downloads =
         QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty())
@@ -125,7 +128,7 @@ void FileIntakeController::uploadFileAction()
     // The dialog would otherwise keep its history in ~/.config/QtProject.conf.
     keepToolkitSettingsOffDisk();
     QFileDialog dialog(dropAreaWindow());
-    dialog.setAccessibleName(QStringLiteral("Choose a file to upload"));
+    dialog.setAccessibleName(tr("Choose a file to upload"));
     configureFilePicker(dialog);
     if (m_runPicker(dialog) != QDialog::Accepted)
         return;
@@ -140,7 +143,7 @@ bool FileIntakeController::windowShouldClose()
 {
     if (m_running.empty())
         return true;
-    if (!AlertPresenter::current().ask(kQuitWhileUploading))
+    if (!AlertPresenter::current().ask(quitWhileUploading()))
         return false;
     // Ended here rather than left to the quit, so each ends as a cancel: no alerts on the way out.
     for (const auto& [id, cancellation] : m_running)
@@ -171,18 +174,17 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     const std::optional<QString> fileType = m_lists.fileTypeTextFor(extension);
     if (!fileType) {
         // The device has no type text for it; sending "(null)/ext" would only fail there.
-        AlertPresenter::current().show(Alert{
-            QStringLiteral("Cannot upload"),
-            QStringLiteral("\u201c%1\u201d is not a supported file type. Supported types: %2.")
-                .arg(fileName, m_lists.pickerExtensions().join(QStringLiteral(", ")))});
+        AlertPresenter::current().show(
+            Alert{tr("Cannot upload"),
+                  tr("\u201c%1\u201d is not a supported file type. Supported types: %2.")
+                      .arg(fileName, m_lists.pickerExtensions().join(QStringLiteral(", ")))});
         return;
     }
     qCInfo(lcUpload).noquote() << QStringLiteral("File type %1").arg(*fileType);
 
     const std::optional<QString> deviceIP = m_deviceAddress;
     if (!deviceIP) {
-        showFailureAlert(
-            QStringLiteral("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
+        showFailureAlert(tr("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
         return;
     }
     if (auto* reason = std::get_if<QString>(&opened)) {
@@ -231,5 +233,5 @@ void FileIntakeController::uploadSent(const QString& fileName)
     // The window says it where the user looks; elsewhere, the desktop does.
     QWidget* window = dropAreaWindow();
     if (m_notifier && !(window && window->isActiveWindow()))
-        m_notifier->notify(QStringLiteral("Upload finished"), sentText(fileName));
+        m_notifier->notify(tr("Upload finished"), sentText(fileName));
 }

@@ -5,6 +5,7 @@
 #include "upload/MultipartBody.h"
 #include "upload/MultipartBodyDevice.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -135,7 +136,9 @@ void UploadDataToHost::upload(QObject* context)
                     // Our own side failed, not the device: say so rather than fail silently.
                     return UploadOutcome{
                         Ending::Failed,
-                        QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
+                        QCoreApplication::translate(
+                            "UploadDataToHost",
+                            "\u201c%1\u201d could not be read while it was being sent.")
                             .arg(name)};
                 }
                 if (result.isTransportError())
@@ -144,12 +147,15 @@ void UploadDataToHost::upload(QObject* context)
                 if (result.statusCode == 500)
                     return UploadOutcome{
                         Ending::Failed,
-                        QStringLiteral("Server error while uploading. Please try again.")};
+                        QCoreApplication::translate(
+                            "UploadDataToHost", "Server error while uploading. Please try again.")};
                 if (result.ok()) {
                     printLine(QStringLiteral("Successfully uploaded"));
                     return UploadOutcome{Ending::Sent, {}};
                 }
-                return UploadOutcome{Ending::Failed, QStringLiteral("File Upload failed.")};
+                return UploadOutcome{
+                    Ending::Failed,
+                    QCoreApplication::translate("UploadDataToHost", "File Upload failed.")};
             }();
             if (ended)
                 ended(outcome);

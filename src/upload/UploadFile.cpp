@@ -1,5 +1,6 @@
 #include "upload/UploadFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,9 @@
 namespace {
 QString quoted(const QString& path)
 {
-    return QStringLiteral("\u201c%1\u201d").arg(QFileInfo(path).fileName());
+    //: Quotation marks around a file name, as the language writes them.
+    return QCoreApplication::translate("UploadFile", "\u201c%1\u201d")
+        .arg(QFileInfo(path).fileName());
 }
 } // namespace
 
@@ -21,24 +24,28 @@ std::variant<std::shared_ptr<UploadFile>, QString> UploadFile::open(const QStrin
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
-            return QStringLiteral("%1 no longer exists.").arg(quoted(path));
-        return QStringLiteral("%1 could not be read: %2.")
+            return QCoreApplication::translate("UploadFile", "%1 no longer exists.")
+                .arg(quoted(path));
+        return QCoreApplication::translate("UploadFile", "%1 could not be read: %2.")
             .arg(quoted(path), QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return QStringLiteral("%1 could not be read: %2.")
+        return QCoreApplication::translate("UploadFile", "%1 could not be read: %2.")
             .arg(quoted(path), QString::fromLocal8Bit(std::strerror(error)));
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return QStringLiteral("%1 is a folder. Only files can be uploaded.").arg(quoted(path));
+        return QCoreApplication::translate("UploadFile",
+                                           "%1 is a folder. Only files can be uploaded.")
+            .arg(quoted(path));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return QStringLiteral("%1 is not a regular file.").arg(quoted(path));
+        return QCoreApplication::translate("UploadFile", "%1 is not a regular file.")
+            .arg(quoted(path));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Asked of the descriptor, not the path: it names the file that is sent, even if a link

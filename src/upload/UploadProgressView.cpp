@@ -18,7 +18,7 @@ QString sizeText(qint64 bytes)
 
 UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
 {
-    setAccessibleName(QStringLiteral("Uploads in progress"));
+    setAccessibleName(tr("Uploads in progress"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 4, 8, 4);
     m_layout->setSpacing(2);
@@ -44,7 +44,8 @@ UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
 QString UploadProgressView::statusText(qint64 sent, qint64 total, qint64 fileSize)
 {
     const qint64 percent = total > 0 ? qBound(qint64(0), sent * 100 / total, qint64(100)) : 0;
-    return QStringLiteral("%1% of %2").arg(percent).arg(sizeText(fileSize));
+    //: An upload's progress, such as "42% of 3.1 MB"; %1 is the percentage, %2 the file's size.
+    return tr("%1% of %2").arg(QLocale().toString(percent), sizeText(fileSize));
 }
 
 int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
@@ -67,14 +68,14 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     bar->setRange(0, 1000);
     bar->setValue(0);
     bar->setTextVisible(false);
-    bar->setAccessibleName(QStringLiteral("Upload progress of %1").arg(fileName));
+    bar->setAccessibleName(tr("Upload progress of %1").arg(fileName));
 
     auto* status = new QLabel(row);
     status->setTextFormat(Qt::PlainText);
     status->setText(statusText(0, 1, fileSize));
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
-    cancel->setAccessibleName(QStringLiteral("Cancel upload of %1").arg(fileName));
+    auto* cancel = new QPushButton(tr("Cancel"), row);
+    cancel->setAccessibleName(tr("Cancel upload of %1").arg(fileName));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this, key, onCancel = std::move(onCancel)] {
         // The row goes first, so the user sees the upload end at the click.
