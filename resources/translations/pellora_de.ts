@@ -1,4 +1,485 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
+<context>
+    <name>AddByAddressView</name>
+    <message>
+        <source>Add by address…</source>
+        <translation>Per Adresse hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add by address</source>
+        <translation>Per Adresse hinzufügen</translation>
+    </message>
+    <message>
+        <source>List a display by its IPv4 address</source>
+        <translation>Ein Display über seine IPv4-Adresse aufnehmen</translation>
+    </message>
+    <message>
+        <source>Display address</source>
+        <translation>Adresse des Displays</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add display</source>
+        <translation>Display hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>Dashboard</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>*No Device Connected</source>
+        <extracomment>The dashboard&apos;s status while no display is paired; the asterisk is part of the look.</extracomment>
+        <translation>*Kein Gerät verbunden</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Devices on your network</source>
+        <translation>Geräte in Ihrem Netzwerk</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Casting settings</source>
+        <translation>Einstellungen für die Übertragung</translation>
+    </message>
+    <message>
+        <source>No display paired yet. Connect to one on your network to cast your screen, use its touch screen and send it files.</source>
+        <translation>Noch kein Display gekoppelt. Verbinden Sie sich mit einem Display in Ihrem Netzwerk, um Ihren Bildschirm zu übertragen, seinen Touchscreen zu nutzen und Dateien zu senden.</translation>
+    </message>
+    <message>
+        <source>Connect a display</source>
+        <translation>Display verbinden</translation>
+    </message>
+    <message>
+        <source>Cast screen</source>
+        <translation>Bildschirm übertragen</translation>
+    </message>
+    <message>
+        <source>Start or stop casting to the paired display</source>
+        <translation>Übertragung zum gekoppelten Display starten oder beenden</translation>
+    </message>
+    <message>
+        <source>File drop area</source>
+        <translation>Ablagefläche für Dateien</translation>
+    </message>
+    <message>
+        <source>Drag and drop a file here to send it to the display</source>
+        <translation>Ziehen Sie eine Datei hierher, um sie an das Display zu senden</translation>
+    </message>
+    <message>
+        <source>Choose a file</source>
+        <translation>Datei auswählen</translation>
+    </message>
+    <message>
+        <source>or choose a file</source>
+        <translation>oder eine Datei auswählen</translation>
+    </message>
+    <message>
+        <source>Touch is on</source>
+        <translation>Touch ist an</translation>
+    </message>
+    <message>
+        <source>Touches on the display now control this computer.</source>
+        <translation>Berührungen auf dem Display steuern jetzt diesen Computer.</translation>
+    </message>
+    <message>
+        <source>Showing this screen over an HDMI cable?</source>
+        <translation>Wird dieser Bildschirm per HDMI-Kabel gezeigt?</translation>
+    </message>
+    <message>
+        <source>Turn on touch to control this computer from the display.</source>
+        <translation>Schalten Sie Touch ein, um diesen Computer vom Display aus zu steuern.</translation>
+    </message>
+    <message>
+        <source>HDMI touch</source>
+        <translation>HDMI-Touch</translation>
+    </message>
+    <message>
+        <source>Let the display&apos;s touch screen control this computer</source>
+        <translation>Den Touchscreen des Displays diesen Computer steuern lassen</translation>
+    </message>
+    <message>
+        <source>Touchback is enabled now.</source>
+        <translation>Die Touch-Steuerung ist jetzt an.</translation>
+    </message>
+    <message>
+        <source>To mirror the screen, start mirroring to the display with the screen-casting app you use. Or show this screen on the display over an HDMI cable and turn on HDMI touch instead.
+
+NOTE: Make sure the screen calibration is done and this computer and the display are on the same network.</source>
+        <translation>Um den Bildschirm zu spiegeln, starten Sie die Spiegelung auf das Display mit Ihrer App für die Bildschirmübertragung. Oder zeigen Sie diesen Bildschirm über ein HDMI-Kabel auf dem Display und schalten Sie stattdessen HDMI-Touch ein.
+
+HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Computer und das Display im selben Netzwerk sind.</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled now.</source>
+        <translation>Die Touch-Steuerung ist jetzt aus.</translation>
+    </message>
+    <message>
+        <source>If screen mirroring is ON and you don&apos;t need it anymore, stop it in the screen-casting app you started it with.</source>
+        <translation>Wenn die Bildschirmspiegelung noch läuft und Sie sie nicht mehr brauchen, beenden Sie sie in der App, mit der Sie sie gestartet haben.</translation>
+    </message>
+    <message>
+        <source>Paired to %1</source>
+        <comment>%1 is the display&apos;s 8-digit identifier</comment>
+        <translation>Gekoppelt mit %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAddress</name>
+    <message>
+        <source>an unspecified address</source>
+        <translation>eine unbestimmte Adresse</translation>
+    </message>
+    <message>
+        <source>a loopback address</source>
+        <translation>eine Loopback-Adresse</translation>
+    </message>
+    <message>
+        <source>a multicast address</source>
+        <translation>eine Multicast-Adresse</translation>
+    </message>
+    <message>
+        <source>the broadcast address</source>
+        <translation>die Broadcast-Adresse</translation>
+    </message>
+    <message>
+        <source>a reserved address</source>
+        <translation>eine reservierte Adresse</translation>
+    </message>
+    <message>
+        <source>this computer&apos;s own address</source>
+        <translation>die eigene Adresse dieses Computers</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCatalogue</name>
+    <message>
+        <source>Not an IPv4 address such as 192.168.1.10</source>
+        <translation>Keine IPv4-Adresse wie 192.168.1.10</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a device&apos;s</source>
+        <extracomment>%1 is an IPv4 address, %2 what kind of address it is (such as &quot;a loopback address&quot;).</extracomment>
+        <translation>%1 ist %2, keine Geräteadresse</translation>
+    </message>
+    <message>
+        <source>%1 is listed already</source>
+        <translation>%1 ist bereits aufgeführt</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListPanel</name>
+    <message>
+        <source>Homepage</source>
+        <translation>Startseite</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Select a device to pair with</source>
+        <translation>Wählen Sie ein Gerät zum Koppeln</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>Die Netzwerksuche ist nicht verfügbar: avahi-daemon muss laufen. Starten Sie ihn mit: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>DragDropView</name>
+    <message>
+        <source>File drop area</source>
+        <translation>Ablagefläche für Dateien</translation>
+    </message>
+    <message>
+        <source>Paste Error</source>
+        <translation>Fehler beim Einfügen</translation>
+    </message>
+    <message>
+        <source>Sorry, but the past operation failed</source>
+        <translation>Das Einfügen ist leider fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>FileIntakeController</name>
+    <message>
+        <source>An upload is in progress. Quit anyway?</source>
+        <translation>Ein Upload läuft noch. Trotzdem beenden?</translation>
+    </message>
+    <message>
+        <source>Quitting now stops it before the display has the whole file.</source>
+        <translation>Wenn Sie jetzt beenden, bricht er ab, bevor das Display die ganze Datei hat.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Keep Uploading</source>
+        <translation>Weiter hochladen</translation>
+    </message>
+    <message>
+        <source>“%1” was sent to the display.</source>
+        <translation>„%1“ wurde an das Display gesendet.</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Cannot upload</source>
+        <translation>Hochladen nicht möglich</translation>
+    </message>
+    <message>
+        <source>File upload feature is not available for your device.</source>
+        <translation>Ihr Gerät kann keine Dateien empfangen.</translation>
+    </message>
+    <message>
+        <source>Supported files (%1)</source>
+        <comment>%1 lists the file name patterns</comment>
+        <translation>Unterstützte Dateien (%1)</translation>
+    </message>
+    <message>
+        <source>Choose a file to upload</source>
+        <translation>Datei zum Hochladen auswählen</translation>
+    </message>
+    <message>
+        <source>“%1” is not a supported file type. Supported types: %2.</source>
+        <translation>„%1“ hat keinen unterstützten Dateityp. Unterstützte Typen: %2.</translation>
+    </message>
+    <message>
+        <source>No device is paired, so “%1” was not sent.</source>
+        <translation>Kein Gerät gekoppelt, daher wurde „%1“ nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Upload finished</source>
+        <translation>Upload abgeschlossen</translation>
+    </message>
+</context>
+<context>
+    <name>HeartbeatMonitor</name>
+    <message>
+        <source>Device busy</source>
+        <translation>Gerät beschäftigt</translation>
+    </message>
+    <message>
+        <source>Device is currently busy. Please try again.</source>
+        <translation>Das Gerät ist gerade beschäftigt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Network error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled. Please check your network connection and then retry.</source>
+        <translation>Die Touch-Steuerung ist aus. Bitte prüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalMouseEventSink</name>
+    <message>
+        <source>there is no desktop session bus to ask for remote control.</source>
+        <translation>Es gibt keinen Sitzungsbus, über den die Fernsteuerung erfragt werden kann.</translation>
+    </message>
+    <message>
+        <source>this desktop offers no remote control of the pointer.</source>
+        <translation>Dieser Desktop bietet keine Fernsteuerung des Zeigers.</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s remote control failed to start. Turn touch off and on again to try once more.</source>
+        <translation>Die Fernsteuerung des Desktops ließ sich nicht starten. Schalten Sie Touch aus und wieder ein, um es erneut zu versuchen.</translation>
+    </message>
+    <message>
+        <source>the desktop refused remote control of the pointer.</source>
+        <translation>Der Desktop hat die Fernsteuerung des Zeigers abgelehnt.</translation>
+    </message>
+    <message>
+        <source>the desktop refused to share a screen for touch.</source>
+        <translation>Der Desktop hat die Freigabe eines Bildschirms für Touch abgelehnt.</translation>
+    </message>
+    <message>
+        <source>remote control was not allowed. Turn touch off and on again to be asked once more.</source>
+        <translation>Die Fernsteuerung wurde nicht erlaubt. Schalten Sie Touch aus und wieder ein, um erneut gefragt zu werden.</translation>
+    </message>
+    <message>
+        <source>remote control was allowed without the pointer. Turn touch off and on again and allow remote interaction.</source>
+        <translation>Die Fernsteuerung wurde ohne Zeiger erlaubt. Schalten Sie Touch aus und wieder ein und erlauben Sie die Interaktion aus der Ferne.</translation>
+    </message>
+    <message>
+        <source>the desktop shared no screen for touch.</source>
+        <translation>Der Desktop hat keinen Bildschirm für Touch freigegeben.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: %1</source>
+        <extracomment>%1 is one of the reasons in this context, which start in lower case.</extracomment>
+        <translation>Berührungen erreichen den Desktop nicht: %1</translation>
+    </message>
+    <message>
+        <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
+        <translation>Der Desktop hat die Fernsteuerung beendet. Schalten Sie Touch aus und wieder ein, um sie erneut zu erlauben.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Cast settings</source>
+        <translation>Übertragung</translation>
+    </message>
+    <message>
+        <source>Frame rate (fps)</source>
+        <translation>Bildrate (B/s)</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>Bildrate</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>Touch screen</source>
+        <translation>Touch-Bildschirm</translation>
+    </message>
+    <message>
+        <source>The monitor that the display&apos;s touches land on</source>
+        <translation>Der Monitor, auf dem die Berührungen des Displays landen</translation>
+    </message>
+    <message>
+        <source>%1 (primary)</source>
+        <comment>%1 is a monitor&apos;s name, such as HDMI-1</comment>
+        <translation>%1 (primär)</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <source>Your computer, on the big screen</source>
+        <translation>Ihr Computer auf der großen Leinwand</translation>
+    </message>
+</context>
+<context>
+    <name>TouchReach</name>
+    <message>
+        <source>Touches cannot reach the desktop: this Wayland desktop lets no other program move the pointer. Log in to an X11 session (such as &quot;GNOME on Xorg&quot;), or use GNOME, KDE Plasma or sway.</source>
+        <translation>Berührungen erreichen den Desktop nicht: Dieser Wayland-Desktop lässt kein anderes Programm den Zeiger bewegen. Melden Sie sich in einer X11-Sitzung an (etwa „GNOME on Xorg“) oder nutzen Sie GNOME, KDE Plasma oder sway.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: no X11 or Wayland display lets this program move the pointer. Start Pellora Companion from a desktop session.</source>
+        <translation>Berührungen erreichen den Desktop nicht: Keine X11- oder Wayland-Anzeige lässt dieses Programm den Zeiger bewegen. Starten Sie Pellora Companion aus einer Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach this computer: another program is using the touch port (UDP %1). Quit that program, then turn touch off and on again.</source>
+        <translation>Berührungen erreichen diesen Computer nicht: Ein anderes Programm belegt den Touch-Port (UDP %1). Beenden Sie dieses Programm und schalten Sie Touch dann aus und wieder ein.</translation>
+    </message>
+    <message>
+        <source>Touch cannot reach the desktop: the connection to the Wayland compositor was lost. Quit Pellora Companion and start it again.</source>
+        <translation>Berührungen erreichen den Desktop nicht: Die Verbindung zum Wayland-Compositor ist verloren. Beenden Sie Pellora Companion und starten Sie es neu.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadDataToHost</name>
+    <message>
+        <source>“%1” could not be read while it was being sent.</source>
+        <translation>„%1“ konnte beim Senden nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Server error while uploading. Please try again.</source>
+        <translation>Serverfehler beim Hochladen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>File Upload failed.</source>
+        <translation>Das Hochladen ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadFile</name>
+    <message>
+        <source>“%1”</source>
+        <extracomment>Quotation marks around a file name, as the language writes them.</extracomment>
+        <translation>„%1“</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation>%1 existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2.</source>
+        <translation>%1 konnte nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Only files can be uploaded.</source>
+        <translation>%1 ist ein Ordner. Nur Dateien können hochgeladen werden.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 ist keine normale Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadProgressView</name>
+    <message>
+        <source>Uploads in progress</source>
+        <translation>Laufende Uploads</translation>
+    </message>
+    <message>
+        <source>%1% of %2</source>
+        <extracomment>An upload&apos;s progress, such as &quot;42% of 3.1 MB&quot;; %1 is the percentage, %2 the file&apos;s size.</extracomment>
+        <translation>%1&#xa0;% von %2</translation>
+    </message>
+    <message>
+        <source>Upload progress of %1</source>
+        <translation>Upload-Fortschritt von %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel upload of %1</source>
+        <translation>Upload von %1 abbrechen</translation>
+    </message>
+</context>
 </TS>

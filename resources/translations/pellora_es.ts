@@ -1,4 +1,485 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
+<context>
+    <name>AddByAddressView</name>
+    <message>
+        <source>Add by address…</source>
+        <translation>Añadir por dirección…</translation>
+    </message>
+    <message>
+        <source>Add by address</source>
+        <translation>Añadir por dirección</translation>
+    </message>
+    <message>
+        <source>List a display by its IPv4 address</source>
+        <translation>Añadir una pantalla por su dirección IPv4</translation>
+    </message>
+    <message>
+        <source>Display address</source>
+        <translation>Dirección de la pantalla</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Añadir</translation>
+    </message>
+    <message>
+        <source>Add display</source>
+        <translation>Añadir pantalla</translation>
+    </message>
+</context>
+<context>
+    <name>Dashboard</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>*No Device Connected</source>
+        <extracomment>The dashboard&apos;s status while no display is paired; the asterisk is part of the look.</extracomment>
+        <translation>*Ningún dispositivo conectado</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Dispositivos</translation>
+    </message>
+    <message>
+        <source>Devices on your network</source>
+        <translation>Dispositivos de su red</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Ajustes</translation>
+    </message>
+    <message>
+        <source>Casting settings</source>
+        <translation>Ajustes de transmisión</translation>
+    </message>
+    <message>
+        <source>No display paired yet. Connect to one on your network to cast your screen, use its touch screen and send it files.</source>
+        <translation>Todavía no hay ninguna pantalla emparejada. Conéctese a una de su red para transmitir su pantalla, usar su pantalla táctil y enviarle archivos.</translation>
+    </message>
+    <message>
+        <source>Connect a display</source>
+        <translation>Conectar una pantalla</translation>
+    </message>
+    <message>
+        <source>Cast screen</source>
+        <translation>Transmitir pantalla</translation>
+    </message>
+    <message>
+        <source>Start or stop casting to the paired display</source>
+        <translation>Iniciar o detener la transmisión a la pantalla emparejada</translation>
+    </message>
+    <message>
+        <source>File drop area</source>
+        <translation>Zona para soltar archivos</translation>
+    </message>
+    <message>
+        <source>Drag and drop a file here to send it to the display</source>
+        <translation>Arrastre un archivo aquí para enviarlo a la pantalla</translation>
+    </message>
+    <message>
+        <source>Choose a file</source>
+        <translation>Elegir un archivo</translation>
+    </message>
+    <message>
+        <source>or choose a file</source>
+        <translation>o elija un archivo</translation>
+    </message>
+    <message>
+        <source>Touch is on</source>
+        <translation>Táctil activado</translation>
+    </message>
+    <message>
+        <source>Touches on the display now control this computer.</source>
+        <translation>Los toques en la pantalla controlan ahora este ordenador.</translation>
+    </message>
+    <message>
+        <source>Showing this screen over an HDMI cable?</source>
+        <translation>¿Muestra esta pantalla por un cable HDMI?</translation>
+    </message>
+    <message>
+        <source>Turn on touch to control this computer from the display.</source>
+        <translation>Active el táctil para controlar este ordenador desde la pantalla.</translation>
+    </message>
+    <message>
+        <source>HDMI touch</source>
+        <translation>Táctil HDMI</translation>
+    </message>
+    <message>
+        <source>Let the display&apos;s touch screen control this computer</source>
+        <translation>Permitir que la pantalla táctil controle este ordenador</translation>
+    </message>
+    <message>
+        <source>Touchback is enabled now.</source>
+        <translation>El control táctil está activado.</translation>
+    </message>
+    <message>
+        <source>To mirror the screen, start mirroring to the display with the screen-casting app you use. Or show this screen on the display over an HDMI cable and turn on HDMI touch instead.
+
+NOTE: Make sure the screen calibration is done and this computer and the display are on the same network.</source>
+        <translation>Para duplicar la pantalla, inicie la duplicación hacia la pantalla con su aplicación de transmisión. O conecte este ordenador a la pantalla con un cable HDMI y active en su lugar el táctil HDMI.
+
+NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la pantalla estén en la misma red.</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled now.</source>
+        <translation>El control táctil está desactivado.</translation>
+    </message>
+    <message>
+        <source>If screen mirroring is ON and you don&apos;t need it anymore, stop it in the screen-casting app you started it with.</source>
+        <translation>Si la duplicación de pantalla está activa y ya no la necesita, deténgala en la aplicación de transmisión con la que la inició.</translation>
+    </message>
+    <message>
+        <source>Paired to %1</source>
+        <comment>%1 is the display&apos;s 8-digit identifier</comment>
+        <translation>Emparejado con %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAddress</name>
+    <message>
+        <source>an unspecified address</source>
+        <translation>una dirección sin especificar</translation>
+    </message>
+    <message>
+        <source>a loopback address</source>
+        <translation>una dirección de bucle local</translation>
+    </message>
+    <message>
+        <source>a multicast address</source>
+        <translation>una dirección de multidifusión</translation>
+    </message>
+    <message>
+        <source>the broadcast address</source>
+        <translation>la dirección de difusión</translation>
+    </message>
+    <message>
+        <source>a reserved address</source>
+        <translation>una dirección reservada</translation>
+    </message>
+    <message>
+        <source>this computer&apos;s own address</source>
+        <translation>la dirección de este ordenador</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCatalogue</name>
+    <message>
+        <source>Not an IPv4 address such as 192.168.1.10</source>
+        <translation>No es una dirección IPv4 como 192.168.1.10</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a device&apos;s</source>
+        <extracomment>%1 is an IPv4 address, %2 what kind of address it is (such as &quot;a loopback address&quot;).</extracomment>
+        <translation>%1 es %2, no la de un dispositivo</translation>
+    </message>
+    <message>
+        <source>%1 is listed already</source>
+        <translation>%1 ya está en la lista</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListPanel</name>
+    <message>
+        <source>Homepage</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Dispositivos</translation>
+    </message>
+    <message>
+        <source>Select a device to pair with</source>
+        <translation>Elija un dispositivo para emparejar</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>La detección en red no está disponible: avahi-daemon debe estar en marcha. Inícielo con: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Not connected</source>
+        <translation>No conectado</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Conectado</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>DragDropView</name>
+    <message>
+        <source>File drop area</source>
+        <translation>Zona para soltar archivos</translation>
+    </message>
+    <message>
+        <source>Paste Error</source>
+        <translation>Error al pegar</translation>
+    </message>
+    <message>
+        <source>Sorry, but the past operation failed</source>
+        <translation>Lo sentimos, no se pudo pegar.</translation>
+    </message>
+</context>
+<context>
+    <name>FileIntakeController</name>
+    <message>
+        <source>An upload is in progress. Quit anyway?</source>
+        <translation>Hay una subida en curso. ¿Salir de todos modos?</translation>
+    </message>
+    <message>
+        <source>Quitting now stops it before the display has the whole file.</source>
+        <translation>Si sale ahora, se detendrá antes de que la pantalla reciba todo el archivo.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>Keep Uploading</source>
+        <translation>Seguir subiendo</translation>
+    </message>
+    <message>
+        <source>“%1” was sent to the display.</source>
+        <translation>«%1» se envió a la pantalla.</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Cannot upload</source>
+        <translation>No se puede subir</translation>
+    </message>
+    <message>
+        <source>File upload feature is not available for your device.</source>
+        <translation>La subida de archivos no está disponible para su dispositivo.</translation>
+    </message>
+    <message>
+        <source>Supported files (%1)</source>
+        <comment>%1 lists the file name patterns</comment>
+        <translation>Archivos admitidos (%1)</translation>
+    </message>
+    <message>
+        <source>Choose a file to upload</source>
+        <translation>Elegir un archivo para subir</translation>
+    </message>
+    <message>
+        <source>“%1” is not a supported file type. Supported types: %2.</source>
+        <translation>«%1» no es de un tipo admitido. Tipos admitidos: %2.</translation>
+    </message>
+    <message>
+        <source>No device is paired, so “%1” was not sent.</source>
+        <translation>No hay ningún dispositivo emparejado, así que «%1» no se envió.</translation>
+    </message>
+    <message>
+        <source>Upload finished</source>
+        <translation>Subida terminada</translation>
+    </message>
+</context>
+<context>
+    <name>HeartbeatMonitor</name>
+    <message>
+        <source>Device busy</source>
+        <translation>Dispositivo ocupado</translation>
+    </message>
+    <message>
+        <source>Device is currently busy. Please try again.</source>
+        <translation>El dispositivo está ocupado en este momento. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Network error</source>
+        <translation>Error de red</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled. Please check your network connection and then retry.</source>
+        <translation>El control táctil está desactivado. Compruebe su conexión de red y vuelva a intentarlo.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalMouseEventSink</name>
+    <message>
+        <source>there is no desktop session bus to ask for remote control.</source>
+        <translation>no hay bus de sesión del escritorio al que pedir el control remoto.</translation>
+    </message>
+    <message>
+        <source>this desktop offers no remote control of the pointer.</source>
+        <translation>este escritorio no ofrece control remoto del puntero.</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s remote control failed to start. Turn touch off and on again to try once more.</source>
+        <translation>el control remoto del escritorio no se pudo iniciar. Desactive y vuelva a activar el táctil para intentarlo de nuevo.</translation>
+    </message>
+    <message>
+        <source>the desktop refused remote control of the pointer.</source>
+        <translation>el escritorio rechazó el control remoto del puntero.</translation>
+    </message>
+    <message>
+        <source>the desktop refused to share a screen for touch.</source>
+        <translation>el escritorio se negó a compartir una pantalla para el táctil.</translation>
+    </message>
+    <message>
+        <source>remote control was not allowed. Turn touch off and on again to be asked once more.</source>
+        <translation>no se permitió el control remoto. Desactive y vuelva a activar el táctil para que se le pregunte de nuevo.</translation>
+    </message>
+    <message>
+        <source>remote control was allowed without the pointer. Turn touch off and on again and allow remote interaction.</source>
+        <translation>se permitió el control remoto sin el puntero. Desactive y vuelva a activar el táctil y permita la interacción remota.</translation>
+    </message>
+    <message>
+        <source>the desktop shared no screen for touch.</source>
+        <translation>el escritorio no compartió ninguna pantalla para el táctil.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: %1</source>
+        <extracomment>%1 is one of the reasons in this context, which start in lower case.</extracomment>
+        <translation>Los toques no llegan al escritorio: %1</translation>
+    </message>
+    <message>
+        <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
+        <translation>el escritorio terminó el control remoto. Desactive y vuelva a activar el táctil para permitirlo de nuevo.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ajustes</translation>
+    </message>
+    <message>
+        <source>Cast settings</source>
+        <translation>Ajustes de transmisión</translation>
+    </message>
+    <message>
+        <source>Frame rate (fps)</source>
+        <translation>Fotogramas (fps)</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>Fotogramas por segundo</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Resolución</translation>
+    </message>
+    <message>
+        <source>Touch screen</source>
+        <translation>Pantalla táctil</translation>
+    </message>
+    <message>
+        <source>The monitor that the display&apos;s touches land on</source>
+        <translation>El monitor al que llegan los toques de la pantalla</translation>
+    </message>
+    <message>
+        <source>%1 (primary)</source>
+        <comment>%1 is a monitor&apos;s name, such as HDMI-1</comment>
+        <translation>%1 (principal)</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Bienvenida</translation>
+    </message>
+    <message>
+        <source>Your computer, on the big screen</source>
+        <translation>Su ordenador, en la pantalla grande</translation>
+    </message>
+</context>
+<context>
+    <name>TouchReach</name>
+    <message>
+        <source>Touches cannot reach the desktop: this Wayland desktop lets no other program move the pointer. Log in to an X11 session (such as &quot;GNOME on Xorg&quot;), or use GNOME, KDE Plasma or sway.</source>
+        <translation>Los toques no llegan al escritorio: este escritorio Wayland no deja que otro programa mueva el puntero. Inicie una sesión X11 (como «GNOME on Xorg») o use GNOME, KDE Plasma o sway.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: no X11 or Wayland display lets this program move the pointer. Start Pellora Companion from a desktop session.</source>
+        <translation>Los toques no llegan al escritorio: ninguna pantalla X11 o Wayland deja que este programa mueva el puntero. Inicie Pellora Companion desde una sesión de escritorio.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach this computer: another program is using the touch port (UDP %1). Quit that program, then turn touch off and on again.</source>
+        <translation>Los toques no llegan a este ordenador: otro programa usa el puerto táctil (UDP %1). Cierre ese programa y desactive y vuelva a activar el táctil.</translation>
+    </message>
+    <message>
+        <source>Touch cannot reach the desktop: the connection to the Wayland compositor was lost. Quit Pellora Companion and start it again.</source>
+        <translation>Los toques no llegan al escritorio: se perdió la conexión con el compositor de Wayland. Cierre Pellora Companion y vuelva a iniciarlo.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadDataToHost</name>
+    <message>
+        <source>“%1” could not be read while it was being sent.</source>
+        <translation>«%1» no se pudo leer mientras se enviaba.</translation>
+    </message>
+    <message>
+        <source>Server error while uploading. Please try again.</source>
+        <translation>Error del servidor al subir. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>File Upload failed.</source>
+        <translation>La subida del archivo falló.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadFile</name>
+    <message>
+        <source>“%1”</source>
+        <extracomment>Quotation marks around a file name, as the language writes them.</extracomment>
+        <translation>«%1»</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation>%1 ya no existe.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2.</source>
+        <translation>%1 no se pudo leer: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Only files can be uploaded.</source>
+        <translation>%1 es una carpeta. Solo se pueden subir archivos.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 no es un archivo normal.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadProgressView</name>
+    <message>
+        <source>Uploads in progress</source>
+        <translation>Subidas en curso</translation>
+    </message>
+    <message>
+        <source>%1% of %2</source>
+        <extracomment>An upload&apos;s progress, such as &quot;42% of 3.1 MB&quot;; %1 is the percentage, %2 the file&apos;s size.</extracomment>
+        <translation>%1&#xa0;% de %2</translation>
+    </message>
+    <message>
+        <source>Upload progress of %1</source>
+        <translation>Progreso de la subida de %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Cancel upload of %1</source>
+        <translation>Cancelar la subida de %1</translation>
+    </message>
+</context>
 </TS>

@@ -1,4 +1,485 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
+<context>
+    <name>AddByAddressView</name>
+    <message>
+        <source>Add by address…</source>
+        <translation>Ajouter par adresse…</translation>
+    </message>
+    <message>
+        <source>Add by address</source>
+        <translation>Ajouter par adresse</translation>
+    </message>
+    <message>
+        <source>List a display by its IPv4 address</source>
+        <translation>Ajouter un écran par son adresse IPv4</translation>
+    </message>
+    <message>
+        <source>Display address</source>
+        <translation>Adresse de l’écran</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Add display</source>
+        <translation>Ajouter l’écran</translation>
+    </message>
+</context>
+<context>
+    <name>Dashboard</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Tableau de bord</translation>
+    </message>
+    <message>
+        <source>*No Device Connected</source>
+        <extracomment>The dashboard&apos;s status while no display is paired; the asterisk is part of the look.</extracomment>
+        <translation>*Aucun appareil connecté</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Appareils</translation>
+    </message>
+    <message>
+        <source>Devices on your network</source>
+        <translation>Appareils sur votre réseau</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>Casting settings</source>
+        <translation>Réglages de diffusion</translation>
+    </message>
+    <message>
+        <source>No display paired yet. Connect to one on your network to cast your screen, use its touch screen and send it files.</source>
+        <translation>Aucun écran associé pour l’instant. Connectez-vous à un écran de votre réseau pour y diffuser votre écran, utiliser son écran tactile et lui envoyer des fichiers.</translation>
+    </message>
+    <message>
+        <source>Connect a display</source>
+        <translation>Connecter un écran</translation>
+    </message>
+    <message>
+        <source>Cast screen</source>
+        <translation>Diffuser l’écran</translation>
+    </message>
+    <message>
+        <source>Start or stop casting to the paired display</source>
+        <translation>Démarrer ou arrêter la diffusion vers l’écran associé</translation>
+    </message>
+    <message>
+        <source>File drop area</source>
+        <translation>Zone de dépôt de fichiers</translation>
+    </message>
+    <message>
+        <source>Drag and drop a file here to send it to the display</source>
+        <translation>Glissez un fichier ici pour l’envoyer à l’écran</translation>
+    </message>
+    <message>
+        <source>Choose a file</source>
+        <translation>Choisir un fichier</translation>
+    </message>
+    <message>
+        <source>or choose a file</source>
+        <translation>ou choisissez un fichier</translation>
+    </message>
+    <message>
+        <source>Touch is on</source>
+        <translation>Tactile activé</translation>
+    </message>
+    <message>
+        <source>Touches on the display now control this computer.</source>
+        <translation>Les touchers sur l’écran pilotent maintenant cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>Showing this screen over an HDMI cable?</source>
+        <translation>Cet ordinateur est relié par un câble HDMI&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Turn on touch to control this computer from the display.</source>
+        <translation>Activez le tactile pour piloter cet ordinateur depuis l’écran.</translation>
+    </message>
+    <message>
+        <source>HDMI touch</source>
+        <translation>Tactile HDMI</translation>
+    </message>
+    <message>
+        <source>Let the display&apos;s touch screen control this computer</source>
+        <translation>Laisser la dalle tactile de l’écran piloter cet ordinateur</translation>
+    </message>
+    <message>
+        <source>Touchback is enabled now.</source>
+        <translation>Le retour tactile est activé.</translation>
+    </message>
+    <message>
+        <source>To mirror the screen, start mirroring to the display with the screen-casting app you use. Or show this screen on the display over an HDMI cable and turn on HDMI touch instead.
+
+NOTE: Make sure the screen calibration is done and this computer and the display are on the same network.</source>
+        <translation>Pour dupliquer l’écran, lancez la recopie vers l’écran avec votre application de diffusion. Ou reliez cet ordinateur à l’écran par un câble HDMI et activez plutôt le tactile HDMI.
+
+REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et l’écran sont sur le même réseau.</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled now.</source>
+        <translation>Le retour tactile est désactivé.</translation>
+    </message>
+    <message>
+        <source>If screen mirroring is ON and you don&apos;t need it anymore, stop it in the screen-casting app you started it with.</source>
+        <translation>Si la recopie d’écran est active et que vous n’en avez plus besoin, arrêtez-la dans l’application de diffusion qui l’a lancée.</translation>
+    </message>
+    <message>
+        <source>Paired to %1</source>
+        <comment>%1 is the display&apos;s 8-digit identifier</comment>
+        <translation>Associé à %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAddress</name>
+    <message>
+        <source>an unspecified address</source>
+        <translation>une adresse non spécifiée</translation>
+    </message>
+    <message>
+        <source>a loopback address</source>
+        <translation>une adresse de bouclage</translation>
+    </message>
+    <message>
+        <source>a multicast address</source>
+        <translation>une adresse de multidiffusion</translation>
+    </message>
+    <message>
+        <source>the broadcast address</source>
+        <translation>l’adresse de diffusion générale</translation>
+    </message>
+    <message>
+        <source>a reserved address</source>
+        <translation>une adresse réservée</translation>
+    </message>
+    <message>
+        <source>this computer&apos;s own address</source>
+        <translation>l’adresse de cet ordinateur</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCatalogue</name>
+    <message>
+        <source>Not an IPv4 address such as 192.168.1.10</source>
+        <translation>Pas une adresse IPv4 comme 192.168.1.10</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a device&apos;s</source>
+        <extracomment>%1 is an IPv4 address, %2 what kind of address it is (such as &quot;a loopback address&quot;).</extracomment>
+        <translation>%1 est %2, pas celle d’un appareil</translation>
+    </message>
+    <message>
+        <source>%1 is listed already</source>
+        <translation>%1 figure déjà dans la liste</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListPanel</name>
+    <message>
+        <source>Homepage</source>
+        <translation>Accueil</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Appareils</translation>
+    </message>
+    <message>
+        <source>Select a device to pair with</source>
+        <translation>Choisissez un appareil à associer</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>La découverte réseau est indisponible&#xa0;: avahi-daemon doit être lancé. Lancez-le avec&#xa0;: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Not connected</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>DragDropView</name>
+    <message>
+        <source>File drop area</source>
+        <translation>Zone de dépôt de fichiers</translation>
+    </message>
+    <message>
+        <source>Paste Error</source>
+        <translation>Erreur de collage</translation>
+    </message>
+    <message>
+        <source>Sorry, but the past operation failed</source>
+        <translation>Désolé, le collage a échoué.</translation>
+    </message>
+</context>
+<context>
+    <name>FileIntakeController</name>
+    <message>
+        <source>An upload is in progress. Quit anyway?</source>
+        <translation>Un envoi est en cours. Quitter quand même&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Quitting now stops it before the display has the whole file.</source>
+        <translation>Quitter maintenant l’arrête avant que l’écran ait reçu tout le fichier.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Keep Uploading</source>
+        <translation>Continuer l’envoi</translation>
+    </message>
+    <message>
+        <source>“%1” was sent to the display.</source>
+        <translation>«&#xa0;%1&#xa0;» a été envoyé à l’écran.</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Échec</translation>
+    </message>
+    <message>
+        <source>Cannot upload</source>
+        <translation>Envoi impossible</translation>
+    </message>
+    <message>
+        <source>File upload feature is not available for your device.</source>
+        <translation>L’envoi de fichiers n’est pas disponible pour votre appareil.</translation>
+    </message>
+    <message>
+        <source>Supported files (%1)</source>
+        <comment>%1 lists the file name patterns</comment>
+        <translation>Fichiers pris en charge (%1)</translation>
+    </message>
+    <message>
+        <source>Choose a file to upload</source>
+        <translation>Choisir un fichier à envoyer</translation>
+    </message>
+    <message>
+        <source>“%1” is not a supported file type. Supported types: %2.</source>
+        <translation>«&#xa0;%1&#xa0;» n’est pas d’un type pris en charge. Types pris en charge&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>No device is paired, so “%1” was not sent.</source>
+        <translation>Aucun appareil n’est associé&#xa0;: «&#xa0;%1&#xa0;» n’a pas été envoyé.</translation>
+    </message>
+    <message>
+        <source>Upload finished</source>
+        <translation>Envoi terminé</translation>
+    </message>
+</context>
+<context>
+    <name>HeartbeatMonitor</name>
+    <message>
+        <source>Device busy</source>
+        <translation>Appareil occupé</translation>
+    </message>
+    <message>
+        <source>Device is currently busy. Please try again.</source>
+        <translation>L’appareil est occupé pour le moment. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Network error</source>
+        <translation>Erreur réseau</translation>
+    </message>
+    <message>
+        <source>Touchback is disabled. Please check your network connection and then retry.</source>
+        <translation>Le retour tactile est désactivé. Vérifiez votre connexion réseau, puis réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalMouseEventSink</name>
+    <message>
+        <source>there is no desktop session bus to ask for remote control.</source>
+        <translation>aucun bus de session du bureau ne permet de demander la commande à distance.</translation>
+    </message>
+    <message>
+        <source>this desktop offers no remote control of the pointer.</source>
+        <translation>ce bureau n’offre pas de commande à distance du pointeur.</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s remote control failed to start. Turn touch off and on again to try once more.</source>
+        <translation>la commande à distance du bureau n’a pas démarré. Désactivez puis réactivez le tactile pour réessayer.</translation>
+    </message>
+    <message>
+        <source>the desktop refused remote control of the pointer.</source>
+        <translation>le bureau a refusé la commande à distance du pointeur.</translation>
+    </message>
+    <message>
+        <source>the desktop refused to share a screen for touch.</source>
+        <translation>le bureau a refusé de partager un écran pour le tactile.</translation>
+    </message>
+    <message>
+        <source>remote control was not allowed. Turn touch off and on again to be asked once more.</source>
+        <translation>la commande à distance n’a pas été autorisée. Désactivez puis réactivez le tactile pour que la question soit reposée.</translation>
+    </message>
+    <message>
+        <source>remote control was allowed without the pointer. Turn touch off and on again and allow remote interaction.</source>
+        <translation>la commande à distance a été autorisée sans le pointeur. Désactivez puis réactivez le tactile et autorisez l’interaction à distance.</translation>
+    </message>
+    <message>
+        <source>the desktop shared no screen for touch.</source>
+        <translation>le bureau n’a partagé aucun écran pour le tactile.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: %1</source>
+        <extracomment>%1 is one of the reasons in this context, which start in lower case.</extracomment>
+        <translation>Les touchers n’atteignent pas le bureau&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
+        <translation>le bureau a mis fin à la commande à distance. Désactivez puis réactivez le tactile pour l’autoriser à nouveau.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>Cast settings</source>
+        <translation>Réglages de diffusion</translation>
+    </message>
+    <message>
+        <source>Frame rate (fps)</source>
+        <translation>Fréquence (i/s)</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>Fréquence d’images</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Résolution</translation>
+    </message>
+    <message>
+        <source>Touch screen</source>
+        <translation>Écran tactile</translation>
+    </message>
+    <message>
+        <source>The monitor that the display&apos;s touches land on</source>
+        <translation>Le moniteur où arrivent les touchers de l’écran</translation>
+    </message>
+    <message>
+        <source>%1 (primary)</source>
+        <comment>%1 is a monitor&apos;s name, such as HDMI-1</comment>
+        <translation>%1 (principal)</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Bienvenue</translation>
+    </message>
+    <message>
+        <source>Your computer, on the big screen</source>
+        <translation>Votre ordinateur, sur grand écran</translation>
+    </message>
+</context>
+<context>
+    <name>TouchReach</name>
+    <message>
+        <source>Touches cannot reach the desktop: this Wayland desktop lets no other program move the pointer. Log in to an X11 session (such as &quot;GNOME on Xorg&quot;), or use GNOME, KDE Plasma or sway.</source>
+        <translation>Les touchers n’atteignent pas le bureau&#xa0;: ce bureau Wayland ne laisse aucun autre programme déplacer le pointeur. Ouvrez une session X11 (comme «&#xa0;GNOME on Xorg&#xa0;»), ou utilisez GNOME, KDE Plasma ou sway.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: no X11 or Wayland display lets this program move the pointer. Start Pellora Companion from a desktop session.</source>
+        <translation>Les touchers n’atteignent pas le bureau&#xa0;: aucun affichage X11 ou Wayland ne laisse ce programme déplacer le pointeur. Lancez Pellora Companion depuis une session de bureau.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach this computer: another program is using the touch port (UDP %1). Quit that program, then turn touch off and on again.</source>
+        <translation>Les touchers n’atteignent pas cet ordinateur&#xa0;: un autre programme utilise le port tactile (UDP %1). Quittez ce programme, puis désactivez et réactivez le tactile.</translation>
+    </message>
+    <message>
+        <source>Touch cannot reach the desktop: the connection to the Wayland compositor was lost. Quit Pellora Companion and start it again.</source>
+        <translation>Les touchers n’atteignent pas le bureau&#xa0;: la connexion au compositeur Wayland a été perdue. Quittez Pellora Companion et relancez-le.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadDataToHost</name>
+    <message>
+        <source>“%1” could not be read while it was being sent.</source>
+        <translation>«&#xa0;%1&#xa0;» n’a pas pu être lu pendant son envoi.</translation>
+    </message>
+    <message>
+        <source>Server error while uploading. Please try again.</source>
+        <translation>Erreur du serveur pendant l’envoi. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>File Upload failed.</source>
+        <translation>L’envoi du fichier a échoué.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadFile</name>
+    <message>
+        <source>“%1”</source>
+        <extracomment>Quotation marks around a file name, as the language writes them.</extracomment>
+        <translation>«&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation>%1 n’existe plus.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2.</source>
+        <translation>%1 n’a pas pu être lu&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Only files can be uploaded.</source>
+        <translation>%1 est un dossier. Seuls des fichiers peuvent être envoyés.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 n’est pas un fichier ordinaire.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadProgressView</name>
+    <message>
+        <source>Uploads in progress</source>
+        <translation>Envois en cours</translation>
+    </message>
+    <message>
+        <source>%1% of %2</source>
+        <extracomment>An upload&apos;s progress, such as &quot;42% of 3.1 MB&quot;; %1 is the percentage, %2 the file&apos;s size.</extracomment>
+        <translation>%1&#xa0;% de %2</translation>
+    </message>
+    <message>
+        <source>Upload progress of %1</source>
+        <translation>Progression de l’envoi de %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Cancel upload of %1</source>
+        <translation>Annuler l’envoi de %1</translation>
+    </message>
+</context>
 </TS>
