@@ -87,8 +87,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.drawRoundedRect(track, radius, radius);
 
     const qreal knobSize = track.height() - 2 * kKnobInset;
-    const QRectF knob(track.left() + kKnobInset + m_knob * knobTravel(), track.top() + kKnobInset,
-                      knobSize, knobSize);
+    // Right to left, "on" is the leading side too: the knob starts at the right.
+    const qreal offset = kKnobInset + m_knob * knobTravel();
+    const qreal left = layoutDirection() == Qt::RightToLeft ? track.right() - offset - knobSize
+                                                            : track.left() + offset;
+    const QRectF knob(left, track.top() + kKnobInset, knobSize, knobSize);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawEllipse(knob.translated(0, 1));
     p.setBrush(isDown() ? QColor(0xF2, 0xF2, 0xF2) : QColor(Qt::white));
@@ -114,7 +117,8 @@ void ToggleSwitch::mouseMoveEvent(QMouseEvent* event)
         return;
     m_dragging = true;
     m_slide.stop();
-    m_knob = qBound<qreal>(0, m_knobAtPress + dx / knobTravel(), 1);
+    const qreal towardsOn = layoutDirection() == Qt::RightToLeft ? -dx : dx;
+    m_knob = qBound<qreal>(0, m_knobAtPress + towardsOn / knobTravel(), 1);
     update();
 }
 

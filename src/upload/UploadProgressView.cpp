@@ -61,13 +61,16 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     name->setTextFormat(Qt::PlainText);
     name->setText(fileName);
     name->setAccessibleName(fileName);
-    name->setMinimumWidth(40);
+    // A short name shows whole in any language's row; a long one keeps a short one's room.
+    name->setMinimumWidth(qBound(40, name->fontMetrics().horizontalAdvance(fileName), 96));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* bar = new QProgressBar(row);
     bar->setRange(0, 1000);
     bar->setValue(0);
     bar->setTextVisible(false);
+    // The bar gives way first, so the texts beside it show whole in every language.
+    bar->setMinimumWidth(40);
     bar->setAccessibleName(tr("Upload progress of %1").arg(fileName));
 
     auto* status = new QLabel(row);
