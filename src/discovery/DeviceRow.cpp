@@ -37,6 +37,13 @@ void DeviceRow::awakeFromNib()
     // Device names come from the network: never let them be read as markup.
     m_ui->deviceNameLabel->setTextFormat(Qt::PlainText);
     m_ui->deviceIPLabel->setTextFormat(Qt::PlainText);
+    // Qt aligns a label by its text's own direction: a Latin name would start at the left of a
+    // right-to-left row. It starts where the row reads from.
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | Qt::AlignVCenter |
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    m_ui->deviceNameLabel->setAlignment(start);
+    m_ui->deviceIPLabel->setAlignment(start);
     setConnectionImage(QString::fromLatin1(kRadioIcon));
 }
 

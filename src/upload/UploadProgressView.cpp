@@ -61,6 +61,9 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     name->setTextFormat(Qt::PlainText);
     name->setText(fileName);
     name->setAccessibleName(fileName);
+    // By the row's direction, not the name's: a Latin name starts at the right of an RTL row.
+    name->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                       (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     // A short name shows whole in any language's row; a long one keeps a short one's room.
     name->setMinimumWidth(qBound(40, name->fontMetrics().horizontalAdvance(fileName), 96));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -3,6 +3,7 @@
 //   pellora-screenshots <dir>                 drives the screens itself
 //   pellora-screenshots --dark-desktop <dir>  the same under a dark desktop palette
 //   pellora-screenshots --grab-screen <file>  grabs the whole X screen (e.g. the running app)
+// The screens are in the language the environment names (LANGUAGE, LC_ALL, LANG).
 #include "DarkSystemPalette.h"
 #include "Doubles.h"
 #include "app/ApplicationLook.h"
@@ -10,6 +11,7 @@
 #include "app/DashboardWiring.h"
 #include "app/MainWindow.h"
 #include "app/SplashScreen.h"
+#include "app/Translations.h"
 #include "discovery/DeviceListPanel.h"
 #include "discovery/DeviceTable.h"
 #include "toolkit/NamedFonts.h"
@@ -92,6 +94,8 @@ int main(int argc, char* argv[])
     g_outDir = argc > next ? QString::fromLocal8Bit(argv[next]) : QStringLiteral(".");
     QDir().mkpath(g_outDir);
     applyApplicationLook();
+    // In the language the environment names (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as the app.
+    installTranslations();
 
     AppDoubles doubles;
     AppServices services = doubles.services();

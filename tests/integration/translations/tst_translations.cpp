@@ -186,6 +186,24 @@ qreal knobCentre(ToggleSwitch* toggle)
     return count ? sum / count / toggle->devicePixelRatioF() : -1;
 }
 
+// The horizontal middle of a label's text as painted, in its own coordinates.
+qreal textCentre(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    qreal sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                sum += x;
+                ++count;
+            }
+        }
+    }
+    return count ? sum / count / label->devicePixelRatioF() : -1;
+}
+
 int centreX(QWidget* widget, QWidget* window)
 {
     return widget->mapTo(window, widget->rect().center()).x();
@@ -522,6 +540,21 @@ private slots:
         QVERIFY2(popover->frameGeometry().left() <= anchor &&
                      anchor <= popover->frameGeometry().right(),
                  "the settings popover is not over its button");
+        s.closePopovers();
+
+        // A device's Latin identifier starts where the row reads from, after the connection mark.
+        qobject_cast<QAbstractButton*>(outlet<QWidget>(s.dashboard, "devicesListIcon"))->click();
+        DeviceTable* table = s.dashboard->deviceListPanel()->devicesTableView();
+        QTRY_COMPARE(table->rowCount(), int(kShowroom.size()));
+        QLabel* deviceName = nullptr;
+        for (QLabel* label : table->findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("C000020A") && label->isVisible())
+                deviceName = label;
+        }
+        QVERIFY(deviceName);
+        QVERIFY(deviceName->width() >
+                deviceName->fontMetrics().horizontalAdvance(deviceName->text()) * 1.2);
+        QCOMPARE(textCentre(deviceName) > deviceName->width() / 2.0, rightToLeft);
         s.closePopovers();
 
         UploadProgressView* uploads = s.dashboard->fileUploadView()->progressView();
