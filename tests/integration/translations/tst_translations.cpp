@@ -3,9 +3,11 @@
 // No text may stay English except names and identifiers, no label may be cut off at the window's
 // minimum size, and right to left mirrors the window but not what it shows of the device.
 #include "Doubles.h"
+#include "RecordingHttpClient.h"
 #include "app/ApplicationLook.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
+#include "app/HeartbeatMonitor.h"
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "discovery/DeviceListPanel.h"
@@ -24,11 +26,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -203,6 +207,22 @@ qreal textCentre(QLabel* label)
     }
     return count ? sum / count / label->devicePixelRatioF() : -1;
 }
+
+// A device that answers every ping at once: busy, or not at all.
+class AnsweringPing final : public PingRequester {
+public:
+    explicit AnsweringPing(bool busy) : m_busy(busy) {}
+    void pingServerHeartbeatWithSelectedDeviceIP(const std::optional<QString>&, QObject* context,
+                                                 PingHandler handler) override
+    {
+        QTimer::singleShot(0, context, [busy = m_busy, handler = std::move(handler)] {
+            handler(busy, busy ? QStringLiteral("DEVICE_BUSY") : QString());
+        });
+    }
+
+private:
+    bool m_busy;
+};
 
 int centreX(QWidget* widget, QWidget* window)
 {
@@ -411,9 +431,10 @@ private slots:
         checkAlerts(s.doubles.alerts.alerts);
     }
 
-    // The alerts the upload side and the heartbeat raise, through their own code paths.
-    void uploadAlerts_data() { addLanguageRows(); }
-    void uploadAlerts()
+    // The alerts the upload side, the drop area and the heartbeat raise, through their own code
+    // paths, and the question before quitting during an upload.
+    void otherAlerts_data() { addLanguageRows(); }
+    void otherAlerts()
     {
         QFETCH(QString, locale);
         useLocale(locale);
@@ -424,6 +445,8 @@ private slots:
         auto* arrow = new QLabel(drop);
         FileIntakeController intake(drop, arrow,
                                     {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        RecordingHttpClient http;
+        intake.setHttpClient(&http);
         QTemporaryDir dir;
         const QString sent = dir.filePath(kFileName);
         const QString unsupported = dir.filePath(QStringLiteral("notes.txt"));
@@ -437,19 +460,61 @@ private slots:
         intake.uploadFileWithURL(QUrl::fromLocalFile(sent));
         intake.uploadFileWithURL(QUrl::fromLocalFile(unsupported));
         QTRY_COMPARE(alerts.alerts.size(), size_t(2));
-        // Paired, the file's own troubles are what is said.
+        // Paired, the file's own troubles are what is said, then the device's answers.
         intake.setPairing(QStringLiteral("192.0.2.10"), true);
         intake.uploadFileWithURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.pdf"))));
         intake.uploadFileWithURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("slides.pdf"))));
         QTRY_COMPARE(alerts.alerts.size(), size_t(4));
-        AlertPresenter::install(nullptr);
+        int sentCount = 0;
+        for (const int status : {500, 404}) {
+            intake.uploadFileWithURL(QUrl::fromLocalFile(sent));
+            QTRY_COMPARE(http.sentCount(), sentCount + 1);
+            if (status == 500)
+                QVERIFY(!intake.windowShouldClose());
+            http.complete(sentCount++,
+                          HttpResult::answer(status, QUrl(QStringLiteral("http://192.0.2.10"))));
+        }
+        QTRY_COMPARE(alerts.alerts.size(), size_t(6));
 
-        std::vector<Alert> all = alerts.alerts;
-        all.push_back(
-            Alert{QCoreApplication::translate("HeartbeatMonitor", "Device busy"),
-                  QCoreApplication::translate("HeartbeatMonitor",
-                                              "Device is currently busy. Please try again.")});
-        checkAlerts(all);
+        // A drop whose picture came without its data.
+        QMimeData empty;
+        empty.setData(QStringLiteral("image/png"), QByteArray());
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &empty, Qt::LeftButton, {});
+        QApplication::sendEvent(drop, &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &empty, Qt::LeftButton, {});
+        QApplication::sendEvent(drop, &dropped);
+        QTRY_COMPARE(alerts.alerts.size(), size_t(7));
+
+        // The heartbeat's two: a busy device, and two failed pings.
+        for (const bool busy : {true, false}) {
+            HeartbeatMonitor heartbeat({std::chrono::milliseconds(1),
+                                        [busy] { return std::make_unique<AnsweringPing>(busy); },
+                                        &alerts});
+            heartbeat.setDeviceAddress(QStringLiteral("192.0.2.10"));
+            // As the dashboard's clean-up does.
+            connect(&heartbeat, &Heartbeat::touchbackEnded, &heartbeat,
+                    [&heartbeat] { heartbeat.stopServerPing(); });
+            const size_t before = alerts.alerts.size();
+            heartbeat.startServerPing();
+            QTRY_COMPARE(alerts.alerts.size(), before + 1);
+        }
+        AlertPresenter::install(nullptr);
+        checkAlerts(alerts.alerts);
+
+        // The question, as the real presenter lays it out.
+        QCOMPARE(alerts.questions.size(), size_t(1));
+        const Question& question = alerts.questions.front();
+        const std::unique_ptr<QMessageBox> box = ModalAlertPresenter::makeBox(
+            Alert{question.message, question.informativeText}, nullptr);
+        box->setStandardButtons(QMessageBox::NoButton);
+        box->addButton(question.acceptButton, QMessageBox::AcceptRole);
+        box->addButton(question.rejectButton, QMessageBox::RejectRole);
+        box->show();
+        QCoreApplication::processEvents();
+        QList<Seen> seen;
+        walk(QAccessible::queryAccessibleInterface(box.get()), QStringLiteral("question"), seen);
+        checkTranslated(seen, QStringLiteral("the quit question"));
+        QCOMPARE(clippedIn(box.get()), QStringList());
     }
 
     // Qt's own dialog, as the file picker opens it, speaks the same language.
