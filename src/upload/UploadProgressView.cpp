@@ -98,6 +98,7 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     m_layout->insertWidget(m_layout->count() - 1, row);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();
+    emit uploadAdded(key, fileName);
     emit rowsChanged();
     return key;
 }
@@ -122,6 +123,7 @@ void UploadProgressView::removeUpload(int key)
     m_layout->removeWidget(it->second.widget);
     m_rows.erase(it);
     updateVisibility();
+    emit uploadRemoved(key);
     emit rowsChanged();
 }
 

@@ -43,6 +43,10 @@ public:
 
 signals:
     void rowsChanged();
+    // A row came for `fileName`, or went (finished, failed or cancelled): what the view holds,
+    // whether or not it is showing at that moment.
+    void uploadAdded(int key, const QString& fileName);
+    void uploadRemoved(int key);
 
 private:
     struct Row {

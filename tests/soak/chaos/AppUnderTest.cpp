@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -112,15 +113,17 @@ QWidget* AppUnderTest::uploadArea() const
     return control<DragDropView>("fileUploadView");
 }
 
-QWidget* AppUnderTest::uploadProgress() const
+void AppUnderTest::onUploadRows(std::function<void(int key, const QString& fileName)> added,
+                                std::function<void(int key)> removed)
 {
-    return control<DragDropView>("fileUploadView")->progressView();
+    UploadProgressView* rows = control<DragDropView>("fileUploadView")->progressView();
+    QObject::connect(rows, &UploadProgressView::uploadAdded, m_window.get(), std::move(added));
+    QObject::connect(rows, &UploadProgressView::uploadRemoved, m_window.get(), std::move(removed));
 }
 
-void AppUnderTest::onUploadRowsChanged(std::function<void()> handler)
+QPushButton* AppUnderTest::cancelButton(int key) const
 {
-    QObject::connect(control<DragDropView>("fileUploadView")->progressView(),
-                     &UploadProgressView::rowsChanged, m_window.get(), std::move(handler));
+    return control<DragDropView>("fileUploadView")->progressView()->cancelButton(key);
 }
 
 } // namespace chaos

@@ -48,10 +48,12 @@ public:
     // The settings popover's content.
     QWidget* settingsPanel() const;
 
-    // The drop area, and the progress rows below it.
+    // The drop area, and the progress rows below it: each row's key, as the progress view tells
+    // of it, and its Cancel button.
     QWidget* uploadArea() const;
-    QWidget* uploadProgress() const;
-    void onUploadRowsChanged(std::function<void()> handler);
+    void onUploadRows(std::function<void(int key, const QString& fileName)> added,
+                      std::function<void(int key)> removed);
+    QPushButton* cancelButton(int key) const;
 
 private:
     Dashboard* dashboard() const;

@@ -14,6 +14,11 @@ DeviceActions::DeviceActions(Journal& journal, World& world, Testbed& testbed,
 {
 }
 
+qint64 DeviceActions::stepsFromNow(int ms) const
+{
+    return m_journal.steps() + 1 + ms / 150;
+}
+
 void DeviceActions::disturbed()
 {
     m_world.lastDisturbance = m_journal.now();
@@ -50,7 +55,7 @@ void DeviceActions::pingScenario()
         return;
     if (s == QLatin1String("closed"))
         // The control port goes away for good: only a restart brings it back.
-        m_world.restoreEmulatorAt = m_journal.now() + 2000 + pick(8000);
+        m_world.restoreEmulatorAt = stepsFromNow(2000 + pick(8000));
     if (s != QLatin1String("alive"))
         disturbed();
     if (s == QLatin1String("busy"))
@@ -101,7 +106,7 @@ void DeviceActions::restartEmulator()
     stopEmulator();
     disturbed();
     m_world.unsettleRunningUploads();
-    m_world.restoreEmulatorAt = m_journal.now() + pick(5000);
+    m_world.restoreEmulatorAt = stepsFromNow(pick(5000));
     m_journal.note(QStringLiteral("device: quit"));
 }
 
@@ -112,7 +117,7 @@ void DeviceActions::announcement()
         return;
     emulator->command(QStringLiteral("withdraw"));
     m_world.announced = false;
-    m_world.restoreAnnounceAt = m_journal.now() + pick(6000);
+    m_world.restoreAnnounceAt = stepsFromNow(pick(6000));
     m_journal.note(QStringLiteral("device: announcement withdrawn"));
 }
 
@@ -125,7 +130,7 @@ void DeviceActions::avahi()
     m_testbed.setAvahi(app, false);
     down = true;
     (app ? m_world.restoreAppAvahiAt : m_world.restoreDeviceAvahiAt) =
-        m_journal.now() + 500 + pick(6000);
+        stepsFromNow(500 + pick(6000));
     m_journal.note(QStringLiteral("%1 avahi-daemon stopped").arg(app ? "app" : "device"));
 }
 
@@ -137,14 +142,14 @@ void DeviceActions::link()
     m_world.linkDown = true;
     disturbed();
     m_world.unsettleRunningUploads();
-    m_world.restoreLinkAt = m_journal.now() + 300 + pick(5000);
+    m_world.restoreLinkAt = stepsFromNow(300 + pick(5000));
     m_journal.note(QStringLiteral("link down"));
 }
 
 void DeviceActions::restoreDue(bool all)
 {
     auto due = [&](qint64& at) {
-        const bool d = at >= 0 && (all || m_journal.now() >= at);
+        const bool d = at >= 0 && (all || m_journal.steps() >= at);
         if (d)
             at = -1;
         return d;

@@ -34,6 +34,8 @@ public:
 
 private:
     int pick(int n) { return int(m_rng.bounded(quint32(n))); }
+    // The step some `ms` from now at a user's pace (a step takes about 150 ms).
+    qint64 stepsFromNow(int ms) const;
     void disturbed();
 
     Journal& m_journal;

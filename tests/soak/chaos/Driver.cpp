@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <functional>
+#include <random>
 
 namespace chaos {
 
@@ -35,13 +36,20 @@ bool Driver::setUp()
     m_alerts.start();
     if (!m_app.start())
         return false;
-    m_app.onUploadRowsChanged([this] { m_invariants.scanUploadRows(); });
+    m_app.onUploadRows(
+        [this](int key, const QString& name) { m_invariants.uploadRowAdded(key, name); },
+        [this](int key) { m_invariants.uploadRowRemoved(key); });
     return true;
 }
 
 void Driver::step()
 {
     m_journal.beginStep();
+    // Every draw of this step comes from the seed and the step's number alone: a step that draws
+    // more or less than in another run (a row to cancel that was not there yet) leaves the steps
+    // after it as they were.
+    std::seed_seq stepSeed{m_seed, quint32(m_journal.steps())};
+    m_rng.seed(stepSeed);
     m_device.restoreDue(false);
     struct Action {
         const char* name;
@@ -135,6 +143,12 @@ void Driver::step()
         if (r < a.weight) {
             const QString name = QString::fromLatin1(a.name);
             m_journal.setAction(name);
+            // What a replay of the seed must meet and do at this step.
+            static const char* const modes[] = {"idle", "casting", "touch"};
+            m_journal.decided(
+                QStringLiteral("%1 (%2, %3)")
+                    .arg(name, paired ? QStringLiteral("paired") : QStringLiteral("unpaired"))
+                    .arg(QLatin1String(modes[int(mode)])));
             ++m_actionCounts[name];
             const qint64 began = m_journal.now();
             a.run();
@@ -283,6 +297,8 @@ void Driver::printReport(qint64 rssStart, qint64 rssEnd, qint64 rssMax, int fdsS
     if (fdsEnd != fdsStart)
         std::fprintf(out, "  fds at start:\n  %s\n  fds at end:\n  %s\n", qPrintable(fdsStartList),
                      qPrintable(fdList()));
+    if (const QString verdict = m_journal.replayVerdict(); !verdict.isEmpty())
+        std::fprintf(out, "%-28s %s\n", "replay", qPrintable(verdict));
     for (const QString& v : m_journal.violationTexts())
         std::fprintf(out, "  violation: %s\n", qPrintable(v));
     std::fflush(out);

@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonObject>
-#include <QLabel>
-#include <set>
 
 namespace chaos {
 
@@ -35,7 +33,7 @@ void Invariants::check()
     checkPointer();
     checkUploads(false);
     if (m_testbed.emulatorEndedByItself())
-        m_world.restoreEmulatorAt = m_journal.now();
+        m_world.restoreEmulatorAt = m_journal.steps() + 1;
 }
 
 void Invariants::checkDashboard()
@@ -129,19 +127,25 @@ void Invariants::alertOpened(const QString& text, const QString& informativeText
             QStringLiteral("unexpected alert \"%1\": %2").arg(text, informativeText));
 }
 
-void Invariants::scanUploadRows()
+void Invariants::uploadRowAdded(int key, const QString& fileName)
 {
-    std::set<QString> rows;
-    for (QLabel* l : m_app.uploadProgress()->findChildren<QLabel*>())
-        rows.insert(l->text());
-    for (Upload& u : m_world.uploads) {
-        if (u.endedAt >= 0)
-            continue;
-        if (rows.count(u.name))
-            u.rowSeen = true;
-        else if (u.rowSeen)
-            u.endedAt = m_journal.now();
+    const auto it = m_world.uploadByName.find(fileName);
+    if (it == m_world.uploadByName.end()) {
+        m_journal.violation(QStringLiteral("a progress row for a file nobody sent: ") + fileName);
+        return;
     }
+    Upload& u = m_world.uploads[it->second];
+    if (u.rowSeen)
+        m_journal.violation(QStringLiteral("a second progress row for ") + fileName);
+    u.rowSeen = true;
+    u.rowKey = key;
+}
+
+void Invariants::uploadRowRemoved(int key)
+{
+    for (Upload& u : m_world.uploads)
+        if (u.rowKey == key && u.endedAt < 0)
+            u.endedAt = m_journal.now();
 }
 
 void Invariants::readDeviceEvents()
@@ -178,7 +182,6 @@ void Invariants::readDeviceEvents()
 
 void Invariants::checkUploads(bool final)
 {
-    scanUploadRows();
     const qint64 now = m_journal.now();
     for (Upload& u : m_world.uploads) {
         if (m_world.linkDown || !m_testbed.emulator())

@@ -33,8 +33,10 @@ public:
     void checkUploads(bool final);
     // The device's records of the uploads it received, read before the emulator goes.
     void readDeviceEvents();
-    // Rows come and go between steps: watched as they change.
-    void scanUploadRows();
+    // The progress view's own account of its rows, as they come and go: a row counts when it is
+    // made, whether or not the upload area shows at that moment.
+    void uploadRowAdded(int key, const QString& fileName);
+    void uploadRowRemoved(int key);
 
     // An alert has opened (once per alert, however often it comes back on top).
     void alertOpened(const QString& text, const QString& informativeText);

@@ -130,6 +130,18 @@ void UserActions::toggleCast()
 
 void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
 {
+    // An open alert blocks the window's buttons: a user answers it before choosing a file (the
+    // answerer does within 1.5 s). A click that the alert swallowed would look like a choice the
+    // app ignored.
+    if (throughPicker) {
+        QDeadlineTimer answered(4000);
+        while (QApplication::activeModalWidget() && !answered.hasExpired())
+            wait(20);
+        if (QApplication::activeModalWidget()) {
+            m_journal.note(QStringLiteral("choose: an alert is still open"));
+            return;
+        }
+    }
     Upload u;
     u.kind = kind;
     const int n = ++m_uploadSerial;
@@ -160,8 +172,11 @@ void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
     u.droppedAt = m_journal.now();
     u.statusAtDrop = m_world.uploadStatus;
     u.unsettled = !m_testbed.emulator() || m_world.linkDown;
-    m_world.uploadByName[u.name] = m_world.uploads.size();
+    const size_t index = m_world.uploads.size();
+    m_world.uploadByName[u.name] = index;
     m_world.uploads.push_back(u);
+    const int alertsBefore = m_invariants.alertsSeen();
+    bool refused = false;
 
     if (throughPicker) {
         m_world.pickerChoice = path;
@@ -175,7 +190,8 @@ void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
         QApplication::sendEvent(view, &enter);
         QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &dropped);
-        if (!enter.isAccepted() || !dropped.isAccepted())
+        refused = !enter.isAccepted() || !dropped.isAccepted();
+        if (refused)
             m_journal.note(QStringLiteral("the drop area refused %1 (enter %2, drop %3)")
                                .arg(u.name)
                                .arg(enter.isAccepted())
@@ -187,27 +203,32 @@ void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
         QFile::remove(path);
         m_journal.note(QStringLiteral("removed %1").arg(u.name));
     }
+    // The intake takes a file half a second after it comes. Until it has answered (a row, or an
+    // alert), the next step would meet an app whose state depends on the machine's pace, and a
+    // replay of the seed would not meet the same one.
+    QDeadlineTimer answered(3000);
+    while (!refused && !answered.hasExpired() && !m_world.uploads[index].rowSeen &&
+           m_invariants.alertsSeen() == alertsBefore)
+        wait(20);
 }
 
-// Cancel on a running upload's row, if there is one.
+// Cancel on a running upload's row, if there is one the user can see.
 void UserActions::cancelUpload()
 {
-    QWidget* progress = m_app.uploadProgress();
-    std::vector<std::pair<QPushButton*, QString>> running;
-    for (QPushButton* b : progress->findChildren<QPushButton*>()) {
-        if (!b->isVisibleTo(progress))
+    std::vector<std::pair<QPushButton*, Upload*>> running;
+    for (Upload& u : m_world.uploads) {
+        if (!u.rowSeen || u.endedAt >= 0)
             continue;
-        for (QLabel* l : b->parentWidget()->findChildren<QLabel*>())
-            if (m_world.uploadByName.count(l->text()))
-                running.emplace_back(b, l->text());
+        QPushButton* button = m_app.cancelButton(u.rowKey);
+        if (button && button->isVisible())
+            running.emplace_back(button, &u);
     }
     if (running.empty())
         return;
-    const auto& [button, name] = running[size_t(pick(int(running.size())))];
-    Upload& u = m_world.uploads[m_world.uploadByName[name]];
-    u.cancelled = u.unsettled = true;
+    const auto& [button, upload] = running[size_t(pick(int(running.size())))];
+    upload->cancelled = upload->unsettled = true;
     QTest::mouseClick(button, Qt::LeftButton);
-    m_journal.note(QStringLiteral("cancel %1").arg(name));
+    m_journal.note(QStringLiteral("cancel %1").arg(upload->name));
 }
 
 void UserActions::popover(bool settings)

@@ -29,6 +29,7 @@ struct Upload {
     int statusAtDrop = 200;
     bool unsettled = false; // the device or network changed during its life
     bool rowSeen = false;
+    int rowKey = 0; // the progress view's key for its row, once it has one
     qint64 endedAt = -1;
     std::optional<int> deviceStatus;
     QString deviceSha;
@@ -51,7 +52,8 @@ struct World {
     bool linkDown = false;
     bool appAvahiDown = false;
     bool deviceAvahiDown = false;
-    // When what the driver took away comes back (-1: nothing to bring back).
+    // The step at which what the driver took away comes back (-1: nothing to bring back).
+    // Counted in steps, not time, so that a replay brings it back at the same point.
     qint64 restoreLinkAt = -1, restoreEmulatorAt = -1, restoreAnnounceAt = -1,
            restoreAppAvahiAt = -1, restoreDeviceAvahiAt = -1;
     qint64 lastDisturbance = -kAftermathMs;

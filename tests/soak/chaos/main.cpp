@@ -17,7 +17,15 @@
 //   Testbed        the namespaced network and the emulator process
 //   Probes         the process's memory, descriptors and main thread
 //
-// Usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE]
+// A seed replays a run: every step's draws come from the seed and the step's number, what the
+// device and the network take away comes back after a drawn number of steps, and after a drop
+// the driver waits for the app's answer. What still depends on the machine's pace (how soon a
+// heartbeat fails) can make a replay meet another state: --record writes each step's decision
+// and the state it met, --replay compares a run with such a record and reports the first step
+// where it departs.
+//
+// Usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE] [--record FILE]
+//                      [--replay FILE]
 //        (inside tests/harness/netns-avahi run, with a DISPLAY; tests/soak/chaos/run-chaos does
 //        both)
 #include "Driver.h"
@@ -40,6 +48,7 @@ int main(int argc, char** argv)
     quint32 seed = QRandomGenerator::system()->generate() % 1000000;
     bool quiet = false;
     QString appLog = QStringLiteral("/dev/null");
+    QString recordTo, replayOf;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toInt();
@@ -49,10 +58,13 @@ int main(int argc, char** argv)
             quiet = true;
         else if (args[i] == QLatin1String("--app-log") && i + 1 < args.size())
             appLog = args[++i];
+        else if (args[i] == QLatin1String("--record") && i + 1 < args.size())
+            recordTo = args[++i];
+        else if (args[i] == QLatin1String("--replay") && i + 1 < args.size())
+            replayOf = args[++i];
         else {
-            std::fprintf(
-                stderr,
-                "usage: pellora-chaos [--seconds N] [--seed S] [--quiet] [--app-log FILE]\n");
+            std::fprintf(stderr, "usage: pellora-chaos [--seconds N] [--seed S] [--quiet] "
+                                 "[--app-log FILE] [--record FILE] [--replay FILE]\n");
             return 2;
         }
     }
@@ -63,6 +75,10 @@ int main(int argc, char** argv)
         std::fclose(log);
     }
     chaos::Journal journal(report, quiet);
+    if (!journal.setRecording(recordTo, replayOf)) {
+        std::fprintf(stderr, "pellora-chaos: cannot open the record or the replay file\n");
+        return 2;
+    }
     chaos::Driver driver(journal, seed, seconds);
     return driver.run();
 }
