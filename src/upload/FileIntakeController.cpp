@@ -108,9 +108,10 @@ void FileIntakeController::bringWindowToFront()
     QWidget* window = dropAreaWindow();
     if (!window)
         return;
-    // A window activated without a focus widget hands the focus to its first control, which
-    // then wears the focus ring though nobody moved there; the window itself keeps it instead.
-    if (!window->focusWidget())
+    // A window activated without a visible focus widget (the button the user last pressed was
+    // hidden since, such as Connect once paired) hands the focus to its first control, which
+    // then wears the focus ring though nobody moved there; the window itself takes it instead.
+    if (QWidget* focus = window->focusWidget(); !focus || !focus->isVisible())
         window->setFocus(Qt::OtherFocusReason);
     if (m_raiseWindow) {
         m_raiseWindow(window);
