@@ -13,6 +13,8 @@ void Dashboard::setupView()
     ui->castButton->setCheckable(true);
 
     ui->fileUploadView->setContents(QStringLiteral("fileUploadGrid"));
+    // Its invitation to drop is where it says why a drag cannot be sent.
+    ui->fileUploadView->setPromptLabel(ui->dragAndDropLabel);
 
     ui->dashboardParentView->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 1));
 

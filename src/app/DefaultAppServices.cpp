@@ -113,6 +113,11 @@ AppServices defaultAppServices()
     services.makeHeartbeat = realHeartbeat(http, HeartbeatOptions{}.interval);
     services.makeFileIntake = [http](DragDropView* dropArea, QLabel* arrow) {
         auto intake = std::make_unique<FileIntakeController>(dropArea, arrow);
+        // After a drop the user's last input went to the drag's source, so a plain request to
+        // come to the front is one a window manager may refuse.
+        std::shared_ptr<WindowActivation> activation = makeWindowActivation();
+        intake->setWindowRaiser(
+            [activation](QWidget* window) { activation->bringToFront(window); });
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());
         intake->setHttpClient(http);
         return intake;

@@ -4,10 +4,10 @@
 
 class QWidget;
 
-// Brings a window to the front and gives it the keyboard, when another launch of the app asks.
-// The window did not ask for it from a user's input of its own, so a plain request of the
-// toolkit is easily refused (X11 ignores a focus request stamped older than the last focus
-// change); each desktop has its own way, one backend per file beside this one.
+// Brings a window to the front and gives it the keyboard, when another launch of the app asks
+// and after a drop the app took. Neither comes from the user's input to the window, so a plain
+// request of the toolkit is easily refused (X11 ignores a focus request stamped older than the
+// last focus change); each desktop has its own way, one backend per file beside this one.
 class WindowActivation {
 public:
     virtual ~WindowActivation() = default;

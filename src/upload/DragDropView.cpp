@@ -5,6 +5,7 @@
 #include "upload/UploadProgressView.h"
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 
@@ -23,6 +24,12 @@ std::optional<QUrl> firstFileURL(const QMimeData* mimeData)
     }
     return std::nullopt;
 }
+
+bool carriesDropType(const QMimeData* mimeData)
+{
+    return mimeData && (mimeData->hasFormat(kPNGType) || mimeData->hasFormat(kPDFType) ||
+                        mimeData->hasFormat(kURLType));
+}
 } // namespace
 
 DragDropView::DragDropView(QWidget* parent) : LayerView(parent)
@@ -32,11 +39,21 @@ DragDropView::DragDropView(QWidget* parent) : LayerView(parent)
     m_progressView = new UploadProgressView(this);
     connect(m_progressView, &UploadProgressView::rowsChanged, this,
             &DragDropView::layoutProgressView);
+    m_hintTimer = new QTimer(this);
+    m_hintTimer->setSingleShot(true);
+    connect(m_hintTimer, &QTimer::timeout, this, [this] { showHint(Hint::None); });
 }
 
 DragDropView::~DragDropView()
 {
     setAcceptDrops(false);
+}
+
+void DragDropView::setPromptLabel(QLabel* label)
+{
+    m_prompt = label;
+    m_promptText = label ? label->text() : QString();
+    showHint(m_hint);
 }
 
 DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
@@ -69,61 +86,156 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
     return {};
 }
 
-bool DragDropView::acceptAsCopy(QDropEvent* event)
+DragDropView::Hint DragDropView::contentHint(const QMimeData* mimeData)
 {
-    // Always a copy, whatever the source proposes: a source that honours a move deletes the
-    // user's file once the drop is accepted. A drag that cannot be a copy is refused.
-    if (!(event->possibleActions() & Qt::CopyAction)) {
-        event->ignore();
-        return false;
+    if (!carriesDropType(mimeData))
+        return Hint::FilesOnly;
+    // In the drop rule's order: image data wins over a file URL beside it (a browser offers
+    // both for a picture on a page, even a local one), and only then does a file count.
+    if (mimeData->hasFormat(kPNGType))
+        return Hint::WebPicture;
+    if (firstFileURL(mimeData))
+        return Hint::None;
+    if (mimeData->hasFormat(kPDFType))
+        return Hint::FilesOnly;
+    return Hint::WebPicture;
+}
+
+DragDropView::Hint DragDropView::withActions(Qt::DropActions actions, const QMimeData* mimeData,
+                                             Hint content)
+{
+    if (carriesDropType(mimeData) && !(actions & Qt::CopyAction))
+        return Hint::DropWithoutShift;
+    return content;
+}
+
+DragDropView::Hint DragDropView::hintFor(Qt::DropActions actions, const QMimeData* mimeData)
+{
+    return withActions(actions, mimeData, contentHint(mimeData));
+}
+
+QString DragDropView::hintText(Hint hint)
+{
+    switch (hint) {
+    case Hint::None:
+        break;
+    case Hint::DropWithoutShift:
+        return tr("Holding Shift would move the file away from its folder. Drop it without Shift "
+                  "to send a copy.");
+    case Hint::FilesOnly:
+        return tr("Only files can be sent. Drop a picture, video or document file here.");
+    case Hint::WebPicture:
+        return tr("Pictures and links from a web page cannot be sent this way. Save the file, "
+                  "then drop it here.");
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return true;
+    return {};
+}
+
+void DragDropView::showHint(Hint hint)
+{
+    m_hint = hint;
+    m_hintTimer->stop();
+    if (m_prompt)
+        m_prompt->setText(hint == Hint::None ? m_promptText : hintText(hint));
+}
+
+void DragDropView::keepHintAWhile()
+{
+    if (m_hint != Hint::None)
+        m_hintTimer->start(hintDuration);
+}
+
+void DragDropView::answerDrag(QDragMoveEvent* event)
+{
+    const Hint hint = withActions(event->possibleActions(), event->mimeData(), m_contentHint);
+    showHint(hint);
+    // Image data and web addresses go on to the drop, which logs them and takes nothing. A drag
+    // that cannot be a copy is refused: a source that honours a move deletes the user's file
+    // once the drop is accepted. Whatever is taken is taken as a copy.
+    const bool dropWanted = carriesDropType(event->mimeData()) && hint != Hint::DropWithoutShift;
+    if (dropWanted) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    // The area lights up for files it will send, and only while the drag can be a copy.
+    const bool following = dropWanted && hint == Hint::None;
+    if (following != m_following) {
+        m_following = following;
+        if (following)
+            emit dragEntered();
+        else
+            emit dragEnded();
+    }
 }
 
 void DragDropView::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Whatever the drag carries: the drop rule decides at the drop.
-    if (acceptAsCopy(event))
-        emit dragEntered();
+    // Read once per drag: the URLs come from the source, and every move would ask again.
+    m_contentHint = contentHint(event->mimeData());
+    m_following = false;
+    answerDrag(event);
+    // A refused enter would leave the area deaf to this drag until it leaves the window: no
+    // move (a key let go) and no leave (the hint's end) would come. The move that follows every
+    // enter gives the source its answer.
+    if (!event->isAccepted())
+        event->accept();
 }
 
 void DragDropView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptAsCopy(event))
+    const bool wasFollowing = m_following;
+    answerDrag(event);
+    if (wasFollowing && m_following)
         emit dragMoved();
 }
 
 void DragDropView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    emit dragEnded();
+    keepHintAWhile();
+    if (m_following) {
+        m_following = false;
+        emit dragEnded();
+    }
     event->accept();
 }
 
 void DragDropView::dropEvent(QDropEvent* event)
 {
     using Kind = DropOutcome::Kind;
-    // A drag that cannot be a copy is refused here too; entering already turned it away.
+    // A drag that cannot be a copy is refused here too; its moves already turned it away.
     const DropOutcome outcome =
         event->possibleActions() & Qt::CopyAction ? dropRule(event->mimeData()) : DropOutcome{};
     switch (outcome.kind) {
     case Kind::PNGImage:
         qCInfo(lcUpload) << "PNG image";
+        showHint(Hint::WebPicture);
         break;
     case Kind::PDF:
         qCInfo(lcUpload) << "PDF";
+        showHint(Hint::FilesOnly);
         break;
     case Kind::URL:
         qCInfo(lcUpload) << "URL";
+        showHint(Hint::WebPicture);
         break;
-    default:
+    case Kind::FileURL:
+    case Kind::PasteError:
+        showHint(Hint::None);
+        break;
+    case Kind::Refused:
         break;
     }
-    if (outcome.accepted())
-        acceptAsCopy(event);
-    else
+    keepHintAWhile();
+    // Only a file is taken; the rest was logged and said, and the source keeps it.
+    if (outcome.kind == Kind::FileURL) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
+    m_following = false;
 
     // The drag source waits for this answer, so whatever may open a modal window (an alert, the
     // upload that the drop starts) runs right after it, from the event loop, in the order of a
@@ -134,6 +246,7 @@ void DragDropView::dropEvent(QDropEvent* event)
                 Alert{tr("Paste Error"), tr("Sorry, but the past operation failed")});
         } else if (outcome.kind == Kind::FileURL) {
             emit fileDropped(outcome.fileURL);
+            emit dropAccepted();
         }
         qCInfo(lcUpload) << "draggingEnded";
         emit dragEnded();

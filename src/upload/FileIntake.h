@@ -29,6 +29,8 @@ public slots:
     virtual void draggingInProgress() {}
     virtual void draggingBegin() {}
     virtual void draggingFinished() {}
+    // The drop area took a drop (after its files).
+    virtual void dropAccepted() {}
 };
 
 // Connects the drop area's drags and drops to the intake.

@@ -92,16 +92,36 @@ void FileIntakeController::draggingBegin()
 
 void FileIntakeController::draggingFinished()
 {
+    // Nothing comes to the front here: a drag that passed over the area may still be under way
+    // to another window, and a window raised over that one would catch its drop.
+    if (m_fileUploadEnabled)
+        setLook(false);
+}
+
+void FileIntakeController::dropAccepted()
+{
     if (!m_fileUploadEnabled)
         return;
-    setLook(false);
-    // After a drag from another application, come to the front so the user sees the result.
-    QTimer::singleShot(m_timing.activationDelay, this, [this] {
-        if (QWidget* window = dropAreaWindow()) {
-            window->activateWindow();
-            window->raise();
-        }
-    });
+    // After a drop from another application, come to the front so the user sees what follows.
+    QTimer::singleShot(m_timing.activationDelay, this, [this] { bringWindowToFront(); });
+}
+
+void FileIntakeController::bringWindowToFront()
+{
+    QWidget* window = dropAreaWindow();
+    if (!window)
+        return;
+    // A window activated without a visible focus widget (the button the user last pressed was
+    // hidden since, such as Connect once paired) hands the focus to its first control, which
+    // then wears the focus ring though nobody moved there; the window itself takes it instead.
+    if (QWidget* focus = window->focusWidget(); !focus || !focus->isVisible())
+        window->setFocus(Qt::OtherFocusReason);
+    if (m_raiseWindow) {
+        m_raiseWindow(window);
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void FileIntakeController::configureFilePicker(QFileDialog& dialog) const

@@ -18,7 +18,8 @@ class HttpClient;
 class QFileDialog;
 class QLabel;
 
-// The two half-second waits; tests shorten them.
+// The two half-second waits (coming to the front after a drop, classifying a file); tests
+// shorten them.
 struct FileIntakeTiming {
     std::chrono::milliseconds activationDelay{500};
     std::chrono::milliseconds uploadDelay{500};
@@ -27,19 +28,23 @@ struct FileIntakeTiming {
 // The dashboard's upload side: the drop area's looks, the upload gate, the file picker, the
 // classification half a second after a file arrives, the hand-over to UploadDataToHost, and
 // the uploads' rows: progress, Cancel, and a word when a file has arrived. It drives the drop
-// area and the arrow it is given, and brings their window to the front.
+// area and the arrow it is given, and brings their window to the front after a drop it took.
 class FileIntakeController final : public FileIntake {
     Q_OBJECT
 public:
     using Timing = FileIntakeTiming;
     // Runs the configured picker and returns its result code; tests answer for the user here.
     using PickerRunner = std::function<int(QFileDialog&)>;
+    // Raises the window and gives it the keyboard; the desktop's own way is the composition
+    // root's to choose. Unset: the toolkit's request.
+    using WindowRaiser = std::function<void(QWidget* window)>;
 
     FileIntakeController(DragDropView* dropArea, QLabel* arrow, Timing timing = {},
                          QObject* parent = nullptr);
 
     const FileTypeLists& fileTypeLists() const { return m_lists; }
     void setPickerRunner(PickerRunner runner) { m_runPicker = std::move(runner); }
+    void setWindowRaiser(WindowRaiser raiser) { m_raiseWindow = std::move(raiser); }
     // Tells of a finished upload while the window is not active; none: the window alone says it.
     void setNotifier(std::shared_ptr<DesktopNotifier> notifier)
     {
@@ -59,6 +64,7 @@ public:
     void draggingInProgress() override {}
     void draggingBegin() override;
     void draggingFinished() override;
+    void dropAccepted() override;
 
     // Opens the file now, so what is sent is the file chosen even if its path names another
     // one a moment later, and schedules its classification and upload half a second from now.
@@ -75,7 +81,8 @@ private:
     void classifyAndUpload(const QUrl& url, const Opened& opened);
     void uploadSent(const QString& fileName);
     void setLook(bool active);
-    // The drop area's window: brought to the front after a drag, and the file picker's parent.
+    void bringWindowToFront();
+    // The drop area's window: brought to the front after a drop, and the file picker's parent.
     QWidget* dropAreaWindow() const;
 
     QPointer<DragDropView> m_dropArea;
@@ -85,6 +92,7 @@ private:
     Timing m_timing;
     const FileTypeLists& m_lists = FileTypeLists::standard();
     PickerRunner m_runPicker;
+    WindowRaiser m_raiseWindow;
     std::shared_ptr<DesktopNotifier> m_notifier;
     HttpClient* m_httpClient = nullptr;
     // The uploads under way, by an id of their own, with what ends each.

@@ -110,6 +110,7 @@ public:
     void draggingInProgress() override { m_log.record(QStringLiteral("draggingInProgress")); }
     void draggingBegin() override { m_log.record(QStringLiteral("draggingBegin")); }
     void draggingFinished() override { m_log.record(QStringLiteral("draggingFinished")); }
+    void dropAccepted() override { m_log.record(QStringLiteral("dropAccepted")); }
     bool windowShouldClose() override
     {
         m_log.record(QStringLiteral("windowShouldClose"));

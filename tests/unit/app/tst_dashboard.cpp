@@ -287,11 +287,13 @@ void TestDashboard::dropAreaReportsToTheUploadSideFromTheStart()
     emit dropArea->dragEntered();
     emit dropArea->dragMoved();
     emit dropArea->fileDropped(QUrl(u"file:///tmp/photo.png"_s));
+    emit dropArea->dropAccepted();
     emit dropArea->dragEnded();
     f.outlet<QAbstractButton>("fileUploadButton")->click();
-    QCOMPARE(f.doubles.log.events, (QStringList{"draggingBegin", "draggingInProgress",
-                                                "uploadFileURL:file:///tmp/photo.png",
-                                                "draggingFinished", "uploadFileAction"}));
+    QCOMPARE(
+        f.doubles.log.events,
+        (QStringList{"draggingBegin", "draggingInProgress", "uploadFileURL:file:///tmp/photo.png",
+                     "dropAccepted", "draggingFinished", "uploadFileAction"}));
 }
 
 // Where uploads and pings go, and whether uploads are allowed, follow every change of pairing.

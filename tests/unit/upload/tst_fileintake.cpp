@@ -19,7 +19,7 @@ private slots:
     void init();
     void cleanup();
     void disabledUploadChangesNothingAndSaysSo();
-    void dragShowsTheActiveLookAndComesToTheFront();
+    void dragShowsTheActiveLookAndOnlyADropComesToTheFront();
     void fileIsClassifiedOnlyAfterTheDelay();
     void refusalsBeforeSending_data();
     void refusalsBeforeSending();
@@ -110,7 +110,7 @@ void TestFileIntake::disabledUploadChangesNothingAndSaysSo()
     QVERIFY(m_lines->stdoutLines().isEmpty());
 }
 
-void TestFileIntake::dragShowsTheActiveLookAndComesToTheFront()
+void TestFileIntake::dragShowsTheActiveLookAndOnlyADropComesToTheFront()
 {
     QWidget* window = m_host->window();
     window->show();
@@ -127,14 +127,27 @@ void TestFileIntake::dragShowsTheActiveLookAndComesToTheFront()
     QCOMPARE(NamedImages::imageOf(arrow), QStringLiteral("uploadArrowActive"));
     QVERIFY(!arrow->pixmap().isNull());
 
-    QElapsedTimer clock;
-    clock.start();
+    // A drag that leaves may be on its way to the other window: that one stays in front.
     m_intake->draggingFinished();
     QCOMPARE(view->contents(), QStringLiteral("fileUploadGrid"));
     QCOMPARE(NamedImages::imageOf(arrow), QStringLiteral("uploadArrow"));
+    QTest::qWait(3 * int(kFast.activationDelay.count()));
+    QCOMPARE(QApplication::activeWindow(), &other);
+
+    // A drop the area took brings it up, through the raiser the composition root gives, after
+    // the delay.
+    QList<QWidget*> raised;
+    m_intake->setWindowRaiser([&](QWidget* w) {
+        raised << w;
+        w->activateWindow();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    m_intake->dropAccepted();
     QCOMPARE(QApplication::activeWindow(), &other);
     QTRY_COMPARE(QApplication::activeWindow(), window);
     QVERIFY(clock.elapsed() >= kFast.activationDelay.count());
+    QCOMPARE(raised, QList<QWidget*>{window});
 }
 
 void TestFileIntake::fileIsClassifiedOnlyAfterTheDelay()
