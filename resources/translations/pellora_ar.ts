@@ -233,6 +233,18 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>Sorry, but the past operation failed</source>
         <translation>عذرًا، فشلت عملية اللصق.</translation>
     </message>
+    <message>
+        <source>Holding Shift would move the file away from its folder. Drop it without Shift to send a copy.</source>
+        <translation>الضغط على Shift سينقل الملف من مجلده. أفلته دون Shift لإرسال نسخة.</translation>
+    </message>
+    <message>
+        <source>Only files can be sent. Drop a picture, video or document file here.</source>
+        <translation>يمكن إرسال الملفات فقط. أفلت هنا ملف صورة أو فيديو أو مستند.</translation>
+    </message>
+    <message>
+        <source>Pictures and links from a web page cannot be sent this way. Save the file, then drop it here.</source>
+        <translation>لا يمكن إرسال الصور والروابط من صفحة ويب بهذه الطريقة. احفظ الملف ثم أفلته هنا.</translation>
+    </message>
 </context>
 <context>
     <name>FileIntakeController</name>

@@ -233,6 +233,18 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>Sorry, but the past operation failed</source>
         <translation>Das Einfügen ist leider fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>Holding Shift would move the file away from its folder. Drop it without Shift to send a copy.</source>
+        <translation>Mit gedrückter Umschalttaste würde die Datei aus ihrem Ordner verschoben. Lassen Sie sie ohne Umschalttaste los, um eine Kopie zu senden.</translation>
+    </message>
+    <message>
+        <source>Only files can be sent. Drop a picture, video or document file here.</source>
+        <translation>Nur Dateien können gesendet werden. Legen Sie hier eine Bild-, Video- oder Dokumentdatei ab.</translation>
+    </message>
+    <message>
+        <source>Pictures and links from a web page cannot be sent this way. Save the file, then drop it here.</source>
+        <translation>Bilder und Links aus einer Webseite können so nicht gesendet werden. Speichern Sie die Datei und legen Sie sie dann hier ab.</translation>
+    </message>
 </context>
 <context>
     <name>FileIntakeController</name>

@@ -233,6 +233,18 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>Sorry, but the past operation failed</source>
         <translation>Lo sentimos, no se pudo pegar.</translation>
     </message>
+    <message>
+        <source>Holding Shift would move the file away from its folder. Drop it without Shift to send a copy.</source>
+        <translation>Mantener Mayús movería el archivo fuera de su carpeta. Suéltelo sin Mayús para enviar una copia.</translation>
+    </message>
+    <message>
+        <source>Only files can be sent. Drop a picture, video or document file here.</source>
+        <translation>Solo se pueden enviar archivos. Suelte aquí un archivo de imagen, vídeo o documento.</translation>
+    </message>
+    <message>
+        <source>Pictures and links from a web page cannot be sent this way. Save the file, then drop it here.</source>
+        <translation>Las imágenes y enlaces de una página web no se pueden enviar así. Guarde el archivo y suéltelo aquí.</translation>
+    </message>
 </context>
 <context>
     <name>FileIntakeController</name>

@@ -233,6 +233,18 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>Sorry, but the past operation failed</source>
         <translation>Désolé, le collage a échoué.</translation>
     </message>
+    <message>
+        <source>Holding Shift would move the file away from its folder. Drop it without Shift to send a copy.</source>
+        <translation>Maintenir Maj déplacerait le fichier hors de son dossier. Déposez-le sans Maj pour envoyer une copie.</translation>
+    </message>
+    <message>
+        <source>Only files can be sent. Drop a picture, video or document file here.</source>
+        <translation>Seuls des fichiers peuvent être envoyés. Déposez ici un fichier image, vidéo ou document.</translation>
+    </message>
+    <message>
+        <source>Pictures and links from a web page cannot be sent this way. Save the file, then drop it here.</source>
+        <translation>Les images et liens d’une page web ne peuvent pas être envoyés ainsi. Enregistrez le fichier, puis déposez-le ici.</translation>
+    </message>
 </context>
 <context>
     <name>FileIntakeController</name>
