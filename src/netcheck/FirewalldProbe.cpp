@@ -40,7 +40,7 @@ QString openCommand(const QString& service)
 
 QString FirewalldProbe::serviceName()
 {
-    return QStringLiteral("org.pellora.Companion");
+    return QStringLiteral("pellora-companion");
 }
 
 std::optional<FirewallState> FirewalldProbe::query() const

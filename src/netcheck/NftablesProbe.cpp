@@ -247,8 +247,7 @@ std::optional<FirewallState> NftablesProbe::judge(const QByteArray& rulesetJson)
 std::optional<FirewallState> NftablesProbe::query() const
 {
     QProcess nft;
-    nft.start(QStringLiteral("nft"),
-              {QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("ruleset")});
+    nft.start(m_command.first(), m_command.mid(1));
     if (!nft.waitForFinished(kTimeoutMs)) {
         nft.kill();
         nft.waitForFinished(100);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Plain nftables, from its ruleset (`nft -j list ruleset`), where this user may read it (the
 // kernel lets only holders of CAP_NET_ADMIN). It follows a new UDP datagram to the port through
@@ -13,8 +14,19 @@ class NftablesProbe final : public FirewallProbe {
 public:
     static constexpr int kTimeoutMs = 1500;
 
+    // `command` lists the ruleset as JSON; by default `nft -j list ruleset`.
+    explicit NftablesProbe(QStringList command = {QStringLiteral("nft"), QStringLiteral("-j"),
+                                                  QStringLiteral("list"),
+                                                  QStringLiteral("ruleset")})
+        : m_command(std::move(command))
+    {
+    }
+
     std::optional<FirewallState> query() const override;
 
     // The same judgement on a ruleset already read (nft's JSON).
     static std::optional<FirewallState> judge(const QByteArray& rulesetJson);
+
+private:
+    QStringList m_command;
 };
