@@ -31,7 +31,8 @@ class Dashboard;
 // say, so make a working one with makeDashboard().
 //
 // Implementation: Dashboard.cpp (pairing and transitions),
-// DashboardLook.cpp (the look, set once at load).
+// DashboardLook.cpp (the look, set once at load), DashboardTouchHints.cpp (touches that may not
+// come in, and Check connection).
 class Dashboard : public QWidget {
     Q_OBJECT
 public:
@@ -120,6 +121,7 @@ private:
     // Follows touch turned on and off: which device's datagrams may act, and whether the window
     // says that touches cannot reach the desktop.
     void updateTouchWindow();
+    void setupTouchHint();
     void followTouchForHints(bool touchOn);
     void showTouchHint();
 
