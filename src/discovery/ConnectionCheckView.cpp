@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 ConnectionCheckView::ConnectionCheckView(QWidget* parent) : QWidget(parent)
@@ -17,8 +18,19 @@ ConnectionCheckView::ConnectionCheckView(QWidget* parent) : QWidget(parent)
     m_running->setTextFormat(Qt::PlainText);
     m_running->hide();
     layout->addWidget(m_running);
-    m_findings = new QVBoxLayout;
-    layout->addLayout(m_findings);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(kFindingsHeight);
+    m_scroll->setAccessibleName(tr("Connection check findings"));
+    auto* findings = new QWidget;
+    m_findings = new QVBoxLayout(findings);
+    m_findings->setContentsMargins(4, 4, 4, 4);
+    m_findings->addStretch();
+    m_scroll->setWidget(findings);
+    m_scroll->hide();
+    layout->addWidget(m_scroll);
     connect(m_button, &QPushButton::clicked, this, &ConnectionCheckView::checkRequested);
 }
 
@@ -34,7 +46,9 @@ QList<QLabel*> ConnectionCheckView::findingLabels() const
 
 void ConnectionCheckView::clearFindings()
 {
-    while (QLayoutItem* item = m_findings->takeAt(0)) {
+    // Every label; the stretch at the end stays.
+    while (m_findings->count() > 1) {
+        QLayoutItem* item = m_findings->takeAt(0);
         delete item->widget();
         delete item;
     }
@@ -66,7 +80,7 @@ void ConnectionCheckView::showFindings(const QList<CheckResult>& findings)
             mark = tr("Note:");
             break;
         }
-        auto* label = new QLabel(mark + u' ' + finding.text, this);
+        auto* label = new QLabel(mark + u' ' + finding.text);
         // Plain text: the findings carry the display's address and the system's words.
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
@@ -74,9 +88,11 @@ void ConnectionCheckView::showFindings(const QList<CheckResult>& findings)
         label->setStyleSheet(finding.status == CheckResult::Status::Problem
                                  ? QStringLiteral("QLabel { color: #7A2E0E; }")
                                  : QString());
-        m_findings->addWidget(label);
+        m_findings->insertWidget(m_findings->count() - 1, label);
     }
-    // The popover holding the list grows to show them all.
-    if (window() != this)
+    const bool grows = m_scroll->isHidden() && !findings.isEmpty();
+    m_scroll->setVisible(!findings.isEmpty());
+    // The popover holding the list grows once, by the box.
+    if (grows && window() != this)
         window()->adjustSize();
 }

@@ -7,14 +7,18 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // "Check connection" under the device list: the button asks for the checks (the dashboard runs
 // them off the window's thread), and each finding shows as a line of its own, marked as fine or
-// as a problem, until the next check.
+// as a problem, until the next check. The findings scroll in a box of their own, so the list
+// above keeps its room in the popover.
 class ConnectionCheckView final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFindingsHeight = 200;
+
     explicit ConnectionCheckView(QWidget* parent = nullptr);
 
     QPushButton* checkButton() const { return m_button; }
@@ -33,5 +37,6 @@ private:
 
     QPushButton* m_button = nullptr;
     QLabel* m_running = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_findings = nullptr;
 };

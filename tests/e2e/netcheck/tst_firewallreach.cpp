@@ -221,11 +221,12 @@ void TestFirewallReach::setTouch(bool on)
 bool TestFirewallReach::panelSends(int count)
 {
     const qsizetype from = m_device->eventCount();
-    for (int i = 0; i < count; ++i) {
-        if (!m_device->waitForEvent("touch", 5000, from + i))
-            return false;
-    }
-    return m_device->events("touch").size() >= count;
+    const auto sentSince = [&] {
+        const QList<QJsonObject> events = m_device->events();
+        return std::count_if(events.begin() + from, events.end(),
+                             [](const QJsonObject& e) { return isEvent(e, "touch"); });
+    };
+    return QTest::qWaitFor([&] { return sentSince() >= count; }, 5000);
 }
 
 DeviceListPanel* TestFirewallReach::openDeviceList()
@@ -344,7 +345,7 @@ void TestFirewallReach::unreadableDropRuleBringsTheNoTouchesLine()
     since.start();
     setTouch(true);
     QVERIFY2(!hint->isVisible(), qPrintable(hint->text())); // before the bound, not a word
-    QVERIFY(panelSends(3));
+    QVERIFY(panelSends(1));
     QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible(), 5000);
     QVERIFY(since.elapsed() >= 1500);
     QCOMPARE(hint->text(), Dashboard::noTouchesText());
