@@ -3,6 +3,7 @@
 // follows the heartbeat's answers and the datagrams counted at the port.
 #include "DashboardFixture.h"
 
+#include <atomic>
 #include <future>
 
 namespace {
@@ -29,15 +30,18 @@ private:
     std::optional<FirewallState> m_state;
 };
 
-// One gate and one answer per touch-on, in order.
+// One gate and one answer per touch-on, in order. All are made before the dashboard asks, on
+// the test's thread; the checks' threads only read them.
 struct Answers {
     std::vector<std::promise<void>> gates;
+    std::vector<std::shared_future<void>> opened;
     std::vector<std::optional<FirewallState>> states;
-    size_t asked = 0;
+    std::atomic<size_t> asked{0};
 
     void add(std::optional<FirewallState> state)
     {
         gates.emplace_back();
+        opened.push_back(gates.back().get_future().share());
         states.push_back(std::move(state));
     }
     void open(size_t i) { gates.at(i).set_value(); }
@@ -55,8 +59,8 @@ struct HintFixture {
         services.makeFirewallProbes = [this] {
             FirewallProbes probes;
             const size_t i = answers.asked++;
-            probes.push_back(std::make_unique<GatedProbe>(answers.gates.at(i).get_future().share(),
-                                                          answers.states.at(i)));
+            probes.push_back(
+                std::make_unique<GatedProbe>(answers.opened.at(i), answers.states.at(i)));
             return probes;
         };
         dashboard.reset(makeDashboard(services));
