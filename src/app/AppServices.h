@@ -3,6 +3,8 @@
 #include "app/Heartbeat.h"
 #include "control/TouchbackRequester.h"
 #include "discovery/ServiceBrowser.h"
+#include "netcheck/ConnectionCheck.h"
+#include "netcheck/FirewallProbe.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/TouchReceiver.h"
 #include "upload/FileIntake.h"
@@ -31,6 +33,14 @@ struct AppServices {
     // The user's touch screen, which the settings panel offers; null where nothing follows the
     // desktop's monitors (tests).
     std::shared_ptr<TouchScreenChoice> touchScreens;
+    // The firewalls asked when touch turns on and by "Check connection", in order; null: none
+    // is asked and nothing is said about them.
+    std::function<FirewallProbes()> makeFirewallProbes;
+    // Limits of "Check connection" (its firewalls: makeFirewallProbes).
+    ConnectionCheck::Options connectionCheck;
+    // How long touch is on, the heartbeat answering, before the window says that no touches
+    // have arrived yet.
+    std::chrono::milliseconds noTouchesBound{20000};
 };
 
 AppServices defaultAppServices();

@@ -5,6 +5,7 @@
 
 #include "app/SettingsPanel.h"
 #include "base/Diagnostics.h"
+#include "discovery/ConnectionCheckView.h"
 #include "discovery/DeviceListPanel.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/Popover.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 
 namespace {
 const QString kCastingInactive = QStringLiteral("castingInactive");
@@ -46,6 +48,7 @@ Dashboard::Dashboard(AppServices services, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Dashboard>()), m_services(std::move(services))
 {
     ui->setupUi(this);
+    setupTouchHint();
     connectActions();
     loadParts();
 }
@@ -89,6 +92,8 @@ void Dashboard::showDevicesList()
         m_deviceListPanel = new DeviceListPanel(m_services.makeServiceBrowser(), this);
         connect(m_deviceListPanel, &DeviceListPanel::devicePicked, this, &Dashboard::pairWith);
         connect(m_deviceListPanel, &DeviceListPanel::deviceDisconnected, this, &Dashboard::unpair);
+        connect(m_deviceListPanel->connectionCheckView(), &ConnectionCheckView::checkRequested,
+                this, &Dashboard::runConnectionCheck);
     }
     // Anchored at the list icon, also when the connect button opened it.
     Popover::present(m_deviceListPanel, ui->devicesListIcon->rect(), ui->devicesListIcon,
@@ -176,6 +181,7 @@ void Dashboard::updateTouchWindow()
     const bool stillPaired = m_touchEnabledFor && m_touchEnabledFor == m_selectedDeviceIPAddress;
     m_touchReceiver->setTouchWindow(on && stillPaired ? m_touchEnabledFor : std::nullopt);
     showTouchReach();
+    followTouchForHints(on);
 }
 
 void Dashboard::showTouchReach()

@@ -5,9 +5,12 @@
 #include "app/SettingsPanel.h"
 #include "control/TouchbackRequester.h"
 #include "discovery/DeviceListPanel.h"
+#include "netcheck/BackgroundCheck.h"
+#include "netcheck/FirewallProbe.h"
 #include "touchback/TouchReceiver.h"
 #include "upload/FileIntake.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -28,7 +31,8 @@ class Dashboard;
 // say, so make a working one with makeDashboard().
 //
 // Implementation: Dashboard.cpp (pairing and transitions),
-// DashboardLook.cpp (the look, set once at load).
+// DashboardLook.cpp (the look, set once at load), DashboardTouchHints.cpp (touches that may not
+// come in, and Check connection).
 class Dashboard : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +88,18 @@ public slots:
     // why and what to do.
     void showTouchReach();
 
+    // What the touch area says about touches that may not come in: the firewall's answer,
+    // asked as touch turns on, and, while the heartbeat answers, touches that have not arrived.
+    void showFirewallAnswer(const std::optional<FirewallState>& state);
+    void noteHeartbeatAnswer();
+    // Runs "Check connection" for the device list and shows what it found there.
+    void runConnectionCheck();
+
+    // The line under the touch switch about touches that may not come in (hidden when none).
+    QLabel* touchHintLabel() const { return m_touchHintLabel; }
+    static QString firewallHintText(const FirewallState& state);
+    static QString noTouchesText();
+
 signals:
     // The paired device's address and whether it takes uploads, after either may have changed.
     void pairingChanged(const std::optional<QString>& deviceAddress, bool fileUploadEnabled);
@@ -105,6 +121,9 @@ private:
     // Follows touch turned on and off: which device's datagrams may act, and whether the window
     // says that touches cannot reach the desktop.
     void updateTouchWindow();
+    void setupTouchHint();
+    void followTouchForHints(bool touchOn);
+    void showTouchHint();
 
     std::unique_ptr<Ui::Dashboard> ui;
     AppServices m_services;
@@ -124,4 +143,15 @@ private:
     std::unique_ptr<FileIntake> m_fileIntake;
     QPointer<DeviceListPanel> m_deviceListPanel;
     QPointer<SettingsPanel> m_settingsPanel;
+
+    QLabel* m_touchHintLabel = nullptr;
+    bool m_hintTouchOn = false;
+    // Which touch-on the firewall's answer belongs to: an answer for an earlier one is stale.
+    quint64 m_touchOnCount = 0;
+    std::optional<FirewallState> m_firewallBlocks;
+    bool m_noTouchesYet = false;
+    quint64 m_datagramsAtTouchOn = 0;
+    QElapsedTimer m_touchOnSince;
+    // Last: its end waits for checks still running, before the rest goes.
+    BackgroundCheck m_checks;
 };

@@ -17,6 +17,8 @@ void connectDashboard(Dashboard& dashboard)
                      &Heartbeat::setDeviceAddress);
     QObject::connect(&heartbeat, &Heartbeat::touchbackEnded, &dashboard,
                      &Dashboard::showTouchbackEnded);
+    QObject::connect(&heartbeat, &Heartbeat::deviceAnswered, &dashboard,
+                     &Dashboard::noteHeartbeatAnswer);
 
     // The receiver reports on the GUI thread, from within start() as the dashboard expects.
     TouchReceiver& receiver = dashboard.touchReceiver();

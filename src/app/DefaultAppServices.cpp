@@ -9,6 +9,9 @@
 #include "control/HttpTouchbackRequester.h"
 #include "control/PingServer.h"
 #include "discovery/AvahiDiscovery.h"
+#include "netcheck/FirewalldProbe.h"
+#include "netcheck/NftablesProbe.h"
+#include "netcheck/UfwProbe.h"
 #include "toolkit/FreedesktopNotifier.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/PortalMouseEventSink.h"
@@ -124,6 +127,15 @@ AppServices defaultAppServices()
     };
     services.makeServiceBrowser = [] {
         return std::make_unique<AvahiDiscovery>();
+    };
+    // The desktops' own front ends first: each drives nftables underneath, whose ruleset then
+    // only repeats what the front end says (and mostly cannot be read without root).
+    services.makeFirewallProbes = [] {
+        FirewallProbes probes;
+        probes.push_back(std::make_unique<FirewalldProbe>());
+        probes.push_back(std::make_unique<UfwProbe>());
+        probes.push_back(std::make_unique<NftablesProbe>());
+        return probes;
     };
     return services;
 }

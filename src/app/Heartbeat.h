@@ -23,4 +23,6 @@ signals:
     // The device said casting is off, or that it is busy, or the pings failed twice: touchback
     // is over. On the main thread, before any alert about it.
     void touchbackEnded();
+    // The device answered a ping and touchback goes on; on the main thread.
+    void deviceAnswered();
 };

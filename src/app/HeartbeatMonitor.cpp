@@ -96,6 +96,8 @@ void HeartbeatMonitor::handlePingResult(bool ok, const QString& message)
             reactLater(std::nullopt);
         else if (message == QLatin1String("DEVICE_BUSY"))
             reactLater(deviceBusyAlert());
+        else
+            emit deviceAnswered();
         return;
     }
     qCInfo(lcApp) << "Ping failed";

@@ -2,6 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "discovery/AddByAddressView.h"
+#include "discovery/ConnectionCheckView.h"
 #include "discovery/DeviceRow.h"
 #include "toolkit/LayerView.h"
 #include "toolkit/NamedFonts.h"
@@ -42,6 +43,9 @@ DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidge
         else
             m_addByAddress->close();
     });
+    m_connectionCheck = new ConnectionCheckView(this);
+    m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),
+                                    m_connectionCheck);
 
     setupUI();
     startDiscovery();

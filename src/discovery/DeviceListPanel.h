@@ -10,6 +10,7 @@
 #include <optional>
 
 class AddByAddressView;
+class ConnectionCheckView;
 class DeviceRow;
 class LayerView;
 class QLabel;
@@ -57,6 +58,9 @@ public:
     // Lists a device by its dotted address for the rest of the run; returns why it was not
     // listed, or nothing.
     std::optional<QString> addDeviceByAddress(const QString& dottedAddress);
+
+    // "Check connection" under the list; its checkRequested() goes to whoever runs the checks.
+    ConnectionCheckView* connectionCheckView() const { return m_connectionCheck; }
 
     // Which addresses are this computer's own, never listed as a device's (default: read from
     // the interfaces at every check).
@@ -110,6 +114,7 @@ private:
     std::optional<QString> m_selectedPelloraDeviceIP;
     int m_disconnectButtonHeight = 0;
     AddByAddressView* m_addByAddress = nullptr;
+    ConnectionCheckView* m_connectionCheck = nullptr;
     bool m_inBatch = false;
     bool m_reloadPending = false;
 };

@@ -60,6 +60,7 @@ public:
     void setTouchWindow(const std::optional<QString>& device) { m_receiver.setTouchWindow(device); }
     TouchReach reach() const { return m_sink->reach(); }
     MouseSimulate* mouseSimulator() const { return m_receiver.mouseSimulator(); }
+    quint64 datagramsArrived() const { return m_receiver.datagramsArrived(); }
 
 private:
     std::shared_ptr<MouseEventSink> m_sink;
@@ -132,6 +133,11 @@ TouchReach TouchPath::reach() const
     if (!m_portReach.reachable)
         return m_portReach;
     return m_worker->reach();
+}
+
+quint64 TouchPath::datagramsArrived() const
+{
+    return m_worker->datagramsArrived();
 }
 
 MouseSimulate* TouchPath::mouseSimulator() const

@@ -42,6 +42,7 @@ public:
     void closeSocket() override;
     void setTouchWindow(const std::optional<QString>& deviceAddress) override;
     TouchReach reach() const override;
+    quint64 datagramsArrived() const override;
 
     // For tests, while no datagram is under way: null until the first acted-on datagram.
     MouseSimulate* mouseSimulator() const;

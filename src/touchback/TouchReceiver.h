@@ -22,6 +22,9 @@ public:
     virtual void setTouchWindow(const std::optional<QString>& deviceAddress) = 0;
     // Whether touches can reach the desktop: the port is open and the desktop backend can post.
     virtual TouchReach reach() const { return TouchReach::yes(); }
+    // How many datagrams have come to the touch port so far, acted on or not; from any thread.
+    // A firewall that drops them leaves it standing still.
+    virtual quint64 datagramsArrived() const { return 0; }
 
 signals:
     // One of these two comes from within start(), on the thread that called it.

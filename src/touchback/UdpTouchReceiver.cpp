@@ -155,6 +155,7 @@ void UdpTouchReceiver::receive(const Socket& socket)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
+        m_datagramsArrived.fetch_add(1, std::memory_order_relaxed);
         if (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
             continue;
         const std::optional<DatagramOrigin> origin = readDatagramOrigin(

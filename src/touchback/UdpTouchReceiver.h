@@ -5,6 +5,7 @@
 #include "touchback/TouchReceiver.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,10 @@ public:
 
     // Null until the first acted-on datagram.
     MouseSimulate* mouseSimulator() const { return m_mouseSimulator.get(); }
+    quint64 datagramsArrived() const override
+    {
+        return m_datagramsArrived.load(std::memory_order_relaxed);
+    }
 
 private:
     struct Socket;
@@ -47,6 +52,7 @@ private:
     TouchAdmission m_admission;
     std::unique_ptr<Socket> m_socket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
+    std::atomic<quint64> m_datagramsArrived{0};
     // Why the last start failed, in the system's words.
     QString m_lastError;
 };

@@ -45,6 +45,7 @@ public:
         touchWindow = deviceAddress;
     }
     TouchReach reach() const override { return reachNow; }
+    quint64 datagramsArrived() const override { return arrived; }
     // As a backend or the port does: the reach changes, and says so.
     void changeReach(TouchReach to)
     {
@@ -57,6 +58,8 @@ public:
     std::optional<QString> touchWindow;
     bool reportsReady = true;
     TouchReach reachNow;
+    // Datagrams come to the port, as datagramsArrived() counts them.
+    quint64 arrived = 0;
 
 private:
     EventLog& m_log;
@@ -84,6 +87,7 @@ public:
         deviceAddress = address;
     }
     void endTouchback() { emit touchbackEnded(); }
+    void answer() { emit deviceAnswered(); }
 
     std::optional<QString> deviceAddress;
 
