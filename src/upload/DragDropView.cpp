@@ -13,15 +13,16 @@ const QString kPNGType = QStringLiteral("image/png");
 const QString kPDFType = QStringLiteral("application/pdf");
 const QString kURLType = QStringLiteral("text/uri-list");
 
-std::optional<QUrl> firstFileURL(const QMimeData* mimeData)
+QList<QUrl> fileURLsOf(const QMimeData* mimeData)
 {
+    QList<QUrl> files;
     if (!mimeData->hasUrls())
-        return std::nullopt;
+        return files;
     for (const QUrl& url : mimeData->urls()) {
         if (url.isLocalFile())
-            return url;
+            files << url;
     }
-    return std::nullopt;
+    return files;
 }
 } // namespace
 
@@ -47,7 +48,7 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
     const bool hasPNG = mimeData->hasFormat(kPNGType);
     const bool hasPDF = mimeData->hasFormat(kPDFType);
     const bool hasURL = mimeData->hasFormat(kURLType);
-    const std::optional<QUrl> fileURL = firstFileURL(mimeData);
+    const QList<QUrl> fileURLs = fileURLsOf(mimeData);
 
     // The first registered type the drag carries must come with data. A file URL is itself a
     // uri-list, so "URL" covers both of the last two types here.
@@ -56,16 +57,16 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
                                : hasURL ? &kURLType
                                         : nullptr;
     if (firstType && mimeData->data(*firstType).isEmpty())
-        return {Kind::PasteError, {}};
+        return {Kind::PasteError, {}, {}};
 
     if (hasPNG)
-        return {Kind::PNGImage, {}};
-    if (fileURL)
-        return {Kind::FileURL, *fileURL};
+        return {Kind::PNGImage, {}, {}};
+    if (!fileURLs.isEmpty())
+        return {Kind::FileURL, fileURLs.first(), fileURLs};
     if (hasPDF)
-        return {Kind::PDF, {}};
+        return {Kind::PDF, {}, {}};
     if (hasURL)
-        return {Kind::URL, {}};
+        return {Kind::URL, {}, {}};
     return {};
 }
 
@@ -134,7 +135,7 @@ void DragDropView::dropEvent(QDropEvent* event)
                 Alert{QStringLiteral("Paste Error"),
                       QStringLiteral("Sorry, but the past operation failed")});
         } else if (outcome.kind == Kind::FileURL) {
-            emit fileDropped(outcome.fileURL);
+            emit filesDropped(outcome.fileURLs);
         }
         qCInfo(lcUpload) << "draggingEnded";
         emit dragEnded();

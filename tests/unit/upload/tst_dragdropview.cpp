@@ -14,8 +14,11 @@ public:
     QStringList calls;
     void watch(DragDropView& view)
     {
-        QObject::connect(&view, &DragDropView::fileDropped,
-                         [this](const QUrl& url) { calls << "upload " + url.toString(); });
+        QObject::connect(&view, &DragDropView::filesDropped,
+                         [this](const QList<QUrl>& urls) {
+                             for (const QUrl& url : urls)
+                                 calls << "upload " + url.toString();
+                         });
         QObject::connect(&view, &DragDropView::dragMoved, [this] { calls << "inprogress"; });
         QObject::connect(&view, &DragDropView::dragEntered, [this] { calls << "begin"; });
         QObject::connect(&view, &DragDropView::dragEnded, [this] { calls << "finished"; });
@@ -177,9 +180,9 @@ void TestDragDropView::dropRule_data()
 
     QTest::newRow("one file") << none << none << QByteArray("file:///tmp/a.png\r\n") << none << true
                               << QStringList{"upload file:///tmp/a.png"} + ended << false;
-    QTest::newRow("several files: the first only")
+    QTest::newRow("several files: every one, in order")
         << none << none << QByteArray("file:///tmp/a.png\r\nfile:///tmp/b.pdf\r\n") << none << true
-        << QStringList{"upload file:///tmp/a.png"} + ended << false;
+        << QStringList{"upload file:///tmp/a.png", "upload file:///tmp/b.pdf"} + ended << false;
     QTest::newRow("web URL before a file: the file")
         << none << none << QByteArray("https://example.invalid/x\r\nfile:///tmp/c.mov\r\n") << none
         << true << QStringList{"upload file:///tmp/c.mov"} + ended << false;

@@ -171,10 +171,11 @@ void TestFileIntake::refusalsBeforeSending_data()
                                                    << "file"
                                                    << "Cannot upload"
                                                    << "\u201cANIM.GIF\u201d";
-    QTest::newRow("folder") << "album.png"
-                            << "folder"
-                            << "Failure"
-                            << "is a folder";
+    QTest::newRow("folder, even named like a file") << "album.png"
+                                                    << "folder"
+                                                    << "Cannot upload"
+                                                    << "Folders cannot be sent; drop the files "
+                                                       "inside it.";
     QTest::newRow("missing") << "gone.pdf"
                              << "missing"
                              << "Failure"
