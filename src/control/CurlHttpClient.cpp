@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <limits>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -517,10 +517,10 @@ void CurlHttpClient::Loop::complete(std::unique_ptr<Transfer> t, std::optional<Q
         t->easy = nullptr;
     }
     t->bodyDevice.reset();
-    HttpResult result = error ? HttpResult::failure(std::move(*error), kind)
-                              : HttpResult::answer(t->status, t->request.url,
-                                                   std::move(t->replyHeaders),
-                                                   std::move(t->replyBody));
+    HttpResult result =
+        error ? HttpResult::failure(std::move(*error), kind)
+              : HttpResult::answer(t->status, t->request.url, std::move(t->replyHeaders),
+                                   std::move(t->replyBody));
     result.bodySent = bodySent;
     result.bodySentBeforeAnswer = t->sentBeforeAnswer;
     t->delivery->finish(std::move(result));

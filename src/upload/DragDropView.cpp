@@ -12,6 +12,8 @@ namespace {
 const QString kPNGType = QStringLiteral("image/png");
 const QString kPDFType = QStringLiteral("application/pdf");
 const QString kURLType = QStringLiteral("text/uri-list");
+// The dashed border's width and a little more, in the area's own units.
+constexpr int kBorderInset = 8;
 
 QList<QUrl> fileURLsOf(const QMimeData* mimeData)
 {
@@ -150,7 +152,11 @@ void DragDropView::resizeEvent(QResizeEvent* event)
 
 void DragDropView::layoutProgressView()
 {
-    const int height = qMin(this->height(), m_progressView->sizeHint().height());
-    m_progressView->setGeometry(0, this->height() - height, width(), height);
+    // Inside the dashed border and clear of its rounded corners, at any scale: the strip sits
+    // on the area's fill, never across its edge.
+    const QRect inside = rect().adjusted(kBorderInset, kBorderInset, -kBorderInset, -kBorderInset);
+    const int height = qMin(inside.height(), m_progressView->sizeHint().height());
+    m_progressView->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(),
+                                height);
     m_progressView->raise();
 }

@@ -43,11 +43,11 @@ QString LocalFilePath::readable(const QByteArray& bytes)
         qsizetype end = i;
         while (end < bytes.size()) {
             const auto lead = uchar(bytes[end]);
-            const int length = lead < 0x80             ? 1
-                               : (lead >> 5) == 0x6    ? 2
-                               : (lead >> 4) == 0xE    ? 3
-                               : (lead >> 3) == 0x1E   ? 4
-                                                       : 0;
+            const int length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
             if (length == 0 || end + length > bytes.size())
                 break;
             const QByteArray sequence = bytes.mid(end, length);
@@ -59,7 +59,8 @@ QString LocalFilePath::readable(const QByteArray& bytes)
         }
         text += QString::fromUtf8(bytes.mid(i, end - i));
         if (end < bytes.size()) {
-            text += QStringLiteral("%%1").arg(uint(uchar(bytes[end])), 2, 16, QLatin1Char('0'))
+            text += QStringLiteral("%%1")
+                        .arg(uint(uchar(bytes[end])), 2, 16, QLatin1Char('0'))
                         .toUpper();
             ++end;
         }

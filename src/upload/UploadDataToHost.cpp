@@ -58,7 +58,9 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
 {
     using Ending = UploadOutcome::Ending;
     using Failure = HttpResult::Failure;
-    const auto failed = [](QString text) { return UploadOutcome{Ending::Failed, std::move(text)}; };
+    const auto failed = [](QString text) {
+        return UploadOutcome{Ending::Failed, std::move(text)};
+    };
     // The user ended it: whatever the device made of it, there is nothing to tell them.
     if (cancelled) {
         printLine(QStringLiteral("Upload cancelled"));
@@ -66,8 +68,8 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
     }
     if (readFailed) {
         // Our own side failed, not the device: say so rather than fail silently.
-        return failed(QStringLiteral("\u201c%1\u201d could not be read while it was being sent.")
-                          .arg(name));
+        return failed(
+            QStringLiteral("\u201c%1\u201d could not be read while it was being sent.").arg(name));
     }
     // An answer that came before the device had the whole body is about a part of the file,
     // whatever it says, and so is one the connection broke off after.
@@ -198,9 +200,9 @@ void UploadDataToHost::upload(QObject* context)
     httpClient->send(std::move(request), context,
                      [ended = onEnded, cancellation, readFailed, name, bodyLength,
                       source = fileSource](const HttpResult& result) {
-                         const UploadOutcome outcome = judge(result, bodyLength, name,
-                                                             cancellation->isCancelled(),
-                                                             readFailed->load(), source.get());
+                         const UploadOutcome outcome =
+                             judge(result, bodyLength, name, cancellation->isCancelled(),
+                                   readFailed->load(), source.get());
                          if (ended)
                              ended(outcome);
                      });

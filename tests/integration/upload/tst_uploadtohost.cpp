@@ -168,7 +168,7 @@ void TestUploadToHost::refusedDeviceIsReported()
     QCOMPARE(m_outcome->failureText,
              QStringLiteral("\u201ca.png\u201d did not reach the display: the display refused the "
                             "connection."));
-    QVERIFY(m_alerts.alerts.empty()); // the intake shows it
+    QVERIFY(m_alerts.alerts.empty());           // the intake shows it
     QCOMPARE(m_lines->stdoutLines().size(), 2); // "Uploading..." and the request, nothing after
 }
 

@@ -14,11 +14,10 @@ public:
     QStringList calls;
     void watch(DragDropView& view)
     {
-        QObject::connect(&view, &DragDropView::filesDropped,
-                         [this](const QList<QUrl>& urls) {
-                             for (const QUrl& url : urls)
-                                 calls << "upload " + url.toString();
-                         });
+        QObject::connect(&view, &DragDropView::filesDropped, [this](const QList<QUrl>& urls) {
+            for (const QUrl& url : urls)
+                calls << "upload " + url.toString();
+        });
         QObject::connect(&view, &DragDropView::dragMoved, [this] { calls << "inprogress"; });
         QObject::connect(&view, &DragDropView::dragEntered, [this] { calls << "begin"; });
         QObject::connect(&view, &DragDropView::dragEnded, [this] { calls << "finished"; });
