@@ -191,28 +191,34 @@ void TestUploadOutcomes::uploadEndsAsTheWireSays_data()
     QTest::addColumn<QString>("device"); // an act, "refused" or "unreachable"
     QTest::addColumn<qint64>("fileSize");
     QTest::addColumn<qint64>("readFirst");
-    QTest::addColumn<QString>("said"); // the alert's text and the notification's body
+    // The alert's text and the notification's body. Where the device answers and then breaks the
+    // connection, whether its answer or the break reaches the app's reads first is up to the
+    // kernel: either way the user hears that the display did not get all of it ("|": or).
+    QTest::addColumn<QString>("said");
     using Act = PlainDevice::Act;
     const QString notAll = QStringLiteral(
         "The display did not get all of \u201cclip.mp4\u201d: it answered before the whole file "
         "was sent.");
     const QString didNotReach = QStringLiteral("\u201cclip.mp4\u201d did not reach the display: ");
+    const QString cutOff =
+        didNotReach +
+        QStringLiteral("the connection was cut off before the display had all of it.");
+    const QString notAllOrCutOff = notAll + u'|' + cutOff;
     const qint64 big = qint64(64) << 20;
 
     QTest::newRow("the whole file, then 200: sent")
         << QString::number(int(Act::Honest)) << qint64(3 << 20) << qint64(0)
         << "\u201cclip.mp4\u201d was sent to the display.";
     QTest::newRow("200 after 79 640 bytes, then closed")
-        << QString::number(int(Act::EarlyOkThenClose)) << big << qint64(79640) << notAll;
+        << QString::number(int(Act::EarlyOkThenClose)) << big << qint64(79640) << notAllOrCutOff;
     QTest::newRow("200 after 1 MiB, then closed")
-        << QString::number(int(Act::EarlyOkThenClose)) << big << qint64(1 << 20) << notAll;
+        << QString::number(int(Act::EarlyOkThenClose)) << big << qint64(1 << 20) << notAllOrCutOff;
     QTest::newRow("200 after 79 640 bytes, then reset")
-        << QString::number(int(Act::EarlyOkThenReset)) << big << qint64(79640) << notAll;
+        << QString::number(int(Act::EarlyOkThenReset)) << big << qint64(79640) << notAllOrCutOff;
     QTest::newRow("200 after 1 MiB, then the rest read")
         << QString::number(int(Act::EarlyOkThenRead)) << big << qint64(1 << 20) << notAll;
     QTest::newRow("reset in the middle of the body (the device killed)")
-        << QString::number(int(Act::ResetMidBody)) << big << qint64(5 << 20)
-        << didNotReach + "the connection was cut off before the display had all of it.";
+        << QString::number(int(Act::ResetMidBody)) << big << qint64(5 << 20) << cutOff;
     QTest::newRow("accepted, never read: timed out")
         << QString::number(int(Act::Hang)) << big << qint64(0)
         << didNotReach + "the display stopped answering.";
@@ -320,13 +326,14 @@ void TestUploadOutcomes::uploadEndsAsTheWireSays()
         QVERIFY(alerts.alerts.empty());
     } else {
         QCOMPARE(alerts.alerts[0].message, QStringLiteral("Failure"));
-        QCOMPARE(alerts.alerts[0].informativeText, said);
+        QVERIFY2(said.split(u'|').contains(alerts.alerts[0].informativeText),
+                 qPrintable(alerts.alerts[0].informativeText));
         QVERIFY(!rows->messageLabel());
     }
     QTRY_COMPARE(notifications.received.size(), 1);
     QCOMPARE(notifications.received[0].summary,
              sent ? QStringLiteral("Upload finished") : QStringLiteral("Upload failed"));
-    QCOMPARE(notifications.received[0].body, said);
+    QCOMPARE(notifications.received[0].body, sent ? said : alerts.alerts[0].informativeText);
 }
 
 QTEST_MAIN(TestUploadOutcomes)
