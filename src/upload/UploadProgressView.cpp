@@ -102,8 +102,10 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
             onCancel();
     });
 
-    layout->addWidget(name, 2);
-    layout->addWidget(bar, 3);
+    // The name gets the larger share: it says which upload the row is; the bar only how far.
+    bar->setMinimumWidth(48);
+    layout->addWidget(name, 3);
+    layout->addWidget(bar, 2);
     layout->addWidget(status, 0);
     layout->addWidget(cancel, 0);
     m_layout->addWidget(row);
@@ -157,8 +159,11 @@ QSize UploadProgressView::sizeHint() const
     // All the rows when they fit; the area scrolls when they do not.
     const QMargins margins = contentsMargins() + layout()->contentsMargins();
     int height = margins.top() + margins.bottom();
+    // Counted row by row: a row just added is not shown yet, and its layout leaves it out.
+    for (const auto& [key, row] : m_rows)
+        height += row.widget->sizeHint().height() + m_layout->spacing();
     if (!m_rows.empty())
-        height += m_rowsArea->widget()->sizeHint().height();
+        height -= m_layout->spacing();
     if (!m_message->isHidden())
         height += m_message->sizeHint().height() + (m_rows.empty() ? 0 : layout()->spacing());
     return {QWidget::sizeHint().width(), height};
