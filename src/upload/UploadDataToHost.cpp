@@ -95,6 +95,11 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
                              "answering.")
                               .arg(name));
         case Failure::CutOff:
+            // All of it went out and the answer broke off: whether it arrived is not known.
+            if (bodyLength > 0 && result.bodySent >= bodyLength)
+                return failed(tr("The display did not confirm \u201c%1\u201d: the connection was "
+                                 "cut off before its answer.")
+                                  .arg(name));
             return failed(tr("\u201c%1\u201d did not reach the display: the connection was cut "
                              "off before the display had all of it.")
                               .arg(name));
