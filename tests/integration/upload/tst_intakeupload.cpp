@@ -1,4 +1,7 @@
 #include "RecordingHttpServer.h"
+#ifdef PELLORA_REAL_DROPS
+#include "XdndDragSource.h"
+#endif
 #include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "toolkit/AlertPresenter.h"
@@ -363,15 +366,28 @@ void TestIntakeUpload::aDropSendsWhatItNames()
         QSKIP("no sysfs here");
     QVERIFY(::symlink("/sys/kernel/uevent_seqnum", (root + "/seqnum.png").constData()) == 0);
 
-    QMimeData mime;
-    mime.setData(QStringLiteral("text/uri-list"),
-                 uriList.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded()));
+    uriList.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded());
     DragDropView* view = m_host->fileUploadView();
+#ifdef PELLORA_REAL_DROPS
+    // From another program, through the X server's drag protocol, as a file manager drops.
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window()));
+    XdndDragSource source;
+    QVERIFY2(source.start({{QStringLiteral("text/uri-list"), uriList}}),
+             qPrintable(source.errors()));
+    const QPoint middle = view->mapToGlobal(view->rect().center());
+    QVERIFY2(XdndDragSource::accepted(source.move(middle)), qPrintable(source.errors()));
+    const QStringList dropped = source.drop();
+    QVERIFY2(XdndDragSource::line(dropped, QStringLiteral("finished ")).contains(u" accept=1"),
+             qPrintable(dropped.join(u'\n') + source.errors()));
+#else
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), uriList);
     QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &enter);
     QDropEvent dropEvent(QPointF(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &dropEvent);
     QVERIFY(dropEvent.isAccepted());
+#endif
 
     UploadProgressView* rows = view->progressView();
     if (!sent.isEmpty()) {
