@@ -79,6 +79,11 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
         qCInfo(lcUpload).noquote() << QStringLiteral("Upload failed: ") + result.transportError;
         if (answeredEarly)
             return failed(earlyAnswerText(name));
+        // It had the whole body and answered, with more than any answer holds, which was cut
+        // off unread: the file arrived as far as anyone can tell, so there is nothing to say.
+        if (result.failureKind == Failure::Other && bodyLength > 0 &&
+            result.bodySentBeforeAnswer >= bodyLength)
+            return UploadOutcome{Ending::Failed, {}};
         switch (result.failureKind) {
         case Failure::Cancelled: // the program is quitting
             return UploadOutcome{Ending::Cancelled, {}};
