@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <limits>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +71,31 @@ struct Pending {
     HttpDelivery delivery;
 };
 
+using Failure = HttpResult::Failure;
+
+// What a failed transfer means for the caller: the connection refused, no way to the device,
+// silence, or a connection that broke off.
+Failure failureOf(CURLcode code, long osErrno)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ECONNREFUSED)
+            return Failure::Refused;
+        if (osErrno == ETIMEDOUT)
+            return Failure::TimedOut;
+        return Failure::Unreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TimedOut;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return Failure::CutOff;
+    default:
+        return Failure::Other;
+    }
+}
+
 } // namespace
 
 // One request under way, owned by the client's thread.
@@ -89,6 +116,7 @@ struct Transfer {
     bool statusSeen = false;   // the head under way has had its status line
     bool interim = false;      // the head under way is a 1xx one
     bool headComplete = false; // the answer's head has arrived to its blank line
+    qint64 sentBeforeAnswer = -1;
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -99,6 +127,22 @@ struct Transfer {
     }
 
     void touched() { lastActivityMs = nowMs(); }
+    qint64 bodySent() const
+    {
+        curl_off_t sent = 0;
+        if (easy)
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        return qint64(sent);
+    }
+    // The body bytes the device's side has acknowledged: what libcurl wrote less what still
+    // waits in the socket's send queue.
+    qint64 bodyAcknowledged() const
+    {
+        int queued = 0;
+        if (socket >= 0 && ::ioctl(socket, SIOCOUTQ, &queued) != 0)
+            queued = 0;
+        return std::max<qint64>(0, bodySent() - queued);
+    }
     qint64 replyLimit() const
     {
         return request.replyLimitBytes.value_or(HttpClient::maxReplyBytes);
@@ -157,6 +201,8 @@ struct Transfer {
             t->statusSeen = true;
             t->status = statusOf(line);
             t->interim = t->status >= 100 && t->status < 200;
+            if (!t->interim)
+                t->sentBeforeAnswer = t->bodyAcknowledged();
         } else if (line.isEmpty()) {
             if (t->interim) { // the next line is a status line again
                 t->statusSeen = false;
@@ -235,7 +281,8 @@ struct CurlHttpClient::Loop : std::enable_shared_from_this<CurlHttpClient::Loop>
     void start(Pending pending);
     bool configure(Transfer& t);
     void finish(Transfer* t, CURLcode result);
-    void complete(std::unique_ptr<Transfer> t, std::optional<QString> error);
+    void complete(std::unique_ptr<Transfer> t, std::optional<QString> error,
+                  Failure kind = Failure::Other);
     std::unique_ptr<Transfer> take(Transfer* t);
     int waitMs() const;
 };
@@ -252,11 +299,11 @@ void CurlHttpClient::Loop::run()
         }
         if (stop) {
             for (Pending& p : arrived) {
-                p.delivery.finish(HttpResult::failure(kQuitting));
+                p.delivery.finish(HttpResult::failure(kQuitting, Failure::Cancelled));
                 --*outstanding;
             }
             while (!transfers.empty())
-                complete(take(transfers.back().get()), kQuitting);
+                complete(take(transfers.back().get()), kQuitting, Failure::Cancelled);
             break;
         }
         for (Pending& p : arrived)
@@ -266,7 +313,7 @@ void CurlHttpClient::Loop::run()
         for (size_t i = 0; i < transfers.size();) {
             const auto& cancellation = transfers[i]->request.cancellation;
             if (cancellation && cancellation->isCancelled())
-                complete(take(transfers[i].get()), kCancelled);
+                complete(take(transfers[i].get()), kCancelled, Failure::Cancelled);
             else
                 ++i;
         }
@@ -287,7 +334,7 @@ void CurlHttpClient::Loop::run()
         for (size_t i = 0; i < transfers.size();) {
             Transfer& t = *transfers[i];
             if (t.silentSince(now))
-                complete(take(&t), kTimedOut);
+                complete(take(&t), kTimedOut, Failure::TimedOut);
             else
                 ++i;
         }
@@ -314,7 +361,7 @@ void CurlHttpClient::Loop::start(Pending pending)
     t->delivery = std::move(pending.delivery);
     t->touched();
     if (t->request.cancellation && t->request.cancellation->isCancelled())
-        return complete(std::move(t), kCancelled);
+        return complete(std::move(t), kCancelled, Failure::Cancelled);
     if (t->request.bodyDevice) {
         t->bodyDevice = t->request.bodyDevice();
         if (!t->bodyDevice || !t->bodyDevice->isReadable())
@@ -442,22 +489,27 @@ void CurlHttpClient::Loop::finish(Transfer* t, CURLcode result)
             error = QStringLiteral("The reply is larger than any device answer");
         else if (owned->errorText[0])
             error += QStringLiteral(": ") + QString::fromUtf8(owned->errorText);
-        return complete(std::move(owned), error);
+        long osErrno = 0;
+        curl_easy_getinfo(owned->easy, CURLINFO_OS_ERRNO, &osErrno);
+        return complete(std::move(owned), error, failureOf(result, osErrno));
     }
     // libcurl takes a head cut off by the close as an answer; it is none.
     if (!owned->headComplete)
         return complete(std::move(owned),
                         QStringLiteral("The device closed the connection in the middle of its "
-                                       "answer's head"));
+                                       "answer's head"),
+                        Failure::CutOff);
     if (owned->status == 0)
         return complete(std::move(owned), QStringLiteral("The device's answer is not HTTP"));
     complete(std::move(owned), std::nullopt);
 }
 
-void CurlHttpClient::Loop::complete(std::unique_ptr<Transfer> t, std::optional<QString> error)
+void CurlHttpClient::Loop::complete(std::unique_ptr<Transfer> t, std::optional<QString> error,
+                                    Failure kind)
 {
     if (t->request.cancellation)
         t->request.cancellation->setWaker({}); // the handle may outlive the client
+    const qint64 bodySent = t->bodySent();
     // Close the connection and the body before the result goes out, so what its handler sees
     // as ended has ended on the wire as well.
     if (t->easy) {
@@ -465,11 +517,13 @@ void CurlHttpClient::Loop::complete(std::unique_ptr<Transfer> t, std::optional<Q
         t->easy = nullptr;
     }
     t->bodyDevice.reset();
-    if (error)
-        t->delivery->finish(HttpResult::failure(std::move(*error)));
-    else
-        t->delivery->finish(HttpResult::answer(
-            t->status, t->request.url, std::move(t->replyHeaders), std::move(t->replyBody)));
+    HttpResult result =
+        error ? HttpResult::failure(std::move(*error), kind)
+              : HttpResult::answer(t->status, t->request.url, std::move(t->replyHeaders),
+                                   std::move(t->replyBody));
+    result.bodySent = bodySent;
+    result.bodySentBeforeAnswer = t->sentBeforeAnswer;
+    t->delivery->finish(std::move(result));
     --*outstanding;
 }
 

@@ -18,10 +18,11 @@ HttpResult HttpResult::answer(int statusCode, QUrl url,
     return result;
 }
 
-HttpResult HttpResult::failure(QString transportError)
+HttpResult HttpResult::failure(QString transportError, Failure kind)
 {
     HttpResult result;
     result.transportError = std::move(transportError);
+    result.failureKind = kind;
     return result;
 }
 

@@ -22,10 +22,19 @@ struct HttpResult {
     QByteArray body;
     QString transportError; // why there is no answer
 
+    // Why there is no answer, in the terms a caller tells the user.
+    enum class Failure { None, Refused, Unreachable, TimedOut, CutOff, Cancelled, Other };
+    Failure failureKind = Failure::None;
+    // Of a request with a body: how much of it went out in all, and how much the device had
+    // taken when its answer began (-1: no answer began). An answer that begins before the whole
+    // body is in answers a request the device never had.
+    qint64 bodySent = 0;
+    qint64 bodySentBeforeAnswer = -1;
+
     static HttpResult answer(int statusCode, QUrl url,
                              QList<QPair<QByteArray, QByteArray>> headers = {},
                              QByteArray body = QByteArray(""));
-    static HttpResult failure(QString transportError);
+    static HttpResult failure(QString transportError, Failure kind = Failure::Other);
 
     bool isTransportError() const { return statusCode == 0; }
     // The device took the request: 200 is the only status it means as success.

@@ -13,16 +13,19 @@ namespace {
 const QString kPNGType = QStringLiteral("image/png");
 const QString kPDFType = QStringLiteral("application/pdf");
 const QString kURLType = QStringLiteral("text/uri-list");
+// The dashed border's width and a little more, in the area's own units.
+constexpr int kBorderInset = 8;
 
-std::optional<QUrl> firstFileURL(const QMimeData* mimeData)
+QList<QUrl> fileURLsOf(const QMimeData* mimeData)
 {
+    QList<QUrl> files;
     if (!mimeData->hasUrls())
-        return std::nullopt;
+        return files;
     for (const QUrl& url : mimeData->urls()) {
         if (url.isLocalFile())
-            return url;
+            files << url;
     }
-    return std::nullopt;
+    return files;
 }
 
 bool carriesDropType(const QMimeData* mimeData)
@@ -64,7 +67,7 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
     const bool hasPNG = mimeData->hasFormat(kPNGType);
     const bool hasPDF = mimeData->hasFormat(kPDFType);
     const bool hasURL = mimeData->hasFormat(kURLType);
-    const std::optional<QUrl> fileURL = firstFileURL(mimeData);
+    const QList<QUrl> fileURLs = fileURLsOf(mimeData);
 
     // The first registered type the drag carries must come with data. A file URL is itself a
     // uri-list, so "URL" covers both of the last two types here.
@@ -73,16 +76,16 @@ DragDropView::DropOutcome DragDropView::dropRule(const QMimeData* mimeData)
                                : hasURL ? &kURLType
                                         : nullptr;
     if (firstType && mimeData->data(*firstType).isEmpty())
-        return {Kind::PasteError, {}};
+        return {Kind::PasteError, {}, {}};
 
     if (hasPNG)
-        return {Kind::PNGImage, {}};
-    if (fileURL)
-        return {Kind::FileURL, *fileURL};
+        return {Kind::PNGImage, {}, {}};
+    if (!fileURLs.isEmpty())
+        return {Kind::FileURL, fileURLs.first(), fileURLs};
     if (hasPDF)
-        return {Kind::PDF, {}};
+        return {Kind::PDF, {}, {}};
     if (hasURL)
-        return {Kind::URL, {}};
+        return {Kind::URL, {}, {}};
     return {};
 }
 
@@ -245,7 +248,7 @@ void DragDropView::dropEvent(QDropEvent* event)
             AlertPresenter::current().show(
                 Alert{tr("Paste Error"), tr("Sorry, but the past operation failed")});
         } else if (outcome.kind == Kind::FileURL) {
-            emit fileDropped(outcome.fileURL);
+            emit filesDropped(outcome.fileURLs);
             emit dropAccepted();
         }
         qCInfo(lcUpload) << "draggingEnded";
@@ -261,7 +264,11 @@ void DragDropView::resizeEvent(QResizeEvent* event)
 
 void DragDropView::layoutProgressView()
 {
-    const int height = qMin(this->height(), m_progressView->sizeHint().height());
-    m_progressView->setGeometry(0, this->height() - height, width(), height);
+    // Inside the dashed border and clear of its rounded corners, at any scale: the strip sits
+    // on the area's fill, never across its edge.
+    const QRect inside = rect().adjusted(kBorderInset, kBorderInset, -kBorderInset, -kBorderInset);
+    const int height = qMin(inside.height(), m_progressView->sizeHint().height());
+    m_progressView->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(),
+                                height);
     m_progressView->raise();
 }

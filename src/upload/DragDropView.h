@@ -30,7 +30,8 @@ public:
     struct DropOutcome {
         enum class Kind { PasteError, PNGImage, FileURL, PDF, URL, Refused };
         Kind kind = Kind::Refused;
-        QUrl fileURL; // for Kind::FileURL: the first file of the drag
+        QUrl fileURL;         // for Kind::FileURL: the first file of the drag
+        QList<QUrl> fileURLs; // for Kind::FileURL: every file of the drag, in its order
         bool accepted() const { return kind != Kind::PasteError && kind != Kind::Refused; }
     };
     static DropOutcome dropRule(const QMimeData* mimeData);
@@ -62,7 +63,9 @@ signals:
     void dragMoved();
     // The drag left, was dropped (after fileDropped, if a file came), or can no longer be taken.
     void dragEnded();
-    // The first file of a drop, once the drag source has its answer.
+    // The files of a drop, once the drag source has its answer.
+    void filesDropped(const QList<QUrl>& urls);
+    // One file to send, as a drop of it alone would (the view itself says filesDropped).
     void fileDropped(const QUrl& url);
     // A drop the area took, right after its files were handed over.
     void dropAccepted();

@@ -54,6 +54,9 @@ QString fileNameOfURL(const QUrl& url)
 
 QString fileExtensionOf(const QString& fileName)
 {
+    // A name without a dot has no extension: a file called "pdf" is not a PDF.
+    if (!fileName.contains(QLatin1Char('.')))
+        return QString();
     return fileName.section(QLatin1Char('.'), -1);
 }
 

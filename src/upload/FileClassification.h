@@ -35,7 +35,7 @@ private:
 // The last component of the URL's path; a folder URL's trailing "/" does not count.
 QString fileNameOfURL(const QUrl& url);
 
-// The piece after the last "."; the whole name when it has no "."; empty when it ends in ".".
+// The piece after the last "."; empty when the name has no "." or ends in one.
 QString fileExtensionOf(const QString& fileName);
 
 // The device's own type text: kind word, "/", extension unchanged (image/png, video/mp3).

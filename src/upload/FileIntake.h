@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -24,8 +25,13 @@ public slots:
                             bool fileUploadEnabled) = 0;
     // The file picker (the upload button's action).
     virtual void uploadFileAction() = 0;
-    // The drop area's course of a drag, and the dropped file.
+    // The drop area's course of a drag, and the dropped files: each one is sent.
     virtual void uploadFileURL(const QUrl& url) = 0;
+    virtual void uploadFileURLs(const QList<QUrl>& urls)
+    {
+        for (const QUrl& url : urls)
+            uploadFileURL(url);
+    }
     virtual void draggingInProgress() {}
     virtual void draggingBegin() {}
     virtual void draggingFinished() {}

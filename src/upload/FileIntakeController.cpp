@@ -7,6 +7,7 @@
 #include "toolkit/NamedImages.h"
 #include "toolkit/ToolkitSettings.h"
 #include "upload/DragDropView.h"
+#include "upload/LocalFilePath.h"
 #include "upload/UploadDataToHost.h"
 #include "upload/UploadProgressView.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 Question quitWhileUploading()
@@ -36,6 +38,11 @@ void showFailureAlert(const QString& text)
 {
     AlertPresenter::current().show(
         Alert{FileIntakeController::tr("Failure"), text, Alert::Style::Warning});
+}
+
+void showRefusal(const QString& text)
+{
+    AlertPresenter::current().show(Alert{QStringLiteral("Cannot upload"), text});
 }
 } // namespace
 
@@ -82,6 +89,24 @@ void FileIntakeController::uploadFileURL(const QUrl& url)
         return;
     }
     uploadFileWithURL(url);
+}
+
+void FileIntakeController::uploadFileURLs(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    if (!m_fileUploadEnabled) {
+        showCannotUploadAlert();
+        return;
+    }
+    for (const QUrl& url : urls.mid(0, maxFilesPerDrop))
+        uploadFileWithURL(url);
+    if (urls.size() > maxFilesPerDrop) {
+        showRefusal(tr("Only the first %1 of the %2 files dropped are sent. Drop the others in "
+                       "smaller groups.")
+                        .arg(maxFilesPerDrop)
+                        .arg(urls.size()));
+    }
 }
 
 void FileIntakeController::draggingBegin()
@@ -153,7 +178,7 @@ void FileIntakeController::uploadFileAction()
     if (m_runPicker(dialog) != QDialog::Accepted)
         return;
     const QList<QUrl> urls = dialog.selectedUrls();
-    for (const QUrl& url : urls.mid(0, 1)) {
+    for (const QUrl& url : urls) {
         qCInfo(lcUpload).noquote() << url.toString(QUrl::FullyEncoded);
         uploadFileWithURL(url);
     }
@@ -171,22 +196,47 @@ bool FileIntakeController::windowShouldClose()
     return true;
 }
 
-void FileIntakeController::uploadFileWithURL(const QUrl& url)
+FileIntakeController::Opened FileIntakeController::openURL(const QUrl& url, QString* fileName)
 {
-    const QString path = url.toLocalFile();
-    auto opened = std::make_shared<Opened>(UploadFile::open(path));
-    if (auto* file = std::get_if<std::shared_ptr<UploadFile>>(opened.get());
-        file && QFileInfo(path).isSymLink()) {
-        qCInfo(lcUpload).noquote()
-            << QStringLiteral("%1 is a symbolic link to %2").arg(path, (*file)->openedPath());
+    using Kind = Refusal::Kind;
+    const std::optional<LocalFilePath> path = LocalFilePath::fromUrl(url);
+    if (!path) {
+        *fileName = fileNameOfURL(url);
+        return Refusal{Kind::NoPath,
+                       tr("This item cannot be sent: its address does not name a file on this "
+                          "computer, or holds a character that no file name can have.")};
     }
-    QTimer::singleShot(m_timing.uploadDelay, this,
-                       [this, url, opened] { classifyAndUpload(url, *opened); });
+    *fileName = path->fileName();
+    bool folder = false;
+    auto opened = UploadFile::open(*path, &folder);
+    if (auto* file = std::get_if<std::shared_ptr<UploadFile>>(&opened)) {
+        struct stat st {};
+        if (::lstat(path->bytes().constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            qCInfo(lcUpload).noquote() << QStringLiteral("%1 is a symbolic link to %2")
+                                              .arg(path->path(), (*file)->openedPath());
+        }
+        return *file;
+    }
+    return Refusal{folder ? Kind::Folder : Kind::Other, std::get<QString>(opened)};
 }
 
-void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& opened)
+void FileIntakeController::uploadFileWithURL(const QUrl& url)
 {
-    const QString fileName = fileNameOfURL(url);
+    QString fileName;
+    auto opened = std::make_shared<Opened>(openURL(url, &fileName));
+    QTimer::singleShot(m_timing.uploadDelay, this,
+                       [this, fileName, opened] { classifyAndUpload(fileName, *opened); });
+}
+
+void FileIntakeController::classifyAndUpload(const QString& fileName, const Opened& opened)
+{
+    // What cannot be a file to send is said before its name is judged: a folder called
+    // "album.png" is still a folder.
+    if (const auto* refusal = std::get_if<Refusal>(&opened);
+        refusal && refusal->kind != Refusal::Kind::Other) {
+        showRefusal(refusal->text);
+        return;
+    }
     qCInfo(lcUpload).noquote() << QStringLiteral("File name %1").arg(fileName);
     const QString extension = fileExtensionOf(fileName);
     qCInfo(lcUpload).noquote() << QStringLiteral("File extension %1").arg(extension);
@@ -207,8 +257,8 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
         showFailureAlert(tr("No device is paired, so \u201c%1\u201d was not sent.").arg(fileName));
         return;
     }
-    if (auto* reason = std::get_if<QString>(&opened)) {
-        showFailureAlert(*reason);
+    if (auto* refusal = std::get_if<Refusal>(&opened)) {
+        showFailureAlert(refusal->text);
         return;
     }
     const std::shared_ptr<UploadFile> file = std::get<std::shared_ptr<UploadFile>>(opened);
@@ -217,6 +267,7 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
     uploader.initWithFileType(*fileType, std::nullopt, fileName, deviceIP);
     uploader.fileSource = file;
     uploader.httpClient = m_httpClient;
+    uploader.silenceLimitMs = int(m_timing.uploadSilenceLimit.count());
 
     const int id = m_nextUploadId++;
     // The row's button may outlive the uploader; the handle outlives both.
@@ -240,7 +291,7 @@ void FileIntakeController::classifyAndUpload(const QUrl& url, const Opened& open
         if (outcome.ending == UploadOutcome::Ending::Sent)
             uploadSent(fileName);
         else if (outcome.ending == UploadOutcome::Ending::Failed && !outcome.failureText.isEmpty())
-            showFailureAlert(outcome.failureText);
+            uploadFailed(outcome.failureText);
     };
     m_running.emplace(id, cancellation);
     uploader.upload(this);
@@ -254,4 +305,13 @@ void FileIntakeController::uploadSent(const QString& fileName)
     QWidget* window = dropAreaWindow();
     if (m_notifier && !(window && window->isActiveWindow()))
         m_notifier->notify(tr("Upload finished"), sentText(fileName));
+}
+
+void FileIntakeController::uploadFailed(const QString& text)
+{
+    // Before the alert, which waits for the user: the desktop says it while the window is away.
+    QWidget* window = dropAreaWindow();
+    if (m_notifier && !(window && window->isActiveWindow()))
+        m_notifier->notify(tr("Upload failed"), text);
+    showFailureAlert(text);
 }

@@ -18,11 +18,12 @@ class HttpClient;
 class QFileDialog;
 class QLabel;
 
-// The two half-second waits (coming to the front after a drop, classifying a file); tests
-// shorten them.
+// The two half-second waits (coming to the front after a drop, classifying a file), and the
+// silence that ends an upload; tests shorten them.
 struct FileIntakeTiming {
     std::chrono::milliseconds activationDelay{500};
     std::chrono::milliseconds uploadDelay{500};
+    std::chrono::milliseconds uploadSilenceLimit{60000};
 };
 
 // The dashboard's upload side: the drop area's looks, the upload gate, the file picker, the
@@ -45,7 +46,8 @@ public:
     const FileTypeLists& fileTypeLists() const { return m_lists; }
     void setPickerRunner(PickerRunner runner) { m_runPicker = std::move(runner); }
     void setWindowRaiser(WindowRaiser raiser) { m_raiseWindow = std::move(raiser); }
-    // Tells of a finished upload while the window is not active; none: the window alone says it.
+    // Tells of a finished or failed upload while the window is not active; none: the window
+    // alone says it.
     void setNotifier(std::shared_ptr<DesktopNotifier> notifier)
     {
         m_notifier = std::move(notifier);
@@ -61,6 +63,9 @@ public:
     void setPairing(const std::optional<QString>& deviceAddress, bool fileUploadEnabled) override;
     void uploadFileAction() override;
     void uploadFileURL(const QUrl& url) override;
+    void uploadFileURLs(const QList<QUrl>& urls) override;
+    // The most files one drop sends: each holds a descriptor open and a row until it is done.
+    static constexpr int maxFilesPerDrop = 100;
     void draggingInProgress() override {}
     void draggingBegin() override;
     void draggingFinished() override;
@@ -77,9 +82,18 @@ public:
     static void showCannotUploadAlert();
 
 private:
-    using Opened = std::variant<std::shared_ptr<UploadFile>, QString>;
-    void classifyAndUpload(const QUrl& url, const Opened& opened);
+    // Why a file is not sent: its URL names no path a file can have, it is a folder, or another
+    // reason that the text says.
+    struct Refusal {
+        enum class Kind { NoPath, Folder, Other };
+        Kind kind;
+        QString text;
+    };
+    using Opened = std::variant<std::shared_ptr<UploadFile>, Refusal>;
+    static Opened openURL(const QUrl& url, QString* fileName);
+    void classifyAndUpload(const QString& fileName, const Opened& opened);
     void uploadSent(const QString& fileName);
+    void uploadFailed(const QString& text);
     void setLook(bool active);
     void bringWindowToFront();
     // The drop area's window: brought to the front after a drop, and the file picker's parent.

@@ -53,6 +53,92 @@ void UploadDataToHost::cancel()
     m_cancellation->cancel();
 }
 
+UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLength,
+                                      const QString& name, bool cancelled, bool readFailed,
+                                      const UploadFile* source)
+{
+    using Ending = UploadOutcome::Ending;
+    using Failure = HttpResult::Failure;
+    const auto failed = [](QString text) {
+        return UploadOutcome{Ending::Failed, std::move(text)};
+    };
+    // The user ended it: whatever the device made of it, there is nothing to tell them.
+    if (cancelled) {
+        printLine(QStringLiteral("Upload cancelled"));
+        return UploadOutcome{Ending::Cancelled, {}};
+    }
+    if (readFailed) {
+        // Our own side failed, not the device: say so rather than fail silently.
+        return failed(
+            QStringLiteral("\u201c%1\u201d could not be read while it was being sent.").arg(name));
+    }
+    // An answer that came before the device had the whole body is about a part of the file,
+    // whatever it says, and so is one the connection broke off after.
+    const bool answeredEarly =
+        result.bodySentBeforeAnswer >= 0 && result.bodySentBeforeAnswer < bodyLength;
+    if (result.isTransportError()) {
+        qCInfo(lcUpload).noquote() << QStringLiteral("Upload failed: ") + result.transportError;
+        if (answeredEarly)
+            return failed(earlyAnswerText(name));
+        // It had the whole body and answered, with more than any answer holds, which was cut
+        // off unread: the file arrived as far as anyone can tell, so there is nothing to say.
+        if (result.failureKind == Failure::Other && bodyLength > 0 &&
+            result.bodySentBeforeAnswer >= bodyLength)
+            return UploadOutcome{Ending::Failed, {}};
+        switch (result.failureKind) {
+        case Failure::Cancelled: // the program is quitting
+            return UploadOutcome{Ending::Cancelled, {}};
+        case Failure::Refused:
+            return failed(tr("\u201c%1\u201d did not reach the display: the display refused "
+                             "the connection.")
+                              .arg(name));
+        case Failure::Unreachable:
+            return failed(tr("\u201c%1\u201d did not reach the display: the display cannot be "
+                             "reached on the network.")
+                              .arg(name));
+        case Failure::TimedOut:
+            return failed(tr("\u201c%1\u201d did not reach the display: the display stopped "
+                             "answering.")
+                              .arg(name));
+        case Failure::CutOff:
+            // All of it went out and the answer broke off: whether it arrived is not known.
+            if (bodyLength > 0 && result.bodySent >= bodyLength)
+                return failed(tr("The display did not confirm \u201c%1\u201d: the connection was "
+                                 "cut off before its answer.")
+                                  .arg(name));
+            return failed(tr("\u201c%1\u201d did not reach the display: the connection was cut "
+                             "off before the display had all of it.")
+                              .arg(name));
+        case Failure::None:
+        case Failure::Other:
+            break;
+        }
+        return failed(
+            tr("\u201c%1\u201d did not reach the display: the connection failed.").arg(name));
+    }
+    printLine(result.description());
+    if (result.ok() && (answeredEarly || result.bodySent < bodyLength))
+        return failed(earlyAnswerText(name));
+    if (source && source->changedSinceOpen())
+        return failed(tr("\u201c%1\u201d changed while it was being sent, so the display did "
+                         "not get it as it is. Send it again.")
+                          .arg(name));
+    if (result.statusCode == 500)
+        return failed(QStringLiteral("Server error while uploading. Please try again."));
+    if (result.ok()) {
+        printLine(QStringLiteral("Successfully uploaded"));
+        return UploadOutcome{Ending::Sent, {}};
+    }
+    return failed(QStringLiteral("File Upload failed."));
+}
+
+QString UploadDataToHost::earlyAnswerText(const QString& name)
+{
+    return tr("The display did not get all of \u201c%1\u201d: it answered before the whole "
+              "file was sent.")
+        .arg(name);
+}
+
 void UploadDataToHost::upload(QObject* context)
 {
     printLine(QStringLiteral("Uploading..."));
@@ -87,7 +173,7 @@ void UploadDataToHost::upload(QObject* context)
     HttpRequest request;
     request.url = url;
     request.method = "POST";
-    request.timeoutMs = 60000;
+    request.timeoutMs = silenceLimitMs;
 
     qint64 bodyLength = 0;
     auto readFailed = std::make_shared<std::atomic<bool>>(false);
@@ -122,42 +208,13 @@ void UploadDataToHost::upload(QObject* context)
     printLine(QStringLiteral("request: ") + describeHeaders(request.headers) + QLatin1Char(' ') +
               QString::number(bodyLength));
 
-    httpClient->send(
-        std::move(request), context,
-        [ended = onEnded, cancellation, readFailed, name](const HttpResult& result) {
-            const UploadOutcome outcome = [&] {
-                using Ending = UploadOutcome::Ending;
-                // The user ended it: whatever the device made of it, there is nothing to tell them.
-                if (cancellation->isCancelled()) {
-                    printLine(QStringLiteral("Upload cancelled"));
-                    return UploadOutcome{Ending::Cancelled, {}};
-                }
-                if (readFailed->load()) {
-                    // Our own side failed, not the device: say so rather than fail silently.
-                    return UploadOutcome{
-                        Ending::Failed,
-                        QCoreApplication::translate(
-                            "UploadDataToHost",
-                            "\u201c%1\u201d could not be read while it was being sent.")
-                            .arg(name)};
-                }
-                if (result.isTransportError())
-                    return UploadOutcome{Ending::Failed, {}};
-                printLine(result.description());
-                if (result.statusCode == 500)
-                    return UploadOutcome{
-                        Ending::Failed,
-                        QCoreApplication::translate(
-                            "UploadDataToHost", "Server error while uploading. Please try again.")};
-                if (result.ok()) {
-                    printLine(QStringLiteral("Successfully uploaded"));
-                    return UploadOutcome{Ending::Sent, {}};
-                }
-                return UploadOutcome{
-                    Ending::Failed,
-                    QCoreApplication::translate("UploadDataToHost", "File Upload failed.")};
-            }();
-            if (ended)
-                ended(outcome);
-        });
+    httpClient->send(std::move(request), context,
+                     [ended = onEnded, cancellation, readFailed, name, bodyLength,
+                      source = fileSource](const HttpResult& result) {
+                         const UploadOutcome outcome =
+                             judge(result, bodyLength, name, cancellation->isCancelled(),
+                                   readFailed->load(), source.get());
+                         if (ended)
+                             ended(outcome);
+                     });
 }

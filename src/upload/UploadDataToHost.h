@@ -3,6 +3,7 @@
 #include "upload/UploadFile.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 class HttpCancellation;
 class HttpClient;
+struct HttpResult;
 class QObject;
 
 // How one upload ended, for its caller to tell the user.
@@ -17,7 +19,7 @@ struct UploadOutcome {
     enum class Ending { Sent, Failed, Cancelled };
     Ending ending = Ending::Failed;
     // Failed: the text of the "Failure" alert the user is shown; empty when they are told
-    // nothing (nothing could be built to send, or the device could not be reached).
+    // nothing (nothing could be built to send).
     QString failureText;
 };
 
@@ -28,6 +30,7 @@ struct UploadOutcome {
 // The contents come from `data` (bytes in memory) or, for files of any size, from `fileSource`,
 // which is streamed: the same bytes go out, but the file is never held in memory.
 class UploadDataToHost {
+    Q_DECLARE_TR_FUNCTIONS(UploadDataToHost)
 public:
     UploadDataToHost();
 
@@ -45,6 +48,8 @@ public:
     std::function<void(const UploadOutcome&)> onEnded;
     // The client that sends the request; required.
     HttpClient* httpClient = nullptr;
+    // No byte either way for this long ends the upload as timed out.
+    int silenceLimitMs = 60000;
 
     // Stores the four values, replacing the earlier ones.
     void initWithFileType(std::optional<QString> fileType, std::optional<QByteArray> data,
@@ -64,6 +69,12 @@ public:
                                         const QString& fileName, const QString& boundary,
                                         const QString& fileType);
 
+    // How an upload of `bodyLength` body bytes ended, from the client's result and what our
+    // side saw (a cancel, a failed read, the file as it is now).
+    static UploadOutcome judge(const HttpResult& result, qint64 bodyLength, const QString& name,
+                               bool cancelled, bool readFailed, const UploadFile* source);
+
 private:
+    static QString earlyAnswerText(const QString& name);
     std::shared_ptr<HttpCancellation> m_cancellation;
 };

@@ -1,10 +1,13 @@
 #include "upload/UploadProgressView.h"
 
+#include "upload/ElidedNameLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,16 +22,32 @@ QString sizeText(qint64 bytes)
 UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(tr("Uploads in progress"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(8, 4, 8, 4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+
+    // The rows scroll when there are more than the area holds: none is ever cut off unseen.
+    m_rowsArea = new QScrollArea(this);
+    m_rowsArea->setFrameShape(QFrame::NoFrame);
+    m_rowsArea->setWidgetResizable(true);
+    m_rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsArea->setBackgroundRole(QPalette::NoRole);
+    m_rowsArea->viewport()->setAutoFillBackground(false);
+    auto* rows = new QWidget(m_rowsArea);
+    rows->setAutoFillBackground(false);
+    m_layout = new QVBoxLayout(rows);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
+    m_rowsArea->setWidget(rows);
+    m_rowsArea->hide();
+    layout->addWidget(m_rowsArea);
 
     // The message carries a file name: never markup. Its text is its accessible name.
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->hide();
-    m_layout->addWidget(m_message);
+    layout->addWidget(m_message);
 
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
@@ -52,28 +71,22 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
                                   std::function<void()> onCancel)
 {
     const int key = m_nextKey++;
-    auto* row = new QWidget(this);
+    auto* row = new QWidget(m_rowsArea->widget());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // A file name is outside text: never markup.
-    auto* name = new QLabel(row);
-    name->setTextFormat(Qt::PlainText);
-    name->setText(fileName);
-    name->setAccessibleName(fileName);
-    // By the row's direction, not the name's: a Latin name starts at the right of an RTL row.
-    name->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
-                       (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-    // A short name shows whole in any language's row; a long one keeps a short one's room.
-    name->setMinimumWidth(qBound(40, name->fontMetrics().horizontalAdvance(fileName), 96));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidedNameLabel(fileName, row);
+    name->setMinimumWidth(40);
 
     auto* bar = new QProgressBar(row);
     bar->setRange(0, 1000);
     bar->setValue(0);
     bar->setTextVisible(false);
-    // The bar gives way first, so the texts beside it show whole in every language.
-    bar->setMinimumWidth(40);
+    // The theme's highlight is a pale tint for selections, next to invisible on the bar's white
+    // track; the fill takes the theme's strong accent instead.
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Highlight, barPalette.color(QPalette::Link));
+    bar->setPalette(barPalette);
     bar->setAccessibleName(tr("Upload progress of %1").arg(fileName));
 
     auto* status = new QLabel(row);
@@ -90,12 +103,13 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
             onCancel();
     });
 
-    layout->addWidget(name, 2);
-    layout->addWidget(bar, 3);
+    // The name gets the larger share: it says which upload the row is; the bar only how far.
+    bar->setMinimumWidth(48);
+    layout->addWidget(name, 3);
+    layout->addWidget(bar, 2);
     layout->addWidget(status, 0);
     layout->addWidget(cancel, 0);
-    // Rows stay above the message.
-    m_layout->insertWidget(m_layout->count() - 1, row);
+    m_layout->addWidget(row);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();
     emit uploadAdded(key, fileName);
@@ -139,7 +153,23 @@ void UploadProgressView::showMessage(const QString& text)
 
 void UploadProgressView::updateVisibility()
 {
+    m_rowsArea->setVisible(!m_rows.empty());
     setVisible(!m_rows.empty() || !m_message->isHidden());
+}
+
+QSize UploadProgressView::sizeHint() const
+{
+    // All the rows when they fit; the area scrolls when they do not.
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    int height = margins.top() + margins.bottom();
+    // Counted row by row: a row just added is not shown yet, and its layout leaves it out.
+    for (const auto& [key, row] : m_rows)
+        height += row.widget->sizeHint().height() + m_layout->spacing();
+    if (!m_rows.empty())
+        height -= m_layout->spacing();
+    if (!m_message->isHidden())
+        height += m_message->sizeHint().height() + (m_rows.empty() ? 0 : layout()->spacing());
+    return {QWidget::sizeHint().width(), height};
 }
 
 QLabel* UploadProgressView::nameLabel(int key) const

@@ -8,6 +8,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -30,6 +31,7 @@ public:
     std::chrono::milliseconds messageDuration{6000};
 
     int rowCount() const { return int(m_rows.size()); }
+    QSize sizeHint() const override;
     // For tests and accessibility checks.
     QLabel* nameLabel(int key) const;
     QProgressBar* progressBar(int key) const;
@@ -59,7 +61,8 @@ private:
     };
     void updateVisibility();
 
-    QVBoxLayout* m_layout;
+    QScrollArea* m_rowsArea;
+    QVBoxLayout* m_layout; // the rows'
     QLabel* m_message;
     QTimer* m_messageTimer;
     std::map<int, Row> m_rows;

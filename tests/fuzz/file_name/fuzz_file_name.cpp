@@ -4,9 +4,9 @@
 // the upload client hands to its HTTP client is checked as well, header by header.
 //
 // Properties: a name never holds "/" and is the URL path's last component; the extension is what
-// follows the last "."; cleaned text is well-formed UTF-8 with no control character (and no
-// quotation mark inside quotes), cleaning twice changes nothing more, and text that needed no
-// cleaning goes out unchanged.
+// follows the last "." (none without one); cleaned text is well-formed UTF-8 with no control
+// character (and no quotation mark inside quotes), cleaning twice changes nothing more, and text
+// that needed no cleaning goes out unchanged.
 //
 // Input: a mode byte, the URL or path, 0xFF, then the name as UTF-16 (lone surrogates and all)
 // when mode bit 1 is set, else as UTF-8 bytes.
@@ -109,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString extension = fileExtensionOf(fileName);
     FUZZ_CHECK(!extension.contains(u'.'));
     FUZZ_CHECK(fileName.endsWith(extension));
-    FUZZ_CHECK(fileName.size() == extension.size() ||
-               fileName[fileName.size() - extension.size() - 1] == u'.');
+    // A name without a dot has none.
+    FUZZ_CHECK(fileName.contains(u'.') ? fileName[fileName.size() - extension.size() - 1] == u'.'
+                                       : extension.isEmpty());
 
     checkCleaned(fileName);
     checkCleaned(name);

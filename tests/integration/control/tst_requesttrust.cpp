@@ -189,12 +189,20 @@ private slots:
         // Each request had a connection of its own.
         QCOMPARE(serverFor(kind).connectionsAccepted(), 2);
         QCOMPARE(testHttpClient().outstandingRequests(), 0);
-        // No answer came: the ping fails, the others show nothing.
+        // No answer came: the ping fails, an upload says the display did not confirm it, the
+        // others show nothing.
         if (kind == Kind::Ping)
             QCOMPARE(m_ping->get(), (QList<QPair<bool, QString>>{{false, QString()}}));
         if (kind == Kind::Cast)
             QCOMPARE(m_cast->obtainedDeviceIP(), std::optional<QString>(m_device));
-        QVERIFY(m_alerts.alerts.empty());
+        if (kind == Kind::Upload) {
+            QCOMPARE(m_alerts.alerts.size(), size_t(1));
+            QCOMPARE(m_alerts.alerts[0].informativeText,
+                     QStringLiteral("The display did not confirm \u201ca.png\u201d: the "
+                                    "connection was cut off before its answer."));
+        } else {
+            QVERIFY(m_alerts.alerts.empty());
+        }
     }
 
     // A redirect is what the device answered; where it points is never asked. A hostile device

@@ -424,9 +424,10 @@ void TestFaults::enableTo(Fault fault)
     QVERIFY(m_alerts.alerts.empty());
 }
 
-// The upload as the protocol has it: a refused, hung or cut-off exchange shows nothing (its row
-// goes), a slow answer of 200 shows nothing either; the file reaches the device whenever the
-// device reads it.
+// The upload as the protocol has it: a refused, hung or cut-off exchange ends its row with one
+// "Failure" that says the file did not reach the display, or that the display did not confirm
+// it; a slow answer of 200 shows nothing; the file reaches the device whenever the device reads
+// it.
 void TestFaults::uploadTo(Fault fault)
 {
     m_upload->setPlan(planFor(fault, "ok"));
@@ -443,7 +444,16 @@ void TestFaults::uploadTo(Fault fault)
         QVERIFY(uploadAndWait(path, fault == Fault::Refuses ? kNobody : kHostile, 20000));
     }
     QCOMPARE(uploadRows(), 0);
-    QVERIFY(m_alerts.alerts.empty());
+    if (fault == Fault::Trickles) {
+        QVERIFY(m_alerts.alerts.empty());
+    } else {
+        QVERIFY(spinUntil([&] { return !m_alerts.alerts.empty(); }, 5000));
+        QCOMPARE(m_alerts.alerts.size(), size_t(1));
+        QCOMPARE(m_alerts.alerts[0].message, QStringLiteral("Failure"));
+        const QString said = m_alerts.alerts[0].informativeText;
+        QVERIFY2(said.contains(u"did not reach the display") || said.contains(u"did not confirm"),
+                 qPrintable(said));
+    }
     if (fault != Fault::Refuses)
         QVERIFY(m_upload->requestBodyBytes() - bytesBefore > 300 * 1024);
 }

@@ -1,4 +1,7 @@
 #include "RecordingHttpServer.h"
+#ifdef PELLORA_REAL_DROPS
+#include "XdndDragSource.h"
+#endif
 #include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "toolkit/AlertPresenter.h"
@@ -7,6 +10,7 @@
 #include "upload/UploadProgressView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 // A file dropped on the drop area, or picked, reaches a device on 127.0.0.2:5505 byte for byte
 // while its progress row runs. Private network namespace.
@@ -29,6 +35,8 @@ private slots:
     void pickedFileArrives();
     void theFileChosenIsTheOneSent_data();
     void theFileChosenIsTheOneSent();
+    void aDropSendsWhatItNames_data();
+    void aDropSendsWhatItNames();
 
 private:
     QString writeFile(const QString& name, qint64 size);
@@ -287,6 +295,134 @@ void TestIntakeUpload::theFileChosenIsTheOneSent()
     QCOMPARE(lines.logLines().contains(linkLine), setup == "link");
     QVERIFY(m_alerts.alerts.empty());
     QTRY_COMPARE(m_host->fileUploadView()->progressView()->rowCount(), 0);
+}
+
+void TestIntakeUpload::aDropSendsWhatItNames_data()
+{
+    // A drop's text/uri-list as a drag source offers it ("DIR" stands for the row's folder,
+    // encoded), the names the device gets with their contents, and a part of the one alert.
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<QStringList>("sent"); // "name=contents", in any order
+    QTest::addColumn<QString>("alertPart");
+    const QString noName = QStringLiteral("holds a character that no file name can have");
+
+    QTest::newRow("NUL before the extension: refused, the key stays here")
+        << QByteArray("DIR/id_ed25519%00.png\r\n") << QStringList() << noName;
+    QTest::newRow("%2F decoded once: the file in the folder")
+        << QByteArray("DIR/sub%2Fphoto.png\r\n") << QStringList{"photo.png=in sub"} << "";
+    QTest::newRow("%252F decoded once: a name with %2F in it")
+        << QByteArray("DIR/a%252Fb.png\r\n") << QStringList{"a%2Fb.png=literal"} << "";
+    QTest::newRow("%25: a percent sign")
+        << QByteArray("DIR/100%25.png\r\n") << QStringList{"100%.png=percent"} << "";
+    QTest::newRow("not UTF-8: the file opened, its name readable")
+        << QByteArray("DIR/%FF%FE.png\r\n") << QStringList{"%FF%FE.png=latin"} << "";
+    QTest::newRow("a link into procfs: its size is made up")
+        << QByteArray("DIR/environ.png\r\n") << QStringList() << "is not a regular file";
+    QTest::newRow("a link into sysfs: its size is made up")
+        << QByteArray("DIR/seqnum.png\r\n") << QStringList() << "is not a regular file";
+    QTest::newRow("two files: both go, each with its row")
+        << QByteArray("DIR/photo.jpg\r\nDIR/clip.mov\r\n")
+        << QStringList{"photo.jpg=jpg", "clip.mov=mov"} << "";
+    QTest::newRow("a file and a NUL: the file goes, the other is refused")
+        << QByteArray("DIR/photo.jpg\r\nDIR/id_ed25519%00.png\r\n") << QStringList{"photo.jpg=jpg"}
+        << noName;
+    QTest::newRow("a folder") << QByteArray("DIR/Pictures/\r\n") << QStringList()
+                              << "Folders cannot be sent; drop the files inside it.";
+    QTest::newRow("a folder named like a file")
+        << QByteArray("DIR/album.png\r\n") << QStringList()
+        << "Folders cannot be sent; drop the files inside it.";
+    QTest::newRow("a name without a dot has no extension")
+        << QByteArray("DIR/pdf\r\n") << QStringList()
+        << "\u201cpdf\u201d is not a supported file type";
+}
+
+void TestIntakeUpload::aDropSendsWhatItNames()
+{
+    QFETCH(QByteArray, uriList);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, alertPart);
+    // The answer waits, so every row of the drop is seen at once.
+    ScriptedReply late = ScriptedReply::ok("ok");
+    late.delayMs = 300;
+    m_server->setReply(late);
+
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    auto write = [&](const QByteArray& name, const QByteArray& bytes) {
+        QFile f(QFile::decodeName(root + '/' + name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(QDir(dir.path()).mkpath("sub") && QDir(dir.path()).mkpath("Pictures") &&
+            QDir(dir.path()).mkpath("album.png"));
+    QVERIFY(write("id_ed25519", "secret") && write("sub/photo.png", "in sub") &&
+            write("a%2Fb.png", "literal") && write("100%.png", "percent") &&
+            write("photo.jpg", "jpg") && write("clip.mov", "mov") && write("pdf", "a text"));
+    // A name that is not UTF-8: made from its bytes, as QString cannot hold them.
+    const QByteArray latin = root + "/\xFF\xFE.png";
+    const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0 && ::write(fd, "latin", 5) == 5 && ::close(fd) == 0);
+    QVERIFY(::symlink("/proc/self/environ", (root + "/environ.png").constData()) == 0);
+    if (uriList.contains("seqnum") && !QFile::exists(QStringLiteral("/sys/kernel/uevent_seqnum")))
+        QSKIP("no sysfs here");
+    QVERIFY(::symlink("/sys/kernel/uevent_seqnum", (root + "/seqnum.png").constData()) == 0);
+
+    uriList.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded());
+    DragDropView* view = m_host->fileUploadView();
+#ifdef PELLORA_REAL_DROPS
+    // From another program, through the X server's drag protocol, as a file manager drops.
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window()));
+    XdndDragSource source;
+    QVERIFY2(source.start({{QStringLiteral("text/uri-list"), uriList}}),
+             qPrintable(source.errors()));
+    const QPoint middle = view->mapToGlobal(view->rect().center());
+    QVERIFY2(XdndDragSource::accepted(source.move(middle)), qPrintable(source.errors()));
+    const QStringList dropped = source.drop();
+    QVERIFY2(XdndDragSource::line(dropped, QStringLiteral("finished ")).contains(u" accept=1"),
+             qPrintable(dropped.join(u'\n') + source.errors()));
+#else
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), uriList);
+    QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent dropEvent(QPointF(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dropEvent);
+    QVERIFY(dropEvent.isAccepted());
+#endif
+
+    UploadProgressView* rows = view->progressView();
+    if (!sent.isEmpty()) {
+        QTRY_COMPARE(rows->rowCount(), int(sent.size()));
+        QVERIFY(m_server->waitForRequests(int(sent.size()), 10000));
+        QStringList got;
+        for (const RecordedRequest& request : m_server->requests()) {
+            const QByteArray name = request.header("srcfilename");
+            QVERIFY(request.body.contains("; filename=\"" + name + "\"\r\n"));
+            const qsizetype start = request.body.indexOf("\r\n\r\n") + 4;
+            got << QString::fromUtf8(
+                name + '=' +
+                request.body.mid(start, request.body.indexOf("\r\n--", start) - start));
+        }
+        got.sort();
+        sent.sort();
+        QCOMPARE(got, sent);
+        QTRY_COMPARE(rows->rowCount(), 0);
+    }
+    if (alertPart.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(m_alerts.alerts.empty());
+    } else {
+        QTRY_COMPARE(m_alerts.alerts.size(), size_t(1));
+        // A file that is there but not one to send fails as a FIFO does; the rest cannot be sent.
+        QCOMPARE(m_alerts.alerts[0].message, alertPart.contains(u"regular")
+                                                 ? QStringLiteral("Failure")
+                                                 : QStringLiteral("Cannot upload"));
+        QVERIFY2(m_alerts.alerts[0].informativeText.contains(alertPart),
+                 qPrintable(m_alerts.alerts[0].informativeText));
+    }
+    if (sent.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestIntakeUpload)

@@ -18,7 +18,7 @@ private slots:
     void cleanup();
     void sendsTheRequestAndJudgesTheStatus_data();
     void sendsTheRequestAndJudgesTheStatus();
-    void unreachableDeviceShowsNothing();
+    void refusedDeviceIsReported();
     void invalidAddressSendsNothing();
     void hostileNamesArriveAsSingleHeaders_data();
     void hostileNamesArriveAsSingleHeaders();
@@ -157,7 +157,7 @@ void TestUploadToHost::sendsTheRequestAndJudgesTheStatus()
         QCOMPARE(lines.value(3), QStringLiteral("Successfully uploaded"));
 }
 
-void TestUploadToHost::unreachableDeviceShowsNothing()
+void TestUploadToHost::refusedDeviceIsReported()
 {
     UploadDataToHost uploader;
     // Nothing listens on this address's upload port: the connection is refused.
@@ -165,8 +165,10 @@ void TestUploadToHost::unreachableDeviceShowsNothing()
     QVERIFY(runUpload(uploader));
     QTest::qWait(50);
     QCOMPARE(m_outcome->ending, UploadOutcome::Ending::Failed);
-    QVERIFY(m_outcome->failureText.isEmpty());
-    QVERIFY(m_alerts.alerts.empty());
+    QCOMPARE(m_outcome->failureText,
+             QStringLiteral("\u201ca.png\u201d did not reach the display: the display refused the "
+                            "connection."));
+    QVERIFY(m_alerts.alerts.empty());           // the intake shows it
     QCOMPARE(m_lines->stdoutLines().size(), 2); // "Uploading..." and the request, nothing after
 }
 

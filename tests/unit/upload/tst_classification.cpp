@@ -63,9 +63,12 @@ void TestClassification::classifiesByLastExtension_data()
     QTest::newRow("listed after an unlisted one") << "report.final.pdf"
                                                   << "pdf"
                                                   << "document/pdf";
-    QTest::newRow("no dot: whole name") << "README"
-                                        << "README"
-                                        << "";
+    QTest::newRow("no dot: none") << "README"
+                                  << ""
+                                  << "";
+    QTest::newRow("no dot, named like a listed type: none") << "pdf"
+                                                            << ""
+                                                            << "";
     QTest::newRow("trailing dot: empty") << "notes."
                                          << ""
                                          << "";

@@ -15,8 +15,10 @@ public:
     QStringList calls;
     void watch(DragDropView& view)
     {
-        QObject::connect(&view, &DragDropView::fileDropped,
-                         [this](const QUrl& url) { calls << "upload " + url.toString(); });
+        QObject::connect(&view, &DragDropView::filesDropped, [this](const QList<QUrl>& urls) {
+            for (const QUrl& url : urls)
+                calls << "upload " + url.toString();
+        });
         QObject::connect(&view, &DragDropView::dragMoved, [this] { calls << "inprogress"; });
         QObject::connect(&view, &DragDropView::dragEntered, [this] { calls << "begin"; });
         QObject::connect(&view, &DragDropView::dragEnded, [this] { calls << "finished"; });
@@ -249,9 +251,10 @@ void TestDragDropView::dropRule_data()
 
     QTest::newRow("one file") << none << none << QByteArray("file:///tmp/a.png\r\n") << none << true
                               << uploaded("file:///tmp/a.png") << false << Hint::None;
-    QTest::newRow("several files: the first only")
+    QTest::newRow("several files: every one, in order")
         << none << none << QByteArray("file:///tmp/a.png\r\nfile:///tmp/b.pdf\r\n") << none << true
-        << uploaded("file:///tmp/a.png") << false << Hint::None;
+        << QStringList{"upload file:///tmp/a.png", "upload file:///tmp/b.pdf", "accepted"} + ended
+        << false << Hint::None;
     QTest::newRow("web URL before a file: the file")
         << none << none << QByteArray("https://example.invalid/x\r\nfile:///tmp/c.mov\r\n") << none
         << true << uploaded("file:///tmp/c.mov") << false << Hint::None;

@@ -21,6 +21,7 @@ private slots:
     void disabledUploadChangesNothingAndSaysSo();
     void dragShowsTheActiveLookAndOnlyADropComesToTheFront();
     void fileIsClassifiedOnlyAfterTheDelay();
+    void aLargeDropSendsItsFirstHundred();
     void refusalsBeforeSending_data();
     void refusalsBeforeSending();
     void pickerIsConfiguredForOneSupportedFile();
@@ -105,6 +106,12 @@ void TestFileIntake::disabledUploadChangesNothingAndSaysSo()
     QCOMPARE(m_alerts.alerts.size(), size_t(2));
     QCOMPARE(m_alerts.alerts[1], cannotUpload);
 
+    // A drop of several files says it once.
+    m_intake->uploadFileURLs(
+        {QUrl::fromLocalFile(touch(m_dir, "b.png")), QUrl::fromLocalFile(touch(m_dir, "c.png"))});
+    QCOMPARE(m_alerts.alerts.size(), size_t(3));
+    QCOMPARE(m_alerts.alerts[2], cannotUpload);
+
     QTest::qWait(2 * int(kFast.uploadDelay.count()));
     QVERIFY(m_lines->logLines().isEmpty());
     QVERIFY(m_lines->stdoutLines().isEmpty());
@@ -184,14 +191,33 @@ void TestFileIntake::refusalsBeforeSending_data()
                                                    << "file"
                                                    << "Cannot upload"
                                                    << "\u201cANIM.GIF\u201d";
-    QTest::newRow("folder") << "album.png"
-                            << "folder"
-                            << "Failure"
-                            << "is a folder";
+    QTest::newRow("folder, even named like a file") << "album.png"
+                                                    << "folder"
+                                                    << "Cannot upload"
+                                                    << "Folders cannot be sent; drop the files "
+                                                       "inside it.";
     QTest::newRow("missing") << "gone.pdf"
                              << "missing"
                              << "Failure"
                              << "no longer exists";
+}
+
+void TestFileIntake::aLargeDropSendsItsFirstHundred()
+{
+    // No device: each file taken ends in its own alert, so the alerts count them.
+    QList<QUrl> urls;
+    for (int i = 0; i < FileIntakeController::maxFilesPerDrop + 5; ++i)
+        urls << QUrl::fromLocalFile(touch(m_dir, QStringLiteral("%1.png").arg(i)));
+    m_intake->uploadFileURLs(urls);
+    // The word about the rest comes at once; the files' own after their delay.
+    QCOMPARE(m_alerts.alerts.size(), size_t(1));
+    QCOMPARE(m_alerts.alerts[0].informativeText,
+             QStringLiteral("Only the first 100 of the 105 files dropped are sent. Drop the others "
+                            "in smaller groups."));
+    QTRY_COMPARE(m_alerts.alerts.size(), size_t(FileIntakeController::maxFilesPerDrop + 1));
+    QTest::qWait(2 * int(kFast.uploadDelay.count()));
+    QCOMPARE(m_alerts.alerts.size(), size_t(FileIntakeController::maxFilesPerDrop + 1));
+    QVERIFY(m_alerts.alerts.back().informativeText.contains(u"\u201c99.png\u201d"));
 }
 
 void TestFileIntake::refusalsBeforeSending()

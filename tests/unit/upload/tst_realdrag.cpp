@@ -51,8 +51,8 @@ public:
     QList<QUrl> uploads;
     void watch(DragDropView& view)
     {
-        QObject::connect(&view, &DragDropView::fileDropped,
-                         [this](const QUrl& url) { uploads << url; });
+        QObject::connect(&view, &DragDropView::filesDropped,
+                         [this](const QList<QUrl>& urls) { uploads << urls; });
     }
 };
 } // namespace
