@@ -97,7 +97,7 @@ DragDropView::Hint DragDropView::contentHint(const QMimeData* mimeData)
     // both for a picture on a page, even a local one), and only then does a file count.
     if (mimeData->hasFormat(kPNGType))
         return Hint::WebPicture;
-    if (firstFileURL(mimeData))
+    if (!fileURLsOf(mimeData).isEmpty())
         return Hint::None;
     if (mimeData->hasFormat(kPDFType))
         return Hint::FilesOnly;
