@@ -29,6 +29,104 @@
     </message>
 </context>
 <context>
+    <name>ConnectionCheck</name>
+    <message>
+        <source>avahi-daemon is running, so displays that announce themselves can be found.</source>
+        <translation>يعمل avahi-daemon، لذا يمكن العثور على الشاشات التي تعلن عن نفسها.</translation>
+    </message>
+    <message>
+        <source>avahi-daemon is not running, so no display can be found on the network. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>لا يعمل avahi-daemon، لذا لا يمكن العثور على أي شاشة على الشبكة. شغّله بالأمر: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+    <message>
+        <source>The control port could not be tried.</source>
+        <translation>تعذّر اختبار منفذ التحكم.</translation>
+    </message>
+    <message>
+        <source>The display at %1 takes connections on its control port (%2).</source>
+        <translation>تقبل الشاشة ذات العنوان %1 الاتصالات على منفذ التحكم (%2).</translation>
+    </message>
+    <message>
+        <source>The display at %1 refused a connection on its control port (%2): it may be starting, or its casting service has stopped. Restart the display and try again.</source>
+        <translation>رفضت الشاشة ذات العنوان %1 الاتصال على منفذ التحكم (%2): ربما تكون قيد بدء التشغيل، أو توقفت خدمة البث فيها. أعد تشغيل الشاشة ثم حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The display at %1 did not answer on its control port (%2) within %3 seconds. Check that it is on and connected to the network.</source>
+        <translation>لم تستجب الشاشة ذات العنوان %1 على منفذ التحكم (%2) خلال %3 ثانية. تأكد من أنها قيد التشغيل ومتصلة بالشبكة.</translation>
+    </message>
+    <message>
+        <source>The display at %1 cannot be reached on its control port (%2): %3. Check that it is on and connected to the network.</source>
+        <translation>يتعذّر الوصول إلى الشاشة ذات العنوان %1 على منفذ التحكم (%2): %3. تأكد من أنها قيد التشغيل ومتصلة بالشبكة.</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) lets the display&apos;s touches in (UDP port %2).</source>
+        <translation>يسمح جدار الحماية (%1) بمرور لمسات الشاشة (منفذ UDP %2).</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let the display&apos;s touches in (UDP port %2). To let them in, run: %3</source>
+        <translation>لا يسمح جدار الحماية (%1) بمرور لمسات الشاشة (منفذ UDP %2). للسماح بها، نفّذ الأمر: %3</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let multicast DNS in (UDP port %2), so displays are not found.</source>
+        <translation>لا يسمح جدار الحماية (%1) بمرور DNS متعدد البث (منفذ UDP %2)، لذا لا يُعثر على الشاشات.</translation>
+    </message>
+    <message>
+        <source>To let it in, run: %1</source>
+        <translation>للسماح به، نفّذ الأمر: %1</translation>
+    </message>
+    <message>
+        <source>No display is paired. Pick one in the list, or add it by address, to check the way to it.</source>
+        <translation>لا توجد شاشة مقترنة. اختر شاشة من القائمة أو أضفها بالعنوان لفحص المسار إليها.</translation>
+    </message>
+    <message>
+        <source>There is no route from this computer to the display at %1. Connect this computer to the display&apos;s network.</source>
+        <translation>لا يوجد مسار من هذا الحاسوب إلى الشاشة ذات العنوان %1. صِل هذا الحاسوب بشبكة الشاشة.</translation>
+    </message>
+    <message>
+        <source>The display at %1 is reached through %2; this computer asks it to send touches to %3.</source>
+        <translation>يتم الوصول إلى الشاشة ذات العنوان %1 عبر %2؛ ويطلب منها هذا الحاسوب إرسال اللمسات إلى %3.</translation>
+    </message>
+    <message>
+        <source>Multicast DNS works on %1 (%2 answered).</source>
+        <translation>يعمل DNS متعدد البث على %1 (استجاب %2).</translation>
+    </message>
+    <message>
+        <source>Nothing answered multicast DNS on %1 within %2 seconds. The network or a firewall may block it (as many company and school networks do), or the display is on another subnet. Add the display by address under the list.</source>
+        <translation>لم يستجب أي جهاز لـ DNS متعدد البث على %1 خلال %2 ثانية. ربما تحجبه الشبكة أو جدار حماية (كما تفعل شبكات كثيرة في الشركات والمدارس)، أو أن الشاشة على شبكة فرعية أخرى. أضف الشاشة بالعنوان من أسفل القائمة.</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionCheckView</name>
+    <message>
+        <source>Check connection</source>
+        <translation>فحص الاتصال</translation>
+    </message>
+    <message>
+        <source>Checks why displays are not found or touches do not arrive</source>
+        <translation>يفحص سبب عدم العثور على الشاشات أو عدم وصول اللمسات</translation>
+    </message>
+    <message>
+        <source>Checking the connection…</source>
+        <translation>جارٍ فحص الاتصال…</translation>
+    </message>
+    <message>
+        <source>Connection check findings</source>
+        <translation>نتائج فحص الاتصال</translation>
+    </message>
+    <message>
+        <source>OK:</source>
+        <translation>سليم:</translation>
+    </message>
+    <message>
+        <source>Problem:</source>
+        <translation>مشكلة:</translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation>ملاحظة:</translation>
+    </message>
+</context>
+<context>
     <name>Dashboard</name>
     <message>
         <source>Dashboard</source>
@@ -135,6 +233,14 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>Paired to %1</source>
         <comment>%1 is the display&apos;s 8-digit identifier</comment>
         <translation>مقترن بـ %1</translation>
+    </message>
+    <message>
+        <source>Touches from the display will not reach this computer: the firewall (%1) does not let them in (UDP port %2). To let them in, run: %3</source>
+        <translation>لن تصل لمسات الشاشة إلى هذا الحاسوب: جدار الحماية (%1) لا يسمح بمرورها (منفذ UDP %2). للسماح بها، نفّذ الأمر: %3</translation>
+    </message>
+    <message>
+        <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
+        <translation>لم تصل أي لمسات من الشاشة بعد. إذا كنت قد لمستها، فربما يُسقطها جدار حماية على هذا الحاسوب أو على الشبكة (منفذ UDP %1): افتح قائمة الأجهزة واضغط «فحص الاتصال».</translation>
     </message>
 </context>
 <context>
@@ -301,6 +407,18 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>Upload finished</source>
         <translation>اكتمل الرفع</translation>
     </message>
+    <message>
+        <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HeartbeatMonitor</name>
@@ -445,6 +563,38 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>File Upload failed.</source>
         <translation>فشل رفع الملف.</translation>
     </message>
+    <message>
+        <source>“%1” did not reach the display: the display refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display stopped answering.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>
@@ -462,12 +612,16 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <translation>تعذّرت قراءة %1: %2.</translation>
     </message>
     <message>
-        <source>%1 is a folder. Only files can be uploaded.</source>
-        <translation>%1 مجلد. لا يمكن رفع سوى الملفات.</translation>
-    </message>
-    <message>
         <source>%1 is not a regular file.</source>
         <translation>%1 ليس ملفًا عاديًا.</translation>
+    </message>
+    <message>
+        <source>This file cannot be sent: its name holds a character no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -29,6 +29,104 @@
     </message>
 </context>
 <context>
+    <name>ConnectionCheck</name>
+    <message>
+        <source>avahi-daemon is running, so displays that announce themselves can be found.</source>
+        <translation>avahi-daemon läuft, sodass Displays, die sich ankündigen, gefunden werden können.</translation>
+    </message>
+    <message>
+        <source>avahi-daemon is not running, so no display can be found on the network. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>avahi-daemon läuft nicht, daher kann kein Display im Netzwerk gefunden werden. Starten Sie ihn mit: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+    <message>
+        <source>The control port could not be tried.</source>
+        <translation>Der Steuerport konnte nicht getestet werden.</translation>
+    </message>
+    <message>
+        <source>The display at %1 takes connections on its control port (%2).</source>
+        <translation>Das Display unter %1 nimmt Verbindungen an seinem Steuerport (%2) an.</translation>
+    </message>
+    <message>
+        <source>The display at %1 refused a connection on its control port (%2): it may be starting, or its casting service has stopped. Restart the display and try again.</source>
+        <translation>Das Display unter %1 hat eine Verbindung an seinem Steuerport (%2) abgelehnt: Es startet vielleicht gerade, oder sein Übertragungsdienst wurde beendet. Starten Sie das Display neu und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The display at %1 did not answer on its control port (%2) within %3 seconds. Check that it is on and connected to the network.</source>
+        <translation>Das Display unter %1 hat an seinem Steuerport (%2) nicht innerhalb von %3 Sekunden geantwortet. Prüfen Sie, ob es eingeschaltet und mit dem Netzwerk verbunden ist.</translation>
+    </message>
+    <message>
+        <source>The display at %1 cannot be reached on its control port (%2): %3. Check that it is on and connected to the network.</source>
+        <translation>Das Display unter %1 ist an seinem Steuerport (%2) nicht erreichbar: %3. Prüfen Sie, ob es eingeschaltet und mit dem Netzwerk verbunden ist.</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) lets the display&apos;s touches in (UDP port %2).</source>
+        <translation>Die Firewall (%1) lässt die Berührungen des Displays durch (UDP-Port %2).</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let the display&apos;s touches in (UDP port %2). To let them in, run: %3</source>
+        <translation>Die Firewall (%1) lässt die Berührungen des Displays nicht durch (UDP-Port %2). Um sie zuzulassen, führen Sie aus: %3</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let multicast DNS in (UDP port %2), so displays are not found.</source>
+        <translation>Die Firewall (%1) lässt Multicast-DNS nicht durch (UDP-Port %2), daher werden keine Displays gefunden.</translation>
+    </message>
+    <message>
+        <source>To let it in, run: %1</source>
+        <translation>Um es zuzulassen, führen Sie aus: %1</translation>
+    </message>
+    <message>
+        <source>No display is paired. Pick one in the list, or add it by address, to check the way to it.</source>
+        <translation>Kein Display gekoppelt. Wählen Sie eines in der Liste aus oder fügen Sie es per Adresse hinzu, um den Weg dorthin zu prüfen.</translation>
+    </message>
+    <message>
+        <source>There is no route from this computer to the display at %1. Connect this computer to the display&apos;s network.</source>
+        <translation>Es gibt keine Route von diesem Computer zum Display unter %1. Verbinden Sie diesen Computer mit dem Netzwerk des Displays.</translation>
+    </message>
+    <message>
+        <source>The display at %1 is reached through %2; this computer asks it to send touches to %3.</source>
+        <translation>Das Display unter %1 wird über %2 erreicht; dieser Computer bittet es, Berührungen an %3 zu senden.</translation>
+    </message>
+    <message>
+        <source>Multicast DNS works on %1 (%2 answered).</source>
+        <translation>Multicast-DNS funktioniert auf %1 (%2 hat geantwortet).</translation>
+    </message>
+    <message>
+        <source>Nothing answered multicast DNS on %1 within %2 seconds. The network or a firewall may block it (as many company and school networks do), or the display is on another subnet. Add the display by address under the list.</source>
+        <translation>Auf %1 hat innerhalb von %2 Sekunden nichts auf Multicast-DNS geantwortet. Vielleicht blockiert es das Netzwerk oder eine Firewall (wie in vielen Firmen- und Schulnetzwerken), oder das Display ist in einem anderen Subnetz. Fügen Sie das Display unter der Liste per Adresse hinzu.</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionCheckView</name>
+    <message>
+        <source>Check connection</source>
+        <translation>Verbindung prüfen</translation>
+    </message>
+    <message>
+        <source>Checks why displays are not found or touches do not arrive</source>
+        <translation>Prüft, warum keine Displays gefunden werden oder keine Berührungen ankommen</translation>
+    </message>
+    <message>
+        <source>Checking the connection…</source>
+        <translation>Verbindung wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Connection check findings</source>
+        <translation>Ergebnisse der Verbindungsprüfung</translation>
+    </message>
+    <message>
+        <source>OK:</source>
+        <translation>OK:</translation>
+    </message>
+    <message>
+        <source>Problem:</source>
+        <translation>Problem:</translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation>Hinweis:</translation>
+    </message>
+</context>
+<context>
     <name>Dashboard</name>
     <message>
         <source>Dashboard</source>
@@ -135,6 +233,14 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>Paired to %1</source>
         <comment>%1 is the display&apos;s 8-digit identifier</comment>
         <translation>Gekoppelt mit %1</translation>
+    </message>
+    <message>
+        <source>Touches from the display will not reach this computer: the firewall (%1) does not let them in (UDP port %2). To let them in, run: %3</source>
+        <translation>Berührungen vom Display erreichen diesen Computer nicht: Die Firewall (%1) lässt sie nicht durch (UDP-Port %2). Um sie zuzulassen, führen Sie aus: %3</translation>
+    </message>
+    <message>
+        <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
+        <translation>Vom Display sind noch keine Berührungen angekommen. Wenn Sie seinen Bildschirm berührt haben, verwirft sie vielleicht eine Firewall auf diesem Computer oder im Netzwerk (UDP-Port %1): Öffnen Sie die Geräteliste und klicken Sie auf „Verbindung prüfen“.</translation>
     </message>
 </context>
 <context>
@@ -301,6 +407,18 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>Upload finished</source>
         <translation>Upload abgeschlossen</translation>
     </message>
+    <message>
+        <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HeartbeatMonitor</name>
@@ -445,6 +563,38 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>File Upload failed.</source>
         <translation>Das Hochladen ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>“%1” did not reach the display: the display refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display stopped answering.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>
@@ -462,12 +612,16 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <translation>%1 konnte nicht gelesen werden: %2.</translation>
     </message>
     <message>
-        <source>%1 is a folder. Only files can be uploaded.</source>
-        <translation>%1 ist ein Ordner. Nur Dateien können hochgeladen werden.</translation>
-    </message>
-    <message>
         <source>%1 is not a regular file.</source>
         <translation>%1 ist keine normale Datei.</translation>
+    </message>
+    <message>
+        <source>This file cannot be sent: its name holds a character no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

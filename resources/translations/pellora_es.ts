@@ -29,6 +29,104 @@
     </message>
 </context>
 <context>
+    <name>ConnectionCheck</name>
+    <message>
+        <source>avahi-daemon is running, so displays that announce themselves can be found.</source>
+        <translation>avahi-daemon está en marcha, así que se pueden encontrar las pantallas que se anuncian.</translation>
+    </message>
+    <message>
+        <source>avahi-daemon is not running, so no display can be found on the network. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>avahi-daemon no está en marcha, así que no se puede encontrar ninguna pantalla en la red. Inícielo con: sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+    <message>
+        <source>The control port could not be tried.</source>
+        <translation>No se pudo probar el puerto de control.</translation>
+    </message>
+    <message>
+        <source>The display at %1 takes connections on its control port (%2).</source>
+        <translation>La pantalla en %1 acepta conexiones en su puerto de control (%2).</translation>
+    </message>
+    <message>
+        <source>The display at %1 refused a connection on its control port (%2): it may be starting, or its casting service has stopped. Restart the display and try again.</source>
+        <translation>La pantalla en %1 rechazó una conexión en su puerto de control (%2): puede que se esté iniciando o que su servicio de transmisión se haya detenido. Reinicie la pantalla e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The display at %1 did not answer on its control port (%2) within %3 seconds. Check that it is on and connected to the network.</source>
+        <translation>La pantalla en %1 no respondió en su puerto de control (%2) en %3 segundos. Compruebe que esté encendida y conectada a la red.</translation>
+    </message>
+    <message>
+        <source>The display at %1 cannot be reached on its control port (%2): %3. Check that it is on and connected to the network.</source>
+        <translation>No se puede llegar a la pantalla en %1 por su puerto de control (%2): %3. Compruebe que esté encendida y conectada a la red.</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) lets the display&apos;s touches in (UDP port %2).</source>
+        <translation>El cortafuegos (%1) deja pasar los toques de la pantalla (puerto UDP %2).</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let the display&apos;s touches in (UDP port %2). To let them in, run: %3</source>
+        <translation>El cortafuegos (%1) no deja pasar los toques de la pantalla (puerto UDP %2). Para permitirlos, ejecute: %3</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let multicast DNS in (UDP port %2), so displays are not found.</source>
+        <translation>El cortafuegos (%1) no deja pasar el DNS multicast (puerto UDP %2), así que no se encuentran pantallas.</translation>
+    </message>
+    <message>
+        <source>To let it in, run: %1</source>
+        <translation>Para permitirlo, ejecute: %1</translation>
+    </message>
+    <message>
+        <source>No display is paired. Pick one in the list, or add it by address, to check the way to it.</source>
+        <translation>No hay ninguna pantalla emparejada. Elija una en la lista, o añádala por dirección, para comprobar el camino hasta ella.</translation>
+    </message>
+    <message>
+        <source>There is no route from this computer to the display at %1. Connect this computer to the display&apos;s network.</source>
+        <translation>No hay ninguna ruta desde este ordenador hasta la pantalla en %1. Conecte este ordenador a la red de la pantalla.</translation>
+    </message>
+    <message>
+        <source>The display at %1 is reached through %2; this computer asks it to send touches to %3.</source>
+        <translation>La pantalla en %1 se alcanza a través de %2; este ordenador le pide que envíe los toques a %3.</translation>
+    </message>
+    <message>
+        <source>Multicast DNS works on %1 (%2 answered).</source>
+        <translation>El DNS multicast funciona en %1 (respondió %2).</translation>
+    </message>
+    <message>
+        <source>Nothing answered multicast DNS on %1 within %2 seconds. The network or a firewall may block it (as many company and school networks do), or the display is on another subnet. Add the display by address under the list.</source>
+        <translation>Nada respondió al DNS multicast en %1 en %2 segundos. Puede que la red o un cortafuegos lo bloquee (como hacen muchas redes de empresas y centros educativos), o que la pantalla esté en otra subred. Añada la pantalla por dirección debajo de la lista.</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionCheckView</name>
+    <message>
+        <source>Check connection</source>
+        <translation>Comprobar conexión</translation>
+    </message>
+    <message>
+        <source>Checks why displays are not found or touches do not arrive</source>
+        <translation>Comprueba por qué no se encuentran pantallas o no llegan los toques</translation>
+    </message>
+    <message>
+        <source>Checking the connection…</source>
+        <translation>Comprobando la conexión…</translation>
+    </message>
+    <message>
+        <source>Connection check findings</source>
+        <translation>Resultados de la comprobación de conexión</translation>
+    </message>
+    <message>
+        <source>OK:</source>
+        <translation>Correcto:</translation>
+    </message>
+    <message>
+        <source>Problem:</source>
+        <translation>Problema:</translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation>Nota:</translation>
+    </message>
+</context>
+<context>
     <name>Dashboard</name>
     <message>
         <source>Dashboard</source>
@@ -135,6 +233,14 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>Paired to %1</source>
         <comment>%1 is the display&apos;s 8-digit identifier</comment>
         <translation>Emparejado con %1</translation>
+    </message>
+    <message>
+        <source>Touches from the display will not reach this computer: the firewall (%1) does not let them in (UDP port %2). To let them in, run: %3</source>
+        <translation>Los toques de la pantalla no llegarán a este ordenador: el cortafuegos (%1) no los deja pasar (puerto UDP %2). Para permitirlos, ejecute: %3</translation>
+    </message>
+    <message>
+        <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
+        <translation>Todavía no ha llegado ningún toque de la pantalla. Si ya la ha tocado, puede que un cortafuegos de este ordenador o de la red los esté descartando (puerto UDP %1): abra la lista de dispositivos y pulse «Comprobar conexión».</translation>
     </message>
 </context>
 <context>
@@ -301,6 +407,18 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>Upload finished</source>
         <translation>Subida terminada</translation>
     </message>
+    <message>
+        <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HeartbeatMonitor</name>
@@ -445,6 +563,38 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>File Upload failed.</source>
         <translation>La subida del archivo falló.</translation>
     </message>
+    <message>
+        <source>“%1” did not reach the display: the display refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display stopped answering.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>
@@ -462,12 +612,16 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <translation>%1 no se pudo leer: %2.</translation>
     </message>
     <message>
-        <source>%1 is a folder. Only files can be uploaded.</source>
-        <translation>%1 es una carpeta. Solo se pueden subir archivos.</translation>
-    </message>
-    <message>
         <source>%1 is not a regular file.</source>
         <translation>%1 no es un archivo normal.</translation>
+    </message>
+    <message>
+        <source>This file cannot be sent: its name holds a character no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -29,6 +29,104 @@
     </message>
 </context>
 <context>
+    <name>ConnectionCheck</name>
+    <message>
+        <source>avahi-daemon is running, so displays that announce themselves can be found.</source>
+        <translation>avahi-daemon est lancé : les écrans qui s’annoncent peuvent être trouvés.</translation>
+    </message>
+    <message>
+        <source>avahi-daemon is not running, so no display can be found on the network. Start it with: sudo systemctl enable --now avahi-daemon</source>
+        <translation>avahi-daemon n’est pas lancé : aucun écran ne peut être trouvé sur le réseau. Lancez-le avec : sudo systemctl enable --now avahi-daemon</translation>
+    </message>
+    <message>
+        <source>The control port could not be tried.</source>
+        <translation>Le port de contrôle n’a pas pu être testé.</translation>
+    </message>
+    <message>
+        <source>The display at %1 takes connections on its control port (%2).</source>
+        <translation>L’écran à l’adresse %1 accepte les connexions sur son port de contrôle (%2).</translation>
+    </message>
+    <message>
+        <source>The display at %1 refused a connection on its control port (%2): it may be starting, or its casting service has stopped. Restart the display and try again.</source>
+        <translation>L’écran à l’adresse %1 a refusé une connexion sur son port de contrôle (%2) : il est peut-être en train de démarrer, ou son service de diffusion s’est arrêté. Redémarrez l’écran et réessayez.</translation>
+    </message>
+    <message>
+        <source>The display at %1 did not answer on its control port (%2) within %3 seconds. Check that it is on and connected to the network.</source>
+        <translation>L’écran à l’adresse %1 n’a pas répondu sur son port de contrôle (%2) dans les %3 secondes. Vérifiez qu’il est allumé et connecté au réseau.</translation>
+    </message>
+    <message>
+        <source>The display at %1 cannot be reached on its control port (%2): %3. Check that it is on and connected to the network.</source>
+        <translation>L’écran à l’adresse %1 est injoignable sur son port de contrôle (%2) : %3. Vérifiez qu’il est allumé et connecté au réseau.</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) lets the display&apos;s touches in (UDP port %2).</source>
+        <translation>Le pare-feu (%1) laisse passer les touchers de l’écran (port UDP %2).</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let the display&apos;s touches in (UDP port %2). To let them in, run: %3</source>
+        <translation>Le pare-feu (%1) bloque les touchers de l’écran (port UDP %2). Pour les laisser passer, exécutez : %3</translation>
+    </message>
+    <message>
+        <source>The firewall (%1) does not let multicast DNS in (UDP port %2), so displays are not found.</source>
+        <translation>Le pare-feu (%1) bloque le DNS multicast (port UDP %2) : les écrans ne peuvent donc pas être trouvés.</translation>
+    </message>
+    <message>
+        <source>To let it in, run: %1</source>
+        <translation>Pour le laisser passer, exécutez : %1</translation>
+    </message>
+    <message>
+        <source>No display is paired. Pick one in the list, or add it by address, to check the way to it.</source>
+        <translation>Aucun écran n’est associé. Choisissez-en un dans la liste, ou ajoutez-le par adresse, pour vérifier le chemin jusqu’à lui.</translation>
+    </message>
+    <message>
+        <source>There is no route from this computer to the display at %1. Connect this computer to the display&apos;s network.</source>
+        <translation>Aucune route ne mène de cet ordinateur à l’écran à l’adresse %1. Connectez cet ordinateur au réseau de l’écran.</translation>
+    </message>
+    <message>
+        <source>The display at %1 is reached through %2; this computer asks it to send touches to %3.</source>
+        <translation>L’écran à l’adresse %1 est joint via %2 ; cet ordinateur lui demande d’envoyer les touchers à %3.</translation>
+    </message>
+    <message>
+        <source>Multicast DNS works on %1 (%2 answered).</source>
+        <translation>Le DNS multicast fonctionne sur %1 (%2 a répondu).</translation>
+    </message>
+    <message>
+        <source>Nothing answered multicast DNS on %1 within %2 seconds. The network or a firewall may block it (as many company and school networks do), or the display is on another subnet. Add the display by address under the list.</source>
+        <translation>Rien n’a répondu au DNS multicast sur %1 dans les %2 secondes. Le réseau ou un pare-feu le bloque peut-être (comme de nombreux réseaux d’entreprise et d’école), ou l’écran est sur un autre sous-réseau. Ajoutez l’écran par adresse sous la liste.</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionCheckView</name>
+    <message>
+        <source>Check connection</source>
+        <translation>Vérifier la connexion</translation>
+    </message>
+    <message>
+        <source>Checks why displays are not found or touches do not arrive</source>
+        <translation>Vérifie pourquoi les écrans ne sont pas trouvés ou les touchers n’arrivent pas</translation>
+    </message>
+    <message>
+        <source>Checking the connection…</source>
+        <translation>Vérification de la connexion…</translation>
+    </message>
+    <message>
+        <source>Connection check findings</source>
+        <translation>Résultats de la vérification de la connexion</translation>
+    </message>
+    <message>
+        <source>OK:</source>
+        <translation>OK :</translation>
+    </message>
+    <message>
+        <source>Problem:</source>
+        <translation>Problème :</translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation>Remarque :</translation>
+    </message>
+</context>
+<context>
     <name>Dashboard</name>
     <message>
         <source>Dashboard</source>
@@ -135,6 +233,14 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>Paired to %1</source>
         <comment>%1 is the display&apos;s 8-digit identifier</comment>
         <translation>Associé à %1</translation>
+    </message>
+    <message>
+        <source>Touches from the display will not reach this computer: the firewall (%1) does not let them in (UDP port %2). To let them in, run: %3</source>
+        <translation>Les touchers de l’écran n’atteindront pas cet ordinateur : le pare-feu (%1) les bloque (port UDP %2). Pour les laisser passer, exécutez : %3</translation>
+    </message>
+    <message>
+        <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
+        <translation>Aucun toucher n’est encore arrivé de l’écran. Si vous avez touché sa dalle tactile, un pare-feu sur cet ordinateur ou sur le réseau les rejette peut-être (port UDP %1) : ouvrez la liste des appareils et cliquez sur « Vérifier la connexion ».</translation>
     </message>
 </context>
 <context>
@@ -301,6 +407,18 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>Upload finished</source>
         <translation>Envoi terminé</translation>
     </message>
+    <message>
+        <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HeartbeatMonitor</name>
@@ -445,6 +563,38 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>File Upload failed.</source>
         <translation>L’envoi du fichier a échoué.</translation>
     </message>
+    <message>
+        <source>“%1” did not reach the display: the display refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the display stopped answering.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” did not reach the display: the connection failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UploadFile</name>
@@ -462,12 +612,16 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <translation>%1 n’a pas pu être lu&#xa0;: %2.</translation>
     </message>
     <message>
-        <source>%1 is a folder. Only files can be uploaded.</source>
-        <translation>%1 est un dossier. Seuls des fichiers peuvent être envoyés.</translation>
-    </message>
-    <message>
         <source>%1 is not a regular file.</source>
         <translation>%1 n’est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>This file cannot be sent: its name holds a character no file name can have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

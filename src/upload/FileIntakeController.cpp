@@ -42,7 +42,7 @@ void showFailureAlert(const QString& text)
 
 void showRefusal(const QString& text)
 {
-    AlertPresenter::current().show(Alert{QStringLiteral("Cannot upload"), text});
+    AlertPresenter::current().show(Alert{FileIntakeController::tr("Cannot upload"), text});
 }
 } // namespace
 

@@ -70,7 +70,7 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
     if (readFailed) {
         // Our own side failed, not the device: say so rather than fail silently.
         return failed(
-            QStringLiteral("\u201c%1\u201d could not be read while it was being sent.").arg(name));
+            tr("\u201c%1\u201d could not be read while it was being sent.").arg(name));
     }
     // An answer that came before the device had the whole body is about a part of the file,
     // whatever it says, and so is one the connection broke off after.
@@ -124,12 +124,12 @@ UploadOutcome UploadDataToHost::judge(const HttpResult& result, qint64 bodyLengt
                          "not get it as it is. Send it again.")
                           .arg(name));
     if (result.statusCode == 500)
-        return failed(QStringLiteral("Server error while uploading. Please try again."));
+        return failed(tr("Server error while uploading. Please try again."));
     if (result.ok()) {
         printLine(QStringLiteral("Successfully uploaded"));
         return UploadOutcome{Ending::Sent, {}};
     }
-    return failed(QStringLiteral("File Upload failed."));
+    return failed(tr("File Upload failed."));
 }
 
 QString UploadDataToHost::earlyAnswerText(const QString& name)
