@@ -409,15 +409,15 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     </message>
     <message>
         <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>يُرسل فقط أول %1 من الملفات المُفلتة وعددها %2. أفلت الملفات الأخرى على دفعات أصغر.</translation>
     </message>
     <message>
         <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>لا يمكن إرسال هذا العنصر: عنوانه لا يشير إلى ملف على هذا الحاسوب، أو يحتوي على حرف لا يجوز أن يرد في أي اسم ملف.</translation>
     </message>
     <message>
         <source>Upload failed</source>
-        <translation type="unfinished"></translation>
+        <translation>فشل الرفع</translation>
     </message>
 </context>
 <context>
@@ -565,35 +565,35 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     </message>
     <message>
         <source>“%1” did not reach the display: the display refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يصل «%1» إلى الشاشة: رفضت الشاشة الاتصال.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يصل «%1» إلى الشاشة: يتعذّر الوصول إلى الشاشة على الشبكة.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display stopped answering.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يصل «%1» إلى الشاشة: توقفت الشاشة عن الاستجابة.</translation>
     </message>
     <message>
         <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم تؤكد الشاشة استلام «%1»: انقطع الاتصال قبل وصول ردها.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يصل «%1» إلى الشاشة: انقطع الاتصال قبل أن تتلقى الشاشة الملف كاملًا.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يصل «%1» إلى الشاشة: فشل الاتصال.</translation>
     </message>
     <message>
         <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>تغيّر «%1» أثناء إرساله، لذا لم تتلقَّه الشاشة بصيغته الحالية. أرسله مرة أخرى.</translation>
     </message>
     <message>
         <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>لم تتلقَّ الشاشة «%1» كاملًا: ردّت قبل اكتمال إرسال الملف.</translation>
     </message>
 </context>
 <context>
@@ -617,11 +617,11 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     </message>
     <message>
         <source>This file cannot be sent: its name holds a character no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>لا يمكن إرسال هذا الملف: يحتوي اسمه على حرف لا يجوز أن يرد في أي اسم ملف.</translation>
     </message>
     <message>
         <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 مجلد. لا يمكن إرسال المجلدات؛ أفلت الملفات الموجودة داخله.</translation>
     </message>
 </context>
 <context>

@@ -409,15 +409,15 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     </message>
     <message>
         <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur die ersten %1 der %2 abgelegten Dateien werden gesendet. Legen Sie die übrigen in kleineren Gruppen ab.</translation>
     </message>
     <message>
         <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Element kann nicht gesendet werden: Seine Adresse bezeichnet keine Datei auf diesem Computer oder enthält ein Zeichen, das in keinem Dateinamen vorkommen kann.</translation>
     </message>
     <message>
         <source>Upload failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -565,35 +565,35 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     </message>
     <message>
         <source>“%1” did not reach the display: the display refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat das Display nicht erreicht: Das Display hat die Verbindung abgelehnt.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat das Display nicht erreicht: Das Display ist im Netzwerk nicht erreichbar.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display stopped answering.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat das Display nicht erreicht: Das Display antwortet nicht mehr.</translation>
     </message>
     <message>
         <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Display hat „%1“ nicht bestätigt: Die Verbindung wurde vor seiner Antwort unterbrochen.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat das Display nicht erreicht: Die Verbindung wurde unterbrochen, bevor das Display die ganze Datei hatte.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat das Display nicht erreicht: Die Verbindung ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ hat sich beim Senden geändert, daher hat das Display nicht die aktuelle Fassung erhalten. Senden Sie die Datei erneut.</translation>
     </message>
     <message>
         <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Display hat „%1“ nicht vollständig erhalten: Es hat geantwortet, bevor die ganze Datei gesendet war.</translation>
     </message>
 </context>
 <context>
@@ -617,11 +617,11 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     </message>
     <message>
         <source>This file cannot be sent: its name holds a character no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Datei kann nicht gesendet werden: Ihr Name enthält ein Zeichen, das in keinem Dateinamen vorkommen kann.</translation>
     </message>
     <message>
         <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist ein Ordner. Ordner können nicht gesendet werden; legen Sie die darin enthaltenen Dateien ab.</translation>
     </message>
 </context>
 <context>

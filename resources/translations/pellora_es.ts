@@ -409,15 +409,15 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     </message>
     <message>
         <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Solo se envían los primeros %1 de los %2 archivos soltados. Suelte los demás en grupos más pequeños.</translation>
     </message>
     <message>
         <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Este elemento no se puede enviar: su dirección no corresponde a ningún archivo de este ordenador o contiene un carácter que ningún nombre de archivo puede tener.</translation>
     </message>
     <message>
         <source>Upload failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Error en la subida</translation>
     </message>
 </context>
 <context>
@@ -565,35 +565,35 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     </message>
     <message>
         <source>“%1” did not reach the display: the display refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» no llegó a la pantalla: la pantalla rechazó la conexión.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» no llegó a la pantalla: la pantalla no es accesible en la red.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display stopped answering.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» no llegó a la pantalla: la pantalla dejó de responder.</translation>
     </message>
     <message>
         <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>La pantalla no confirmó «%1»: la conexión se cortó antes de su respuesta.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» no llegó a la pantalla: la conexión se cortó antes de que la pantalla recibiera todo el archivo.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» no llegó a la pantalla: la conexión falló.</translation>
     </message>
     <message>
         <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>«%1» cambió mientras se enviaba, así que la pantalla no lo recibió tal como está ahora. Vuelva a enviarlo.</translation>
     </message>
     <message>
         <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>La pantalla no recibió «%1» por completo: respondió antes de que se enviara todo el archivo.</translation>
     </message>
 </context>
 <context>
@@ -617,11 +617,11 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     </message>
     <message>
         <source>This file cannot be sent: its name holds a character no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Este archivo no se puede enviar: su nombre contiene un carácter que ningún nombre de archivo puede tener.</translation>
     </message>
     <message>
         <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 es una carpeta. Las carpetas no se pueden enviar; suelte los archivos que contiene.</translation>
     </message>
 </context>
 <context>

@@ -32,11 +32,11 @@
     <name>ConnectionCheck</name>
     <message>
         <source>avahi-daemon is running, so displays that announce themselves can be found.</source>
-        <translation>avahi-daemon est lancé : les écrans qui s’annoncent peuvent être trouvés.</translation>
+        <translation>avahi-daemon est lancé&#xa0;: les écrans qui s’annoncent peuvent être trouvés.</translation>
     </message>
     <message>
         <source>avahi-daemon is not running, so no display can be found on the network. Start it with: sudo systemctl enable --now avahi-daemon</source>
-        <translation>avahi-daemon n’est pas lancé : aucun écran ne peut être trouvé sur le réseau. Lancez-le avec : sudo systemctl enable --now avahi-daemon</translation>
+        <translation>avahi-daemon n’est pas lancé&#xa0;: aucun écran ne peut être trouvé sur le réseau. Lancez-le avec&#xa0;: sudo systemctl enable --now avahi-daemon</translation>
     </message>
     <message>
         <source>The control port could not be tried.</source>
@@ -48,15 +48,15 @@
     </message>
     <message>
         <source>The display at %1 refused a connection on its control port (%2): it may be starting, or its casting service has stopped. Restart the display and try again.</source>
-        <translation>L’écran à l’adresse %1 a refusé une connexion sur son port de contrôle (%2) : il est peut-être en train de démarrer, ou son service de diffusion s’est arrêté. Redémarrez l’écran et réessayez.</translation>
+        <translation>L’écran à l’adresse %1 a refusé une connexion sur son port de contrôle (%2)&#xa0;: il est peut-être en train de démarrer, ou son service de diffusion s’est arrêté. Redémarrez l’écran et réessayez.</translation>
     </message>
     <message>
         <source>The display at %1 did not answer on its control port (%2) within %3 seconds. Check that it is on and connected to the network.</source>
-        <translation>L’écran à l’adresse %1 n’a pas répondu sur son port de contrôle (%2) dans les %3 secondes. Vérifiez qu’il est allumé et connecté au réseau.</translation>
+        <translation>L’écran à l’adresse %1 n’a pas répondu sur son port de contrôle (%2) dans les %3&#xa0;secondes. Vérifiez qu’il est allumé et connecté au réseau.</translation>
     </message>
     <message>
         <source>The display at %1 cannot be reached on its control port (%2): %3. Check that it is on and connected to the network.</source>
-        <translation>L’écran à l’adresse %1 est injoignable sur son port de contrôle (%2) : %3. Vérifiez qu’il est allumé et connecté au réseau.</translation>
+        <translation>L’écran à l’adresse %1 est injoignable sur son port de contrôle (%2)&#xa0;: %3. Vérifiez qu’il est allumé et connecté au réseau.</translation>
     </message>
     <message>
         <source>The firewall (%1) lets the display&apos;s touches in (UDP port %2).</source>
@@ -64,15 +64,15 @@
     </message>
     <message>
         <source>The firewall (%1) does not let the display&apos;s touches in (UDP port %2). To let them in, run: %3</source>
-        <translation>Le pare-feu (%1) bloque les touchers de l’écran (port UDP %2). Pour les laisser passer, exécutez : %3</translation>
+        <translation>Le pare-feu (%1) bloque les touchers de l’écran (port UDP %2). Pour les laisser passer, exécutez&#xa0;: %3</translation>
     </message>
     <message>
         <source>The firewall (%1) does not let multicast DNS in (UDP port %2), so displays are not found.</source>
-        <translation>Le pare-feu (%1) bloque le DNS multicast (port UDP %2) : les écrans ne peuvent donc pas être trouvés.</translation>
+        <translation>Le pare-feu (%1) bloque le DNS multicast (port UDP %2)&#xa0;: les écrans ne peuvent donc pas être trouvés.</translation>
     </message>
     <message>
         <source>To let it in, run: %1</source>
-        <translation>Pour le laisser passer, exécutez : %1</translation>
+        <translation>Pour le laisser passer, exécutez&#xa0;: %1</translation>
     </message>
     <message>
         <source>No display is paired. Pick one in the list, or add it by address, to check the way to it.</source>
@@ -84,7 +84,7 @@
     </message>
     <message>
         <source>The display at %1 is reached through %2; this computer asks it to send touches to %3.</source>
-        <translation>L’écran à l’adresse %1 est joint via %2 ; cet ordinateur lui demande d’envoyer les touchers à %3.</translation>
+        <translation>L’écran à l’adresse %1 est joint via %2&#xa0;; cet ordinateur lui demande d’envoyer les touchers à %3.</translation>
     </message>
     <message>
         <source>Multicast DNS works on %1 (%2 answered).</source>
@@ -92,7 +92,7 @@
     </message>
     <message>
         <source>Nothing answered multicast DNS on %1 within %2 seconds. The network or a firewall may block it (as many company and school networks do), or the display is on another subnet. Add the display by address under the list.</source>
-        <translation>Rien n’a répondu au DNS multicast sur %1 dans les %2 secondes. Le réseau ou un pare-feu le bloque peut-être (comme de nombreux réseaux d’entreprise et d’école), ou l’écran est sur un autre sous-réseau. Ajoutez l’écran par adresse sous la liste.</translation>
+        <translation>Rien n’a répondu au DNS multicast sur %1 dans les %2&#xa0;secondes. Le réseau ou un pare-feu le bloque peut-être (comme de nombreux réseaux d’entreprise et d’école), ou l’écran est sur un autre sous-réseau. Ajoutez l’écran par adresse sous la liste.</translation>
     </message>
 </context>
 <context>
@@ -115,15 +115,15 @@
     </message>
     <message>
         <source>OK:</source>
-        <translation>OK :</translation>
+        <translation>OK&#xa0;:</translation>
     </message>
     <message>
         <source>Problem:</source>
-        <translation>Problème :</translation>
+        <translation>Problème&#xa0;:</translation>
     </message>
     <message>
         <source>Note:</source>
-        <translation>Remarque :</translation>
+        <translation>Remarque&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -236,11 +236,11 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>Touches from the display will not reach this computer: the firewall (%1) does not let them in (UDP port %2). To let them in, run: %3</source>
-        <translation>Les touchers de l’écran n’atteindront pas cet ordinateur : le pare-feu (%1) les bloque (port UDP %2). Pour les laisser passer, exécutez : %3</translation>
+        <translation>Les touchers de l’écran n’atteindront pas cet ordinateur&#xa0;: le pare-feu (%1) les bloque (port UDP %2). Pour les laisser passer, exécutez&#xa0;: %3</translation>
     </message>
     <message>
         <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
-        <translation>Aucun toucher n’est encore arrivé de l’écran. Si vous avez touché sa dalle tactile, un pare-feu sur cet ordinateur ou sur le réseau les rejette peut-être (port UDP %1) : ouvrez la liste des appareils et cliquez sur « Vérifier la connexion ».</translation>
+        <translation>Aucun toucher n’est encore arrivé de l’écran. Si vous avez touché sa dalle tactile, un pare-feu sur cet ordinateur ou sur le réseau les rejette peut-être (port UDP %1)&#xa0;: ouvrez la liste des appareils et cliquez sur «&#xa0;Vérifier la connexion&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -409,15 +409,15 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>Only the first %1 of the %2 files dropped are sent. Drop the others in smaller groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seuls les %1 premiers fichiers sur les %2 déposés sont envoyés. Déposez les autres par petits groupes.</translation>
     </message>
     <message>
         <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet élément ne peut pas être envoyé : son adresse ne désigne aucun fichier sur cet ordinateur, ou contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
     </message>
     <message>
         <source>Upload failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec de l’envoi</translation>
     </message>
 </context>
 <context>
@@ -565,35 +565,35 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>“%1” did not reach the display: the display refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n’est pas parvenu à l’écran : l’écran a refusé la connexion.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n’est pas parvenu à l’écran : l’écran est injoignable sur le réseau.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display stopped answering.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n’est pas parvenu à l’écran : l’écran a cessé de répondre.</translation>
     </message>
     <message>
         <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’écran n’a pas confirmé « %1 » : la connexion a été coupée avant sa réponse.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n’est pas parvenu à l’écran : la connexion a été coupée avant que l’écran ait reçu tout le fichier.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » n’est pas parvenu à l’écran : la connexion a échoué.</translation>
     </message>
     <message>
         <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » a changé pendant son envoi : l’écran ne l’a donc pas reçu dans son état actuel. Renvoyez-le.</translation>
     </message>
     <message>
         <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’écran n’a pas reçu « %1 » en entier : il a répondu avant l’envoi complet du fichier.</translation>
     </message>
 </context>
 <context>
@@ -617,11 +617,11 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>This file cannot be sent: its name holds a character no file name can have.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce fichier ne peut pas être envoyé : son nom contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
     </message>
     <message>
         <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est un dossier. Les dossiers ne peuvent pas être envoyés ; déposez les fichiers qu’il contient.</translation>
     </message>
 </context>
 <context>
