@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 PortalDialect portalDialectFor(QStringView currentDesktop)
 {
@@ -19,9 +20,11 @@ std::optional<QPointF> portalStreamPosition(PortalDialect dialect, const PortalS
     const QSize streamSize = stream.size.value_or(targetSize);
     if (targetSize.isEmpty() || streamSize.isEmpty())
         return std::nullopt;
-    // The pixel's centre would do as well; its corner keeps whole logical pixels whole.
+    // The logical pixel that holds the device pixel, whole: KWin rounds a fractional position to
+    // the nearest pixel, which can be the next one.
     const QRectF logical = target.logicalGeometry();
-    const QPointF global = logical.topLeft() + QPointF(pixel) / target.scale;
+    const QPointF global = logical.topLeft() + QPointF(std::floor(pixel.x() / target.scale),
+                                                       std::floor(pixel.y() / target.scale));
 
     if (dialect == PortalDialect::KdeWorkspace) {
         // The workspace stream shows every monitor: only its origin counts, and the position

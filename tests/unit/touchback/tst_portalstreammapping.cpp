@@ -72,9 +72,10 @@ void TestPortalStreamMapping::positions_data()
     QTest::newRow("KDE, scale 2: the stream's device-pixel size is not the scale")
         << kde << stream(QPoint(0, 0), {2560, 2048}) << scaled2 << QPoint(1280, 512)
         << std::optional<QPointF>(QPointF(640, 256));
+    // A device pixel that halves a logical one goes as the whole logical pixel that holds it.
     QTest::newRow("KDE, scale 2, the second monitor")
         << kde << stream(QPoint(0, 0), {5120, 2048}) << rightOfScaled << QPoint(2559, 0)
-        << std::optional<QPointF>(QPointF(1280 + 1279.5, 0));
+        << std::optional<QPointF>(QPointF(1280 + 1279, 0));
     QTest::newRow("KDE, scale 1.5")
         << kde << stream(QPoint(0, 0), {1920, 1536}) << scaled15 << QPoint(1917, 1533)
         << std::optional<QPointF>(QPointF(1278, 1022));
