@@ -20,13 +20,12 @@ std::optional<QPointF> portalStreamPosition(PortalDialect dialect, const PortalS
     const QSize streamSize = stream.size.value_or(targetSize);
     if (targetSize.isEmpty() || streamSize.isEmpty())
         return std::nullopt;
-    // The logical pixel that holds the device pixel, whole: KWin rounds a fractional position to
-    // the nearest pixel, which can be the next one.
-    const QRectF logical = target.logicalGeometry();
-    const QPointF global = logical.topLeft() + QPointF(std::floor(pixel.x() / target.scale),
-                                                       std::floor(pixel.y() / target.scale));
-
     if (dialect == PortalDialect::KdeWorkspace) {
+        // The logical pixel that holds the device pixel, whole: KWin rounds a fractional
+        // position to the nearest pixel, which can be the next one.
+        const QPointF global =
+            target.logicalGeometry().topLeft() +
+            QPointF(std::floor(pixel.x() / target.scale), std::floor(pixel.y() / target.scale));
         // The workspace stream shows every monitor: only its origin counts, and the position
         // must not go below zero.
         const QPointF origin = stream.position.value_or(QPoint());
@@ -34,13 +33,13 @@ std::optional<QPointF> portalStreamPosition(PortalDialect dialect, const PortalS
         return QPointF(std::max(0.0, local.x()), std::max(0.0, local.y()));
     }
 
-    // A portal that gives no stream position shows one monitor without saying where: the
-    // target's extent is mapped onto the stream's.
-    if (!stream.position)
-        return QPointF(pixel.x() * double(streamSize.width()) / targetSize.width(),
-                       pixel.y() * double(streamSize.height()) / targetSize.height());
-    const QRectF shown(QPointF(*stream.position), QSizeF(streamSize));
-    if (!shown.contains(global))
+    // The stream is one monitor: the target's extent maps onto the stream's, whatever pixels the
+    // stream counts in (logical ones, or device ones in mutter's physical layout). A portal that
+    // gives no position shows one monitor without saying where; else the stream must sit at the
+    // target's origin, as Qt places it or in device pixels.
+    if (stream.position && *stream.position != target.geometry.topLeft() &&
+        QPointF(*stream.position) != QPointF(target.geometry.topLeft()) * target.scale)
         return std::nullopt;
-    return global - shown.topLeft();
+    return QPointF(pixel.x() * double(streamSize.width()) / targetSize.width(),
+                   pixel.y() * double(streamSize.height()) / targetSize.height());
 }

@@ -11,8 +11,8 @@
 // agree, so each way is named here and chosen once from the session.
 enum class PortalDialect {
     // The portal's documented way (GNOME): one stream per shared monitor, a position counted
-    // from the stream's corner in the desktop's logical pixels, within the stream's size; the
-    // stream's position and size are logical too.
+    // from the stream's corner within the stream's size, in the pixels the stream's position and
+    // size count in.
     StreamLocal,
     // KDE Plasma 5.27: whatever is asked, one stream of the whole workspace; the stream argument
     // is ignored and the stream's origin added to the position, which is in global logical

@@ -53,6 +53,16 @@ void TestPortalStreamMapping::positions_data()
     QTest::newRow("GNOME, scale 2: device pixels become logical ones")
         << gnome << stream(QPoint(0, 0), {1280, 1024}) << scaled2 << QPoint(1280, 512)
         << std::optional<QPointF>(QPointF(640, 256));
+    // mutter's physical layout: the stream's position and size in device pixels.
+    QTest::newRow("GNOME, scale 2, physical layout")
+        << gnome << stream(QPoint(0, 0), {2560, 2048}) << scaled2 << QPoint(1280, 512)
+        << std::optional<QPointF>(QPointF(1280, 512));
+    QTest::newRow("GNOME, scale 2, physical layout, the second monitor")
+        << gnome << stream(QPoint(2560, 0), {2560, 1440}) << rightOfScaled << QPoint(1280, 512)
+        << std::optional<QPointF>(QPointF(1280, 512));
+    QTest::newRow("GNOME, scale 2, the second monitor, the first shared")
+        << gnome << stream(QPoint(0, 0), {1280, 1024}) << rightOfScaled << QPoint(1280, 512)
+        << std::optional<QPointF>();
     QTest::newRow("GNOME, scale 1.5")
         << gnome << stream(QPoint(0, 0), {1280, 1024}) << scaled15 << QPoint(1917, 1533)
         << std::optional<QPointF>(QPointF(1278, 1022));
