@@ -431,9 +431,9 @@ void PortalMouseEventSink::reportTargetShown(bool shown)
                           "dropped")
                .arg(m_monitor.name);
     reportReach(TouchReach::no(
-        QStringLiteral("Touches cannot reach the desktop: the screen shared for remote control "
-                       "is not the touch screen. Under \"Touch screen\" in the settings, pick "
-                       "the monitor you shared, or quit the app and share this one when asked.")));
+        tr("Touches cannot reach the desktop: the screen shared for remote control is not the "
+           "touch screen. Under \"Touch screen\" in the settings, pick the monitor you shared, "
+           "or quit the app and share this one when asked.")));
 }
 
 void PortalMouseEventSink::notify(const QString& method, const QVariantList& arguments, bool motion)
