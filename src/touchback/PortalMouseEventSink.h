@@ -15,10 +15,11 @@
 class QDBusError;
 
 // Posts mouse events through the desktop's RemoteDesktop portal (GNOME and KDE on Wayland): one
-// session for the run, holding the pointer and a ScreenCast stream of one monitor, since absolute
-// motion is given in a stream's coordinates. Starting it shows the desktop's consent dialog, so it
-// starts when touch is first turned on, never at app start. Every portal call is asynchronous;
-// the object answers on the thread it lives in, which must run an event loop.
+// session for the run, holding the pointer and a ScreenCast stream (one monitor on GNOME, the
+// whole workspace on KDE), since absolute motion is given in a stream's coordinates. Calls go one
+// at a time; a motion still queued is overtaken by a newer one. Starting it shows the desktop's
+// consent dialog, so it starts when touch is first turned on, never at app start. Every portal call
+// is asynchronous; the object answers on the thread it lives in, which must run an event loop.
 class PortalMouseEventSink final : public QObject, public MouseEventSink {
     Q_OBJECT
 public:
