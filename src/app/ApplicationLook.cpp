@@ -10,7 +10,9 @@
 void applyApplicationLook()
 {
     QApplication::setApplicationName(QStringLiteral("Pellora Companion"));
-    QApplication::setDesktopFileName(QStringLiteral("pellora-companion"));
+    // The installed desktop entry's name: the Wayland app id, and the identity the desktop's
+    // portals know the app by.
+    QApplication::setDesktopFileName(QStringLiteral("org.pellora.Companion"));
     NamedFonts::registerAll();
     // Text the layout does not style itself (buttons, pop-ups, alerts) uses the app's face too.
     QApplication::setFont(NamedFonts::font(QStringLiteral("Poppins-Regular"), 13));

@@ -186,10 +186,17 @@ void Dashboard::updateTouchWindow()
 
 void Dashboard::showTouchReach()
 {
-    const bool touchOn = ui->hdmiTouchSwitch->isChecked() || m_isCastingInProgress;
+    const bool switchOn = ui->hdmiTouchSwitch->isChecked();
+    const bool touchOn = switchOn || m_isCastingInProgress;
     const TouchReach reach = m_touchReceiver ? m_touchReceiver->reach() : TouchReach::yes();
+    // One message for one state: with the switch on, its headline says whether touch works and,
+    // when not, the reason and what to do in its place; during a cast the banner says it.
+    ui->deviceHDMIMainLabel->setText(reach.reachable ? tr("Touch is on")
+                                                     : tr("Touch does not reach this computer"));
+    ui->deviceHDMISubLabel->setText(
+        reach.reachable ? tr("Touches on the display now control this computer.") : reach.reason);
     ui->touchReachLabel->setText(reach.reason);
-    ui->touchReachLabel->setVisible(touchOn && !reach.reachable);
+    ui->touchReachLabel->setVisible(touchOn && !switchOn && !reach.reachable);
 }
 
 void Dashboard::startServerPing()

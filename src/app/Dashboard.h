@@ -85,7 +85,7 @@ public slots:
     // The touch receiver is receiving.
     void touchbackStarted() { m_isTouchBackEnabled = true; }
     // While touch is on (switch or cast) and touches cannot reach the desktop, the window says
-    // why and what to do.
+    // why and what to do, once: in the switch's headline, or during a cast in a banner.
     void showTouchReach();
 
     // What the touch area says about touches that may not come in: the firewall's answer,

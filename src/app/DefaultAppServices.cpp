@@ -50,7 +50,9 @@ std::shared_ptr<MouseEventSink> chooseMouseEventSink()
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (const quint32 version = PortalMouseEventSink::remoteDesktopVersion(bus)) {
             logBackend(QStringLiteral("the RemoteDesktop portal (version %1)").arg(version));
-            return std::make_shared<PortalMouseEventSink>(bus);
+            // KDE's portal reads positions its own way.
+            return std::make_shared<PortalMouseEventSink>(
+                bus, portalDialectFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
         }
         whyNot += QStringLiteral("; and no remote desktop portal answers on the session bus");
         qCInfo(lcTouchback).noquote() << "No touch input on this Wayland desktop: " + whyNot;

@@ -10,8 +10,8 @@ DesktopMonitor desktopMonitor(const QScreen& screen)
     // Qt keeps a screen's origin in device pixels and scales only the size within it.
     const QRect logical = screen.geometry();
     const double ratio = screen.devicePixelRatio();
-    return DesktopMonitor{screen.name(),
-                          QRect(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize())};
+    return DesktopMonitor{
+        screen.name(), QRect(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize()), ratio};
 }
 
 QList<DesktopMonitor> desktopMonitors()

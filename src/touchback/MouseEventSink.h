@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -29,8 +30,16 @@ struct MouseEvent {
 // One monitor of the desktop, as the user sees it named in the settings panel.
 struct DesktopMonitor {
     QString name;
-    // Origin and size in the desktop, in device pixels.
+    // Origin as Qt places the monitor in the desktop, size in device pixels.
     QRect geometry;
+    // Device pixels per logical pixel (a Wayland output's scale).
+    double scale = 1.0;
+
+    // Where the monitor lies in the desktop's logical pixels, as Wayland compositors count.
+    QRectF logicalGeometry() const
+    {
+        return QRectF(geometry.topLeft(), QSizeF(geometry.size()) / scale);
+    }
 
     friend bool operator==(const DesktopMonitor&, const DesktopMonitor&) = default;
 };

@@ -99,7 +99,10 @@ QString requestPath(const QDBusConnection& bus, const QString& token)
 }
 } // namespace
 
-PortalMouseEventSink::PortalMouseEventSink(QDBusConnection bus) : m_bus(std::move(bus)) {}
+PortalMouseEventSink::PortalMouseEventSink(QDBusConnection bus, PortalDialect dialect)
+    : m_bus(std::move(bus)), m_dialect(dialect)
+{
+}
 
 PortalMouseEventSink::~PortalMouseEventSink()
 {
@@ -131,6 +134,8 @@ void PortalMouseEventSink::touchWanted()
     m_session.clear();
     m_stream.reset();
     m_outgoing.clear();
+    m_coalescedMotions = 0;
+    m_targetShown = true;
     m_folding = DoubleClickFolding();
     qCInfo(lcTouchback).noquote() << "Asking the desktop for remote control of the pointer";
 
@@ -344,7 +349,14 @@ void PortalMouseEventSink::onSessionClosed()
 void PortalMouseEventSink::setTargetMonitor(const DesktopMonitor& monitor)
 {
     MouseEventSink::setTargetMonitor(monitor);
-    onOwnThread([this, monitor] { m_monitor = monitor; });
+    onOwnThread([this, monitor] {
+        m_monitor = monitor;
+        // A new choice is said at once, not at the next touch.
+        if (m_state == State::Started && !monitor.geometry.isEmpty())
+            reportTargetShown(bool(portalStreamPosition(
+                m_dialect, *m_stream, monitor,
+                QPoint(monitor.geometry.width() / 2, monitor.geometry.height() / 2))));
+    });
 }
 
 void PortalMouseEventSink::post(const MouseEvent& event)
@@ -378,35 +390,66 @@ void PortalMouseEventSink::postHere(const MouseEvent& event)
         return;
     const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
     notify(QStringLiteral("NotifyPointerMotionAbsolute"),
-           {session, QVariantMap(), m_stream->node, position->x(), position->y()});
+           {session, QVariantMap(), m_stream->node, position->x(), position->y()}, true);
     if (event.type != MouseEventType::LeftMouseDragged)
         notify(QStringLiteral("NotifyPointerButton"),
                {session, QVariantMap(), leftButton,
-                quint32(event.type == MouseEventType::LeftMouseDown ? 1 : 0)});
+                quint32(event.type == MouseEventType::LeftMouseDown ? 1 : 0)},
+               false);
     m_folding.posted(event);
 }
 
-std::optional<QPointF> PortalMouseEventSink::streamPosition(const MouseEvent& event) const
+std::optional<QPointF> PortalMouseEventSink::streamPosition(const MouseEvent& event)
 {
     // The target monitor's pixel that holds the point, kept on the monitor (the portal refuses a
-    // position off its stream), then in the stream's logical pixels: the two differ on a scaled
-    // monitor. While no target is set, the stream's own size is the monitor's.
-    const QSize stream = *m_stream->size;
-    QSize monitor = m_monitor.geometry.size();
-    if (monitor.isEmpty())
-        monitor = stream;
-    const std::optional<QPoint> pixel = monitorPixel(event, monitor);
+    // position off its stream), then where the desktop's portal wants it. While no target is
+    // set, the stream is taken for the monitor.
+    DesktopMonitor target = m_monitor;
+    if (target.geometry.isEmpty())
+        target = DesktopMonitor{QString(),
+                                QRect(m_stream->position.value_or(QPoint()), *m_stream->size), 1.0};
+    const std::optional<QPoint> pixel = monitorPixel(event, target.geometry.size());
     if (!pixel)
         return std::nullopt;
-    return QPointF(pixel->x() * double(stream.width()) / monitor.width(),
-                   pixel->y() * double(stream.height()) / monitor.height());
+    const std::optional<QPointF> position =
+        portalStreamPosition(m_dialect, *m_stream, target, *pixel);
+    reportTargetShown(bool(position));
+    return position;
 }
 
-void PortalMouseEventSink::notify(const QString& method, const QVariantList& arguments)
+void PortalMouseEventSink::reportTargetShown(bool shown)
+{
+    if (shown == m_targetShown)
+        return;
+    m_targetShown = shown;
+    if (shown) {
+        qCInfo(lcTouchback).noquote() << "The shared screen shows the touch screen again";
+        reportReach(TouchReach::yes());
+        return;
+    }
+    qCInfo(lcTouchback).noquote()
+        << QStringLiteral("The shared screen does not show the touch screen %1; its touches are "
+                          "dropped")
+               .arg(m_monitor.name);
+    reportReach(TouchReach::no(
+        tr("Touches cannot reach the desktop: the screen shared for remote control is not the "
+           "touch screen. Under \"Touch screen\" in the settings, pick the monitor you shared, "
+           "or quit the app and share this one when asked.")));
+}
+
+void PortalMouseEventSink::notify(const QString& method, const QVariantList& arguments, bool motion)
 {
     QDBusMessage call = portalCall(remoteDesktop, method);
     call.setArguments(arguments);
-    m_outgoing.push_back(std::move(call));
+    // While a call is in flight, a motion queued last is overtaken by a newer one: only where the
+    // pointer ends up matters. A motion followed by a button stays, as it brings the button to
+    // its place.
+    if (motion && m_inFlight && !m_outgoing.empty() && m_outgoing.back().motion) {
+        m_outgoing.back().call = std::move(call);
+        ++m_coalescedMotions;
+        return;
+    }
+    m_outgoing.push_back({std::move(call), motion});
     if (!m_inFlight)
         sendNext();
 }
@@ -419,7 +462,7 @@ void PortalMouseEventSink::sendNext()
     m_inFlight = !m_outgoing.empty();
     if (!m_inFlight)
         return;
-    const QDBusMessage call = std::move(m_outgoing.front());
+    const QDBusMessage call = std::move(m_outgoing.front().call);
     m_outgoing.pop_front();
     if (!m_bus.callWithCallback(call, this, SLOT(onNotifyReplied()),
                                 SLOT(onNotifyFailed(QDBusError))))

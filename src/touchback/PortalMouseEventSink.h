@@ -3,6 +3,7 @@
 #include "touchback/MouseEventSink.h"
 #include "touchback/PointerPosting.h"
 #include "touchback/PortalReply.h"
+#include "touchback/PortalStreamMapping.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,19 +15,20 @@
 class QDBusError;
 
 // Posts mouse events through the desktop's RemoteDesktop portal (GNOME and KDE on Wayland): one
-// session for the run, holding the pointer and a ScreenCast stream of one monitor, since absolute
-// motion is given in a stream's coordinates. Starting it shows the desktop's consent dialog, so it
-// starts when touch is first turned on, never at app start. Every portal call is asynchronous;
-// the object answers on the thread it lives in, which must run an event loop.
+// session for the run, holding the pointer and a ScreenCast stream (one monitor on GNOME, the
+// whole workspace on KDE), since absolute motion is given in a stream's coordinates. Calls go one
+// at a time; a motion still queued is overtaken by a newer one. Starting it shows the desktop's
+// consent dialog, so it starts when touch is first turned on, never at app start. Every portal call
+// is asynchronous; the object answers on the thread it lives in, which must run an event loop.
 class PortalMouseEventSink final : public QObject, public MouseEventSink {
     Q_OBJECT
 public:
     enum class State { Idle, Starting, Started, Ended };
 
-    // Events count from the target monitor; they are mapped from its size onto the stream's
-    // monitor (the one the user picked in the dialog); while none is set, the stream's size is
-    // the monitor's.
-    explicit PortalMouseEventSink(QDBusConnection bus);
+    // Events count from the target monitor; the dialect says how the desktop's portal reads a
+    // position (portalDialectFor). While no target is set, the stream's size is the monitor's.
+    explicit PortalMouseEventSink(QDBusConnection bus,
+                                  PortalDialect dialect = PortalDialect::StreamLocal);
     ~PortalMouseEventSink() override;
 
     // Whether the session bus has a RemoteDesktop portal, and its version (0 when none).
@@ -49,6 +51,8 @@ public:
     QString sessionHandle() const { return m_session; }
     // The stream the session drives; absent before it has started.
     std::optional<PortalStream> stream() const { return m_stream; }
+    // Motions left out because a newer one came while a call was in flight, this session.
+    quint64 coalescedMotions() const { return m_coalescedMotions; }
 
 private slots:
     void onSessionClosed();
@@ -66,11 +70,13 @@ private:
     void fail(const QString& reason, const QString& logLine);
     void onOwnThread(std::function<void()> work);
     void postHere(const MouseEvent& event);
-    void notify(const QString& method, const QVariantList& arguments);
+    void notify(const QString& method, const QVariantList& arguments, bool motion);
     void sendNext();
-    std::optional<QPointF> streamPosition(const MouseEvent& event) const;
+    std::optional<QPointF> streamPosition(const MouseEvent& event);
+    void reportTargetShown(bool shown);
 
     QDBusConnection m_bus;
+    PortalDialect m_dialect;
     // The target monitor as this object's thread knows it.
     DesktopMonitor m_monitor;
     State m_state = State::Idle;
@@ -82,7 +88,15 @@ private:
     // Kept for the run only: a later session of this run asks for no new consent.
     std::optional<QString> m_restoreToken;
     bool m_droppedWhileNotStarted = false;
-    std::deque<QDBusMessage> m_outgoing;
+    struct Outgoing {
+        QDBusMessage call;
+        bool motion;
+    };
+    std::deque<Outgoing> m_outgoing;
+    quint64 m_coalescedMotions = 0;
+    // Whether the shared stream shows the target monitor; touches for one it does not are
+    // dropped, and the window says so.
+    bool m_targetShown = true;
     bool m_inFlight = false;
     bool m_notifyFailureLogged = false;
     DoubleClickFolding m_folding;

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
+#include <cmath>
 
 namespace {
 
@@ -70,22 +71,27 @@ protected:
     }
 
 private:
+    // The logical pixel that holds the point (on a scaled monitor a point falls between).
     void record(QStringView what, QMouseEvent* e)
     {
         if (e->button() != Qt::LeftButton)
             return;
-        const QPoint at = e->position().toPoint();
-        buttons << QStringLiteral("%1 %2,%3").arg(what).arg(at.x()).arg(at.y());
+        buttons << QStringLiteral("%1 %2,%3")
+                       .arg(what)
+                       .arg(int(std::floor(e->position().x())))
+                       .arg(int(std::floor(e->position().y())));
     }
 };
 
-// The pixel on a monitor of `size` that a device position lands on: the scaled point, kept on
-// the monitor.
-QString at(int x, int y, QSize size)
+// The logical pixel of a monitor that a device position lands on: the device pixel of its
+// `size` that holds the scaled point, kept on the monitor, then in logical pixels.
+QString at(int x, int y, QSize size, double scale)
 {
     const int px = std::clamp(int(std::floor(x / 32767.0 * size.width())), 0, size.width() - 1);
     const int py = std::clamp(int(std::floor(y / 32767.0 * size.height())), 0, size.height() - 1);
-    return QStringLiteral("%1,%2").arg(px).arg(py);
+    return QStringLiteral("%1,%2")
+        .arg(int(std::floor(px / scale)))
+        .arg(int(std::floor(py / scale)));
 }
 
 } // namespace
@@ -204,23 +210,25 @@ void TestTouchOnDesktop::theBackendIsChosenFromTheSession()
     QVERIFY2(named[0].contains(expected), qPrintable(named[0]));
 }
 
-// Another program holds the touch port: touch is on, and the window says so with what to do;
-// once the port is free, turning touch on again clears it.
+// Another program holds the touch port: touch is on, and the switch's headline says that it
+// does not reach the computer, with what to do in place of "Touches on the display now control
+// this computer."; once the port is free, turning touch on again clears it.
 void TestTouchOnDesktop::aTakenTouchPortIsSaidInTheWindow()
 {
-    auto* notice = m_dashboard->findChild<QLabel*>(QStringLiteral("touchReachLabel"));
-    QVERIFY(notice);
+    auto* headline = m_dashboard->findChild<QLabel*>(QStringLiteral("deviceHDMIMainLabel"));
+    auto* subline = m_dashboard->findChild<QLabel*>(QStringLiteral("deviceHDMISubLabel"));
+    QVERIFY(headline && subline);
     {
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::AnyIPv4, UdpTouchReceiver::touchPort));
         QVERIFY(switchOn(true));
-        QVERIFY(!notice->isHidden());
-        QCOMPARE(notice->text(), TouchPath::portTakenReason());
+        QCOMPARE(headline->text(), u"Touch does not reach this computer"_qs);
+        QCOMPARE(subline->text(), TouchPath::portTakenReason());
         QVERIFY(switchOn(false));
-        QVERIFY(notice->isHidden());
     }
     QVERIFY(switchOn(true));
-    QVERIFY(notice->isHidden());
+    QCOMPARE(headline->text(), u"Touch is on"_qs);
+    QCOMPARE(subline->text(), u"Touches on the display now control this computer."_qs);
     QVERIFY(m_dashboard->isTouchBackEnabled());
 }
 
@@ -231,9 +239,13 @@ void TestTouchOnDesktop::gesturesLandAtTheScaledPixelOnEachMonitor_data()
     QTest::addColumn<QStringList>("expected");
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int m = 0; m < screens.size(); ++m) {
-        const QSize size = (QSizeF(screens[m]->size()) * screens[m]->devicePixelRatio()).toSize();
+        const double scale = screens[m]->devicePixelRatio();
+        const QSize size = (QSizeF(screens[m]->size()) * scale).toSize();
         const QByteArray name = screens[m]->name().toUtf8();
-        const QString a = at(16384, 8192, size), b = at(8000, 24000, size);
+        const auto at = [&](int x, int y) {
+            return ::at(x, y, size, scale);
+        };
+        const QString a = at(16384, 8192), b = at(8000, 24000);
         QTest::addRow("%s: tap", name.constData())
             << m << "tap:16384,8192" << QStringList{"press " + a, "release " + a};
         // Two clicks, not three: the second touch's press and the double click's last release.
@@ -242,11 +254,11 @@ void TestTouchOnDesktop::gesturesLandAtTheScaledPixelOnEachMonitor_data()
             << QStringList{"press " + b, "release " + b, "press " + b, "release " + b};
         QTest::addRow("%s: drag", name.constData())
             << m << "drag:4000,4000:28000,28000"
-            << QStringList{"press " + at(4000, 4000, size), "release " + at(28000, 28000, size)};
+            << QStringList{"press " + at(4000, 4000), "release " + at(28000, 28000)};
         // Past the device's range: kept on the chosen monitor, never on its neighbour.
         QTest::addRow("%s: out of range", name.constData())
             << m << "raw:DOWN,40000,-100,0 wait:20 raw:UP,40000,-100,0"
-            << QStringList{"press " + at(40000, -100, size), "release " + at(40000, -100, size)};
+            << QStringList{"press " + at(40000, -100), "release " + at(40000, -100)};
     }
 }
 

@@ -1,17 +1,21 @@
 // The real dashboard and its touch side from the composition root, against the device emulator at
-// 127.0.0.2, on a GNOME Wayland desktop (headless mutter with the portals): the touch switch's
-// first turn-on brings the desktop's consent dialog, answered here through AT-SPI as a user
-// would, and from then on the device's gestures reach a window of this test through the
-// RemoteDesktop portal, as the same clicks at the scaled pixel.
+// 127.0.0.2, on a GNOME or KDE Plasma Wayland desktop (headless mutter or KWin with the portals),
+// one monitor or two, at scale 1, 2 or 1.5: the touch switch's first turn-on brings the desktop's
+// consent dialog, answered here through AT-SPI as a user would, and from then on the device's
+// gestures reach a window of this test on the monitor chosen as "Touch screen", through the
+// RemoteDesktop portal, as the same clicks at the scaled logical pixel.
 #include "Doubles.h"
 #include "EmulatorProcess.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
 #include "base/Diagnostics.h"
 #include "toolkit/ToggleSwitch.h"
+#include "touchback/DesktopMonitors.h"
 #include "touchback/MouseSimulate.h"
+#include "touchback/PortalStreamMapping.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QMutex>
 #include <QPainter>
@@ -69,12 +73,23 @@ private:
     }
 };
 
-// The pixel of a monitor of `size` that a device position lands on, kept on the monitor.
-QString at(int x, int y, QSize size)
+// The logical pixel of a monitor that a device position lands on: the device pixel of its
+// `size` that holds the scaled point, kept on the monitor, then in logical pixels.
+QString at(int x, int y, QSize size, double scale)
 {
     const int px = std::clamp(int(std::floor(x / 32767.0 * size.width())), 0, size.width() - 1);
     const int py = std::clamp(int(std::floor(y / 32767.0 * size.height())), 0, size.height() - 1);
-    return QStringLiteral("%1,%2").arg(px).arg(py);
+    return QStringLiteral("%1,%2")
+        .arg(int(std::floor(px / scale)))
+        .arg(int(std::floor(py / scale)));
+}
+
+// Whether the session's portal shares the whole workspace (KDE) or one monitor (GNOME, the
+// first: the consent picks it).
+bool sharesEveryMonitor()
+{
+    return portalDialectFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) ==
+           PortalDialect::KdeWorkspace;
 }
 
 } // namespace
@@ -95,14 +110,24 @@ private slots:
                                                               "0", "--touch-interval", "20"});
         QVERIFY2(m_emu->start(), qPrintable(m_emu->error()));
 
-        m_recorder.showFullScreen();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_recorder));
-        QTRY_COMPARE(m_recorder.size(), QGuiApplication::primaryScreen()->size());
+        for (QScreen* screen : QGuiApplication::screens()) {
+            auto recorder = std::make_unique<PointerRecorder>();
+            recorder->setScreen(screen);
+            recorder->setGeometry(screen->geometry());
+            recorder->showFullScreen();
+            QVERIFY(QTest::qWaitForWindowExposed(recorder.get()));
+            m_recorders.push_back(std::move(recorder));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(m_recorders.begin(), m_recorders.end(),
+                        [](const auto& r) { return r->geometry() == r->screen()->geometry(); }),
+            5000);
 
         AppServices services = m_doubles.services();
         const AppServices real = defaultAppServices();
         services.makeTouchReceiver = real.makeTouchReceiver;
         services.makeTouchbackRequester = real.makeTouchbackRequester;
+        services.touchScreens = m_touchScreens = real.touchScreens;
         m_dashboard.reset(makeDashboard(services));
         QVERIFY(m_dashboard);
         m_dashboard->pairWith(kDevice, QStringLiteral("7F000002"), QStringLiteral("Lobby Panel"));
@@ -110,6 +135,7 @@ private slots:
     void cleanupTestCase()
     {
         m_dashboard.reset();
+        m_recorders.clear();
         if (m_emu && QTest::currentTestFailed())
             qWarning().noquote() << "emulator log:\n" << m_emu->log();
         m_emu.reset();
@@ -141,44 +167,83 @@ private slots:
         // A headless seat gets its pointer with the first event of a virtual device, and the
         // window can take clicks once the pointer has come to it.
         // The first motion brings the pointer and reaches no window.
-        for (int i = 0; i < 25 && m_recorder.moves == 0; ++i) {
+        PointerRecorder& primary = recorderOf(QGuiApplication::primaryScreen());
+        for (int i = 0; i < 25 && primary.moves == 0; ++i) {
             QVERIFY(m_emu->command(QStringLiteral("touch raw:MOVE,%1,16384,0").arg(16000 + i)));
             QTest::qWait(200);
         }
-        QVERIFY(m_recorder.moves > 0);
+        QVERIFY(primary.moves > 0);
     }
 
-    void gesturesLandAtTheScaledPixel_data()
+    // The gesture table on each monitor chosen as the touch screen, the primary first. GNOME
+    // shares the one monitor picked in its dialog: a touch screen it does not show gets nothing,
+    // and the window says so, with what to do.
+    void gesturesLandAtTheScaledPixelOnTheTouchScreen_data()
     {
+        QTest::addColumn<int>("monitor");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("expected");
-        const QSize size = QGuiApplication::primaryScreen()->size();
-        const QString a = at(16384, 8192, size), b = at(8000, 24000, size);
-        QTest::newRow("tap") << "tap:16384,8192" << QStringList{"press " + a, "release " + a};
-        // Two clicks, not three: the second touch's press and the double click's last release.
-        QTest::newRow("double tap")
-            << "doubletap:8000,24000"
-            << QStringList{"press " + b, "release " + b, "press " + b, "release " + b};
-        QTest::newRow("drag") << "drag:4000,4000:28000,28000"
-                              << QStringList{"press " + at(4000, 4000, size),
-                                             "release " + at(28000, 28000, size)};
-        // Past the device's range: kept on the monitor.
-        QTest::newRow("out of range")
-            << "raw:DOWN,40000,-100,0 wait:20 raw:UP,40000,-100,0"
-            << QStringList{"press " + at(40000, -100, size), "release " + at(40000, -100, size)};
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (int m = 0; m < screens.size(); ++m) {
+            const double scale = screens[m]->devicePixelRatio();
+            const QSize size = (QSizeF(screens[m]->size()) * scale).toSize();
+            const QByteArray name = screens[m]->name().toUtf8();
+            const auto on = [&](int x, int y) {
+                return at(x, y, size, scale);
+            };
+            const bool shown =
+                sharesEveryMonitor() || screens[m] == QGuiApplication::primaryScreen();
+            const auto expect = [&](QStringList seen) {
+                return shown ? seen : QStringList();
+            };
+            QTest::addRow("%s: tap", name.constData())
+                << m << "tap:16384,8192"
+                << expect({"press " + on(16384, 8192), "release " + on(16384, 8192)});
+            // Two clicks, not three: the second touch's press and the double click's last
+            // release.
+            QTest::addRow("%s: double tap", name.constData())
+                << m << "doubletap:8000,24000"
+                << expect({"press " + on(8000, 24000), "release " + on(8000, 24000),
+                           "press " + on(8000, 24000), "release " + on(8000, 24000)});
+            QTest::addRow("%s: drag", name.constData())
+                << m << "drag:4000,4000:28000,28000"
+                << expect({"press " + on(4000, 4000), "release " + on(28000, 28000)});
+            // Past the device's range: kept on the chosen monitor, never on its neighbour.
+            QTest::addRow("%s: out of range", name.constData())
+                << m << "raw:DOWN,40000,-100,0 wait:20 raw:UP,40000,-100,0"
+                << expect({"press " + on(40000, -100), "release " + on(40000, -100)});
+        }
     }
-    void gesturesLandAtTheScaledPixel()
+    void gesturesLandAtTheScaledPixelOnTheTouchScreen()
     {
+        QFETCH(int, monitor);
         QFETCH(QString, script);
         QFETCH(QStringList, expected);
+        PointerRecorder& recorder = *m_recorders[size_t(monitor)];
+        m_touchScreens->choose(recorder.screen()->name());
         // Gestures must not pair up across rows into a double click.
         QTest::qWait(int(MouseSimulate::doubleClickWindowMs) + 50);
-        m_recorder.buttons.clear();
+        for (const auto& r : m_recorders)
+            r->buttons.clear();
         QVERIFY(m_emu->command("touch " + script));
-        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder.buttons.size() >= expected.size(),
-                                  qPrintable(m_recorder.buttons.join(u"; ")), 5000);
-        QTest::qWait(100);
-        QCOMPARE(m_recorder.buttons, expected);
+        if (expected.isEmpty()) {
+            QTest::qWait(500);
+            auto* headline = m_dashboard->findChild<QLabel*>(u"deviceHDMIMainLabel"_qs);
+            auto* subline = m_dashboard->findChild<QLabel*>(u"deviceHDMISubLabel"_qs);
+            QCOMPARE(headline->text(), u"Touch does not reach this computer"_qs);
+            QVERIFY2(subline->text().contains(u"is not the touch screen"_qs),
+                     qPrintable(subline->text()));
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(recorder.buttons.size() >= expected.size(),
+                                      qPrintable(recorder.buttons.join(u"; ")), 5000);
+            QTest::qWait(100);
+            QCOMPARE(recorder.buttons, expected);
+        }
+        for (const auto& other : m_recorders)
+            if (other.get() != &recorder)
+                QCOMPARE(other->buttons, QStringList());
+        if (!expected.isEmpty() && script.startsWith(u"drag"))
+            QVERIFY2(recorder.moves > 0, "the drag moved nothing");
     }
 
     // Off and on again: the session is kept for the run, so the desktop is not asked again.
@@ -188,9 +253,11 @@ private slots:
         QVERIFY(switchOn(true));
         QTest::qWait(300);
         QCOMPARE(logged(u"Asking the desktop"_qs), 1);
-        m_recorder.buttons.clear();
+        m_touchScreens->choose(std::nullopt);
+        PointerRecorder& primary = recorderOf(QGuiApplication::primaryScreen());
+        primary.buttons.clear();
         QVERIFY(m_emu->command("touch tap:16384,8192"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.buttons.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(primary.buttons.size(), 2, 5000);
     }
 
 private:
@@ -210,9 +277,18 @@ private:
             5000, from));
     }
 
+    PointerRecorder& recorderOf(const QScreen* screen)
+    {
+        for (const auto& r : m_recorders)
+            if (r->screen() == screen)
+                return *r;
+        return *m_recorders.front();
+    }
+
     QtMessageHandler m_previousHandler = nullptr;
     std::unique_ptr<EmulatorProcess> m_emu;
-    PointerRecorder m_recorder;
+    std::vector<std::unique_ptr<PointerRecorder>> m_recorders;
+    std::shared_ptr<TouchScreenChoice> m_touchScreens;
     AppDoubles m_doubles;
     std::unique_ptr<Dashboard> m_dashboard;
 };

@@ -14,6 +14,9 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -28,6 +31,7 @@ const QSizeF primaryScreen(1280, 1024);
 struct Seen {
     QEvent::Type type;
     QPointF position;
+    std::chrono::steady_clock::time_point when = std::chrono::steady_clock::now();
 };
 
 class RecordingWindow final : public QRasterWindow {
@@ -168,7 +172,7 @@ private slots:
     void devicePixelsScaleOntoTheStream()
     {
         const DesktopMonitor before = m_sink->targetMonitor();
-        m_sink->setTargetMonitor({before.name, QRect(QPoint(0, 0), targetMonitor * 2)});
+        m_sink->setTargetMonitor({before.name, QRect(QPoint(0, 0), targetMonitor * 2), 2.0});
         m_window.seen.clear();
         m_sink->post({MouseEventType::LeftMouseDown, QPointF(1000, 600)});
         m_sink->post({MouseEventType::LeftMouseUp, QPointF(1000, 600)});
@@ -176,6 +180,28 @@ private slots:
                                   QStringLiteral("press@500,300 release@500,300"), 3000);
         m_sink->setTargetMonitor(before);
         m_window.seen.clear();
+    }
+
+    // A touch screen that the shared monitor is not: its touches are dropped, not sent onto the
+    // shared one, and the reach says so until the touch screen is the shared one again.
+    void aTouchScreenTheStreamDoesNotShowIsNotReachable()
+    {
+        const DesktopMonitor before = m_sink->targetMonitor();
+        QStringList heard;
+        m_sink->setReachListener([&](const TouchReach& reach) { heard.append(reach.reason); });
+        m_sink->setTargetMonitor({QStringLiteral("Meta-1"), QRect(1280, 0, 1280, 720), 1.0});
+        QVERIFY(!m_sink->reach().reachable);
+        QVERIFY2(m_sink->reach().reason.contains(u"is not the touch screen"),
+                 qPrintable(m_sink->reach().reason));
+        m_window.seen.clear();
+        m_sink->post({MouseEventType::LeftMouseDown, QPointF(100, 100)});
+        m_sink->post({MouseEventType::LeftMouseUp, QPointF(100, 100)});
+        QTest::qWait(300);
+        QCOMPARE(describe(m_window.seen), QString());
+        m_sink->setTargetMonitor(before);
+        QVERIFY(m_sink->reach().reachable);
+        QCOMPARE(heard.size(), 2);
+        m_sink->setReachListener(nullptr);
     }
 
     // The monitor picked in the dialog is the one the session drives: the second, right of the
@@ -223,6 +249,79 @@ private slots:
         QVERIFY(!viewOnly.reach().reachable);
         QVERIFY2(viewOnly.reach().reason.contains("allow remote interaction"),
                  qPrintable(viewOnly.reach().reason));
+    }
+
+    // 1000 events a second from the touch thread, as a device streams them, for 3 s: gestures of
+    // a press, 48 moves and a release. The portal takes some 2 ms a call, so motions queue;
+    // a queued one is overtaken by the next, but no press or release is lost, each lands at its
+    // own position, and the pointer ends where the stream ended within one call. Last: on
+    // mutter 43, a session opened after this flood and another one may never answer.
+    void aFastStreamKeepsEveryButtonAtItsPlace()
+    {
+        post("MOVE,1000,30000");
+        QTest::qWait(300);
+        m_window.seen.clear();
+        const quint64 coalescedBefore = m_sink->coalescedMotions();
+        QStringList buttons;
+        std::vector<MouseEvent> events;
+        for (int gesture = 0; gesture < 60; ++gesture) {
+            const QPointF from(100 + gesture * 17, 100 + gesture * 11);
+            events.push_back({MouseEventType::LeftMouseDown, from});
+            for (int i = 1; i <= 48; ++i)
+                events.push_back({MouseEventType::LeftMouseDragged, from + QPointF(i * 3, i * 2)});
+            const QPointF to = from + QPointF(150, 100);
+            events.push_back({MouseEventType::LeftMouseUp, to});
+            buttons << QStringLiteral("press@%1,%2").arg(from.x()).arg(from.y())
+                    << QStringLiteral("release@%1,%2").arg(to.x()).arg(to.y());
+        }
+        // The stream ends with a drag, so its last position shows in the window.
+        const QPointF end(700, 500);
+        events.push_back({MouseEventType::LeftMouseDown, QPointF(600, 400)});
+        for (int i = 1; i <= 48; ++i)
+            events.push_back({MouseEventType::LeftMouseDragged,
+                              QPointF(600, 400) + (end - QPointF(600, 400)) * (i / 48.0)});
+        buttons << QStringLiteral("press@600,400");
+
+        std::atomic<bool> posted = false;
+        std::thread touchThread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < events.size(); ++i) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
+                m_sink->post(events[i]);
+            }
+            posted = true;
+        });
+        // The posts are handed to the sink's thread, this one: its loop turns meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return posted.load(); }, 20000));
+        touchThread.join();
+        const auto sent = std::chrono::steady_clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window.seen.isEmpty() &&
+                                     roughly(describe({m_window.seen.last()})) ==
+                                         QStringLiteral("drag@%1,%2").arg(end.x()).arg(end.y()),
+                                 3000);
+        const double settledMs =
+            std::chrono::duration<double, std::milli>(m_window.seen.last().when - sent).count();
+        QStringList seenButtons;
+        for (const Seen& s : m_window.seen)
+            if (s.type != QEvent::MouseMove)
+                seenButtons << roughly(describe({s}));
+        const quint64 coalesced = m_sink->coalescedMotions() - coalescedBefore;
+        qInfo().noquote() << QStringLiteral(
+                                 "1000 events/s for %1 ms: %2 presses and releases sent, %3 seen "
+                                 "at their place, %4 motions overtaken, the last position %5 ms "
+                                 "after the stream")
+                                 .arg(events.size())
+                                 .arg(buttons.size())
+                                 .arg(seenButtons.size())
+                                 .arg(coalesced)
+                                 .arg(settledMs, 0, 'f', 1);
+        QCOMPARE(seenButtons, buttons);
+        // Within one call: one portal round trip after the last post (some 2-4 ms; a busy
+        // machine gets a margin).
+        QVERIFY2(settledMs < 50, qPrintable(QString::number(settledMs)));
+        m_sink->post({MouseEventType::LeftMouseUp, end});
+        QTest::qWait(200);
+        m_window.seen.clear();
     }
 
 private:

@@ -330,30 +330,34 @@ void TestDashboard::pairingReachesTheUploadSideAndTheHeartbeat()
     QCOMPARE(f.doubles.fileIntake->fileUploadEnabled, f.dashboard->isFileUploadEnabled());
 }
 
-// The notice shows exactly while touch is on (switch or cast) and cannot reach the desktop, with
-// the backend's or the port's own words; the state changes and requests stay as they are.
+// While touch is on (switch or cast) and cannot reach the desktop, the window says so once, with
+// the backend's or the port's own words: with the switch on, in place of its "Touch is on"
+// headline; during a cast, in the banner. The state changes and requests stay as they are.
 void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow_data()
 {
     QTest::addColumn<QStringList>("ops");
     QTest::addColumn<bool>("reachable");
-    QTest::addColumn<bool>("noticeShown");
-    QTest::newRow("switch on, cannot reach") << QStringList{"pick", "switch"} << false << true;
-    QTest::newRow("switch on, reaches") << QStringList{"pick", "switch"} << true << false;
+    // "headline", "banner" or "" (nothing said).
+    QTest::addColumn<QString>("saidIn");
+    QTest::newRow("switch on, cannot reach")
+        << QStringList{"pick", "switch"} << false << u"headline"_s;
+    QTest::newRow("switch on, reaches") << QStringList{"pick", "switch"} << true << QString();
     QTest::newRow("switch on then off")
-        << QStringList{"pick", "switch", "switch"} << false << false;
-    QTest::newRow("casting, cannot reach") << QStringList{"pick", "cast"} << false << true;
-    QTest::newRow("cast stopped") << QStringList{"pick", "cast", "cast"} << false << false;
+        << QStringList{"pick", "switch", "switch"} << false << QString();
+    QTest::newRow("casting, cannot reach") << QStringList{"pick", "cast"} << false << u"banner"_s;
+    QTest::newRow("cast stopped") << QStringList{"pick", "cast", "cast"} << false << QString();
     QTest::newRow("heartbeat clean-up")
-        << QStringList{"pick", "switch", "cleanup"} << false << false;
-    QTest::newRow("disconnect") << QStringList{"pick", "switch", "disconnect"} << false << false;
-    QTest::newRow("touch off: nothing said") << QStringList{"pick"} << false << false;
+        << QStringList{"pick", "switch", "cleanup"} << false << QString();
+    QTest::newRow("disconnect") << QStringList{"pick", "switch", "disconnect"} << false
+                                << QString();
+    QTest::newRow("touch off: nothing said") << QStringList{"pick"} << false << QString();
 }
 
 void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow()
 {
     QFETCH(QStringList, ops);
     QFETCH(bool, reachable);
-    QFETCH(bool, noticeShown);
+    QFETCH(QString, saidIn);
     DashboardFixture f;
     const QString reason = u"Touches cannot reach the desktop: the consent was refused. Turn touch "
                            u"off and on again to be asked once more."_s;
@@ -361,17 +365,32 @@ void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow()
     for (const QString& op : ops)
         f.run(op);
     auto* notice = f.outlet<QLabel>("touchReachLabel");
-    QCOMPARE(f.shown("touchReachLabel"), noticeShown);
-    if (noticeShown) {
-        QCOMPARE(notice->text(), reason);
-        QCOMPARE(notice->textFormat(), Qt::PlainText);
-        // A change while touch is on shows at once, and so does its end.
-        f.doubles.receiver->changeReach(TouchReach::yes());
+    auto* headline = f.outlet<QLabel>("deviceHDMIMainLabel");
+    auto* subline = f.outlet<QLabel>("deviceHDMISubLabel");
+    const auto said = [&](const QString& text) {
+        if (saidIn == u"banner")
+            return f.shown("touchReachLabel") && !f.shown("hdmiMessageView") &&
+                   notice->text() == text && notice->textFormat() == Qt::PlainText;
+        return f.shown("hdmiMessageView") && !f.shown("touchReachLabel") &&
+               headline->text() == u"Touch does not reach this computer" &&
+               subline->text() == text && subline->textFormat() == Qt::PlainText;
+    };
+    if (saidIn.isEmpty()) {
         QVERIFY(!f.shown("touchReachLabel"));
-        f.doubles.receiver->changeReach(TouchReach::no(u"Connection lost."_s));
-        QVERIFY(f.shown("touchReachLabel"));
-        QCOMPARE(notice->text(), u"Connection lost."_s);
+        if (f.shown("hdmiMessageView")) {
+            QCOMPARE(headline->text(), u"Touch is on"_s);
+            QCOMPARE(subline->text(), u"Touches on the display now control this computer."_s);
+        }
+        return;
     }
+    QVERIFY(said(reason));
+    // A change while touch is on shows at once, and so does its end.
+    f.doubles.receiver->changeReach(TouchReach::yes());
+    QVERIFY(!f.shown("touchReachLabel"));
+    QCOMPARE(headline->text(), u"Touch is on"_s);
+    QCOMPARE(subline->text(), u"Touches on the display now control this computer."_s);
+    f.doubles.receiver->changeReach(TouchReach::no(u"Connection lost."_s));
+    QVERIFY(said(u"Connection lost."_s));
 }
 
 QTEST_MAIN(TestDashboard)
