@@ -242,6 +242,10 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
         <translation>لم تصل أي لمسات من الشاشة بعد. إذا كنت قد لمستها، فربما يُسقطها جدار حماية على هذا الحاسوب أو على الشبكة (منفذ UDP %1): افتح قائمة الأجهزة واضغط «فحص الاتصال».</translation>
     </message>
+    <message>
+        <source>Touch is blocked</source>
+        <translation>اللمس محجوب</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -481,6 +485,10 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     <message>
         <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
         <translation>أنهى سطح المكتب التحكم عن بُعد. أوقف اللمس ثم فعّله مجددًا للسماح به مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: the screen shared for remote control is not the touch screen. Under &quot;Touch screen&quot; in the settings, pick the monitor you shared, or quit the app and share this one when asked.</source>
+        <translation>لا تصل اللمسات إلى سطح المكتب: الشاشة المشتركة للتحكم عن بُعد ليست شاشة اللمس. اختر في الإعدادات تحت «شاشة اللمس» الشاشة التي شاركتها، أو أغلق التطبيق وشارك هذه الشاشة عند السؤال.</translation>
     </message>
 </context>
 <context>

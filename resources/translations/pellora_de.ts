@@ -242,6 +242,10 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
         <translation>Vom Display sind noch keine Berührungen angekommen. Wenn Sie seinen Bildschirm berührt haben, verwirft sie vielleicht eine Firewall auf diesem Computer oder im Netzwerk (UDP-Port %1): Öffnen Sie die Geräteliste und klicken Sie auf „Verbindung prüfen“.</translation>
     </message>
+    <message>
+        <source>Touch is blocked</source>
+        <translation>Touch ist blockiert</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -481,6 +485,10 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     <message>
         <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
         <translation>Der Desktop hat die Fernsteuerung beendet. Schalten Sie Touch aus und wieder ein, um sie erneut zu erlauben.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: the screen shared for remote control is not the touch screen. Under &quot;Touch screen&quot; in the settings, pick the monitor you shared, or quit the app and share this one when asked.</source>
+        <translation>Berührungen erreichen den Desktop nicht: Der für die Fernsteuerung freigegebene Bildschirm ist nicht der Touch-Bildschirm. Wählen Sie in den Einstellungen unter „Touch-Bildschirm“ den freigegebenen Monitor, oder beenden Sie die App und geben Sie diesen Bildschirm frei, wenn Sie gefragt werden.</translation>
     </message>
 </context>
 <context>

@@ -242,6 +242,10 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
         <translation>Todavía no ha llegado ningún toque de la pantalla. Si ya la ha tocado, puede que un cortafuegos de este ordenador o de la red los esté descartando (puerto UDP %1): abra la lista de dispositivos y pulse «Comprobar conexión».</translation>
     </message>
+    <message>
+        <source>Touch is blocked</source>
+        <translation>Táctil bloqueado</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -481,6 +485,10 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     <message>
         <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
         <translation>el escritorio terminó el control remoto. Desactive y vuelva a activar el táctil para permitirlo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: the screen shared for remote control is not the touch screen. Under &quot;Touch screen&quot; in the settings, pick the monitor you shared, or quit the app and share this one when asked.</source>
+        <translation>Los toques no llegan al escritorio: la pantalla compartida para el control remoto no es la pantalla táctil. En «Pantalla táctil», en los ajustes, elija el monitor que compartió, o cierre la aplicación y comparta este cuando se le pida.</translation>
     </message>
 </context>
 <context>

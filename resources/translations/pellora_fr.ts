@@ -242,6 +242,10 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>No touches have arrived from the display yet. If you have touched its screen, a firewall on this computer or the network may be dropping them (UDP port %1): open the device list and press Check connection.</source>
         <translation>Aucun toucher n’est encore arrivé de l’écran. Si vous avez touché sa dalle tactile, un pare-feu sur cet ordinateur ou sur le réseau les rejette peut-être (port UDP %1)&#xa0;: ouvrez la liste des appareils et cliquez sur «&#xa0;Vérifier la connexion&#xa0;».</translation>
     </message>
+    <message>
+        <source>Touch is blocked</source>
+        <translation>Tactile bloqué</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -413,7 +417,7 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>This item cannot be sent: its address does not name a file on this computer, or holds a character that no file name can have.</source>
-        <translation>Cet élément ne peut pas être envoyé : son adresse ne désigne aucun fichier sur cet ordinateur, ou contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
+        <translation>Cet élément ne peut pas être envoyé&#xa0;: son adresse ne désigne aucun fichier sur cet ordinateur, ou contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
     </message>
     <message>
         <source>Upload failed</source>
@@ -481,6 +485,10 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     <message>
         <source>the desktop ended remote control. Turn touch off and on again to allow it once more.</source>
         <translation>le bureau a mis fin à la commande à distance. Désactivez puis réactivez le tactile pour l’autoriser à nouveau.</translation>
+    </message>
+    <message>
+        <source>Touches cannot reach the desktop: the screen shared for remote control is not the touch screen. Under &quot;Touch screen&quot; in the settings, pick the monitor you shared, or quit the app and share this one when asked.</source>
+        <translation>Les touchers n’atteignent pas le bureau&#xa0;: l’écran partagé pour le contrôle à distance n’est pas l’écran tactile. Sous «&#xa0;Écran tactile&#xa0;» dans les réglages, choisissez le moniteur partagé, ou quittez l’application et partagez celui-ci quand cela vous est demandé.</translation>
     </message>
 </context>
 <context>
@@ -565,35 +573,35 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>“%1” did not reach the display: the display refused the connection.</source>
-        <translation>« %1 » n’est pas parvenu à l’écran : l’écran a refusé la connexion.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas parvenu à l’écran&#xa0;: l’écran a refusé la connexion.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display cannot be reached on the network.</source>
-        <translation>« %1 » n’est pas parvenu à l’écran : l’écran est injoignable sur le réseau.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas parvenu à l’écran&#xa0;: l’écran est injoignable sur le réseau.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the display stopped answering.</source>
-        <translation>« %1 » n’est pas parvenu à l’écran : l’écran a cessé de répondre.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas parvenu à l’écran&#xa0;: l’écran a cessé de répondre.</translation>
     </message>
     <message>
         <source>The display did not confirm “%1”: the connection was cut off before its answer.</source>
-        <translation>L’écran n’a pas confirmé « %1 » : la connexion a été coupée avant sa réponse.</translation>
+        <translation>L’écran n’a pas confirmé «&#xa0;%1&#xa0;»&#xa0;: la connexion a été coupée avant sa réponse.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection was cut off before the display had all of it.</source>
-        <translation>« %1 » n’est pas parvenu à l’écran : la connexion a été coupée avant que l’écran ait reçu tout le fichier.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas parvenu à l’écran&#xa0;: la connexion a été coupée avant que l’écran ait reçu tout le fichier.</translation>
     </message>
     <message>
         <source>“%1” did not reach the display: the connection failed.</source>
-        <translation>« %1 » n’est pas parvenu à l’écran : la connexion a échoué.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas parvenu à l’écran&#xa0;: la connexion a échoué.</translation>
     </message>
     <message>
         <source>“%1” changed while it was being sent, so the display did not get it as it is. Send it again.</source>
-        <translation>« %1 » a changé pendant son envoi : l’écran ne l’a donc pas reçu dans son état actuel. Renvoyez-le.</translation>
+        <translation>«&#xa0;%1&#xa0;» a changé pendant son envoi&#xa0;: l’écran ne l’a donc pas reçu dans son état actuel. Renvoyez-le.</translation>
     </message>
     <message>
         <source>The display did not get all of “%1”: it answered before the whole file was sent.</source>
-        <translation>L’écran n’a pas reçu « %1 » en entier : il a répondu avant l’envoi complet du fichier.</translation>
+        <translation>L’écran n’a pas reçu «&#xa0;%1&#xa0;» en entier&#xa0;: il a répondu avant l’envoi complet du fichier.</translation>
     </message>
 </context>
 <context>
@@ -617,11 +625,11 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>This file cannot be sent: its name holds a character no file name can have.</source>
-        <translation>Ce fichier ne peut pas être envoyé : son nom contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
+        <translation>Ce fichier ne peut pas être envoyé&#xa0;: son nom contient un caractère qu’aucun nom de fichier ne peut comporter.</translation>
     </message>
     <message>
         <source>%1 is a folder. Folders cannot be sent; drop the files inside it.</source>
-        <translation>%1 est un dossier. Les dossiers ne peuvent pas être envoyés ; déposez les fichiers qu’il contient.</translation>
+        <translation>%1 est un dossier. Les dossiers ne peuvent pas être envoyés&#xa0;; déposez les fichiers qu’il contient.</translation>
     </message>
 </context>
 <context>

@@ -192,7 +192,7 @@ void Dashboard::showTouchReach()
     // One message for one state: with the switch on, its headline says whether touch works and,
     // when not, the reason and what to do in its place; during a cast the banner says it.
     ui->deviceHDMIMainLabel->setText(reach.reachable ? tr("Touch is on")
-                                                     : tr("Touch does not reach this computer"));
+                                                     : tr("Touch is blocked"));
     ui->deviceHDMISubLabel->setText(
         reach.reachable ? tr("Touches on the display now control this computer.") : reach.reason);
     ui->touchReachLabel->setText(reach.reason);

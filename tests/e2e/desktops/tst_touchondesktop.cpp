@@ -222,7 +222,7 @@ void TestTouchOnDesktop::aTakenTouchPortIsSaidInTheWindow()
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::AnyIPv4, UdpTouchReceiver::touchPort));
         QVERIFY(switchOn(true));
-        QCOMPARE(headline->text(), u"Touch does not reach this computer"_qs);
+        QCOMPARE(headline->text(), u"Touch is blocked"_qs);
         QCOMPARE(subline->text(), TouchPath::portTakenReason());
         QVERIFY(switchOn(false));
     }

@@ -230,7 +230,7 @@ private slots:
             QTest::qWait(500);
             auto* headline = m_dashboard->findChild<QLabel*>(u"deviceHDMIMainLabel"_qs);
             auto* subline = m_dashboard->findChild<QLabel*>(u"deviceHDMISubLabel"_qs);
-            QCOMPARE(headline->text(), u"Touch does not reach this computer"_qs);
+            QCOMPARE(headline->text(), u"Touch is blocked"_qs);
             QVERIFY2(subline->text().contains(u"is not the touch screen"_qs),
                      qPrintable(subline->text()));
         } else {

@@ -372,7 +372,7 @@ void TestDashboard::touchThatCannotReachTheDesktopIsSaidInTheWindow()
             return f.shown("touchReachLabel") && !f.shown("hdmiMessageView") &&
                    notice->text() == text && notice->textFormat() == Qt::PlainText;
         return f.shown("hdmiMessageView") && !f.shown("touchReachLabel") &&
-               headline->text() == u"Touch does not reach this computer" &&
+               headline->text() == u"Touch is blocked" &&
                subline->text() == text && subline->textFormat() == Qt::PlainText;
     };
     if (saidIn.isEmpty()) {
