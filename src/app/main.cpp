@@ -14,6 +14,25 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+std::atomic<bool> g_inEventLoop{false};
+
+// Qt's X11 platform ends the program with exit() from within the event loop when its display
+// goes. The touch path, the heartbeat and the log writers are still running then, and static
+// objects destroyed under them crash the program: it ends here instead, once, after its lines
+// are out.
+void endAtDisplayLoss()
+{
+    if (!g_inEventLoop.load())
+        return;
+    qCInfo(lcApp).noquote() << "The display has gone; quitting";
+    flushDiagnostics(std::chrono::milliseconds(500));
+    std::_Exit(1);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -52,7 +71,10 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&] { activation->bringToFront(&window); });
 
+    std::atexit(endAtDisplayLoss);
+    g_inEventLoop = true;
     const int result = app.exec();
+    g_inEventLoop = false;
     AlertPresenter::install(nullptr);
     return result;
 }

@@ -18,10 +18,27 @@ void MouseSimulate::initiateMouseEvent(const QString& event, const QString& xCoo
                                        const QString& yCoordinate, qint64 timeStamp)
 {
     const std::optional<double> x = readTouchCoordinate(xCoordinate);
-    if (!x)
-        return;
-    const std::optional<double> y = readTouchCoordinate(yCoordinate);
-    if (!y)
+    act(touchWordOf(event), x, x ? readTouchCoordinate(yCoordinate) : std::nullopt, timeStamp);
+}
+
+void MouseSimulate::initiateMouseEvent(const TouchEventBytes& touch)
+{
+    const std::optional<double> x = readTouchCoordinate(touch.xCoordinate);
+    act(touchWordOf(touch.event), x, x ? readTouchCoordinate(touch.yCoordinate) : std::nullopt,
+        touch.timeStamp);
+}
+
+void MouseSimulate::dropStaleTouch(TouchWord word)
+{
+    m_singleClickCount = 0;
+    if (word == TouchWord::Up && m_buttonDown)
+        post(MouseEventType::LeftMouseUp, m_lastPosted);
+}
+
+void MouseSimulate::act(TouchWord word, std::optional<double> x, std::optional<double> y,
+                        qint64 timeStamp)
+{
+    if (!x || !y)
         return;
 
     const std::optional<QSizeF> screen = m_mainScreenSize();
@@ -38,18 +55,25 @@ void MouseSimulate::initiateMouseEvent(const QString& event, const QString& xCoo
     const QPointF position((*x / deviceFullScale) * screen->width(),
                            screen->height() * (*y / deviceFullScale));
 
-    if (event == u"UP")
+    switch (word) {
+    case TouchWord::Up:
         simulateMouseUp(position, timeStamp);
-    else if (event == u"DOWN")
+        break;
+    case TouchWord::Down:
         simulateMouseDown(position);
-    else if (event == u"MOVE")
+        break;
+    case TouchWord::Move:
         simulateMouseDrag(position);
+        break;
+    case TouchWord::Other:
+        break;
+    }
 }
 
 void MouseSimulate::simulateMouseDown(QPointF position)
 {
     post(MouseEventType::LeftMouseDown, position);
-    printLine(QStringLiteral("::: Mouse Down"));
+    printAsciiLine(QLatin1StringView("::: Mouse Down"));
 }
 
 void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
@@ -60,14 +84,14 @@ void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
         m_singleClickCount = 1;
         m_mouseUpPoint = position;
         post(MouseEventType::LeftMouseUp, position);
-        printLine(QStringLiteral("::: Mouse Up"));
+        printAsciiLine(QLatin1StringView("::: Mouse Up"));
         return;
     }
 
     m_singleClickCount = 0;
     if (now - m_mouseUpTime > doubleClickWindowMs) {
         post(MouseEventType::LeftMouseUp, position);
-        printLine(QStringLiteral("::: Mouse Up 1"));
+        printAsciiLine(QLatin1StringView("::: Mouse Up 1"));
         return;
     }
 
@@ -79,7 +103,7 @@ void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
     printLine(QStringLiteral("::: Double Click distance ") + shortestFloatText(distance));
     if (distance <= doubleClickDistance) {
         simulateDoubleClick(position);
-        printLine(QStringLiteral("::: Double Click"));
+        printAsciiLine(QLatin1StringView("::: Double Click"));
     } else {
         post(MouseEventType::LeftMouseUp, position);
     }
@@ -101,6 +125,11 @@ void MouseSimulate::simulateDoubleClick(QPointF position)
 
 void MouseSimulate::post(MouseEventType type, QPointF position, std::optional<int> clickState)
 {
+    if (type == MouseEventType::LeftMouseDown)
+        m_buttonDown = true;
+    else if (type == MouseEventType::LeftMouseUp)
+        m_buttonDown = false;
+    m_lastPosted = position;
     if (m_sink)
         m_sink->post(MouseEvent{type, position, MouseButton::Left, clickState});
 }
@@ -120,25 +149,42 @@ namespace {
 // three thousand instructions a coordinate, on the path every touch waits on. Anything else
 // (signs, leading zeros, fractions, exponents, more digits than a double holds exactly) is left
 // to the locale.
-std::optional<double> plainInteger(QStringView text)
+int codeOf(QChar c)
 {
-    const bool negative = text.startsWith(u'-');
-    const QStringView digits = negative ? text.sliced(1) : text;
-    if (digits.isEmpty() || digits.size() > 15 || (digits.size() > 1 && digits[0] == u'0'))
+    return c.unicode();
+}
+int codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename View> std::optional<double> plainInteger(View text)
+{
+    const bool negative = !text.isEmpty() && codeOf(text[0]) == '-';
+    const View digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 15 || (digits.size() > 1 && codeOf(digits[0]) == '0'))
         return std::nullopt;
     qint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int c = codeOf(digits[i]);
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - '0');
     }
     return negative ? -double(value) : double(value);
 }
 } // namespace
 
-std::optional<double> readTouchCoordinate(const QString& text)
+std::optional<double> readTouchCoordinate(QByteArrayView text)
 {
     if (const std::optional<double> value = plainInteger(text))
+        return value;
+    return readTouchCoordinate(QString::fromUtf8(text));
+}
+
+std::optional<double> readTouchCoordinate(const QString& text)
+{
+    if (const std::optional<double> value = plainInteger(QStringView(text)))
         return value;
     static const QLocale c = [] {
         QLocale locale = QLocale::c();
