@@ -3,6 +3,7 @@
 #include "app/ApplicationLook.h"
 #include "app/CommandLine.h"
 #include "app/DashboardWiring.h"
+#include "app/DisplayLoss.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/WindowActivation.h"
@@ -14,25 +15,6 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <atomic>
-#include <cstdlib>
-
-namespace {
-std::atomic<bool> g_inEventLoop{false};
-
-// Qt's X11 platform ends the program with exit() from within the event loop when its display
-// goes. The touch path, the heartbeat and the log writers are still running then, and static
-// objects destroyed under them crash the program: it ends here instead, once, after its lines
-// are out.
-void endAtDisplayLoss()
-{
-    if (!g_inEventLoop.load())
-        return;
-    qCInfo(lcApp).noquote() << "The display has gone; quitting";
-    flushDiagnostics(std::chrono::milliseconds(500));
-    std::_Exit(1);
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -71,10 +53,11 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&] { activation->bringToFront(&window); });
 
-    std::atexit(endAtDisplayLoss);
-    g_inEventLoop = true;
-    const int result = app.exec();
-    g_inEventLoop = false;
+    int result = 0;
+    {
+        const DisplayLossExit displayLoss;
+        result = app.exec();
+    }
     AlertPresenter::install(nullptr);
     return result;
 }
