@@ -5,6 +5,7 @@
 // nobody reads holds up no touch. Each row prints its figures. Every tap lands above y 200, where
 // the app's own window begins.
 #include "XRawEventListener.h"
+#include "touchback/XTestMouseEventSink.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -244,6 +245,7 @@ private slots:
     void cleanup();
     void fault_data();
     void fault();
+    void xtestBackendSaysItsServerIsLost();
 
 private:
     bool startServer();
@@ -458,6 +460,41 @@ void TestTouchPathFaults::fault()
         break;
     }
     }
+}
+
+// The backend alone: its server gone, it posts nothing more, says why in the window's words, and
+// connects again at the next turn-on once a server is there.
+void TestTouchPathFaults::xtestBackendSaysItsServerIsLost()
+{
+    QVERIFY(startServer());
+    m_listener.reset();
+    const std::unique_ptr<XTestMouseEventSink> sink = XTestMouseEventSink::open();
+    QVERIFY(sink);
+    sink->setTargetMonitor({QStringLiteral("screen"), QRect(0, 0, 1280, 1024)});
+    std::optional<TouchReach> heard;
+    sink->setReachListener([&](const TouchReach& reach) { heard = reach; });
+    sink->post({MouseEventType::LeftMouseDown, {10, 10}});
+    QVERIFY(sink->reach().reachable);
+
+    ::kill(m_server->pid, SIGKILL);
+    QVERIFY(m_server->waitForExit(5000));
+    for (int i = 0; i < 100 && sink->reach().reachable; ++i)
+        sink->post({i % 2 ? MouseEventType::LeftMouseDown : MouseEventType::LeftMouseUp, {10, 10}});
+    QCOMPARE(sink->reach(), TouchReach::no(XTestMouseEventSink::lostReason()));
+    QCOMPARE(heard, sink->reach());
+
+    QVERIFY(startServer());
+    sink->touchWanted();
+    QCOMPARE(sink->reach(), TouchReach::yes());
+    sink->post({MouseEventType::LeftMouseDown, {20, 30}});
+    sink->post({MouseEventType::LeftMouseUp, {20, 30}});
+    QDeadlineTimer deadline(3000);
+    QList<RawPointerEvent> events;
+    while (!deadline.hasExpired() && releases(events) == 0)
+        events += m_listener->take();
+    QCOMPARE(presses(events), 1);
+    QCOMPARE(m_listener->pointer(), QPoint(20, 30));
+    sink->setReachListener(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestTouchPathFaults)
