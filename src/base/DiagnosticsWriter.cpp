@@ -94,7 +94,7 @@ void StreamLineWriter::run()
         m_written.notify_all();
         batch.clear();
         // A burst (a touch stream logs a line per touch) goes out in few writes, not one each.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -54,8 +54,8 @@ private:
     mutable std::mutex m_publishMutex;
     mutable std::condition_variable m_wake;
     // A reader may still hold the previous snapshots for the length of one admission: one is
-    // freed only after two more have replaced it, seconds later.
-    mutable std::array<std::unique_ptr<const Snapshot>, 3> m_kept;
+    // freed only after seven more have replaced it, seconds later.
+    mutable std::array<std::unique_ptr<const Snapshot>, 8> m_kept;
     mutable std::size_t m_keptNext = 0;
     mutable bool m_refresherResting = true;
     bool m_stop = false;

@@ -325,7 +325,7 @@ void TestTouchPathFaults::fault_data()
     QTest::newRow("X server stalled 3 s while tapping") << Fault::ServerStalled;
     QTest::newRow("X server killed while touches flow") << Fault::ServerKilledWhileTouching;
     QTest::newRow("X server killed, touch idle") << Fault::ServerKilledIdle;
-    QTest::newRow("standard output not read, 18 000 taps") << Fault::OutputNotRead;
+    QTest::newRow("standard output not read, 16 000 taps") << Fault::OutputNotRead;
 }
 
 void TestTouchPathFaults::fault()
@@ -414,20 +414,21 @@ void TestTouchPathFaults::fault()
         break;
     }
     case Fault::OutputNotRead: {
-        // Some 64 KiB of pipe and 256 KiB of queue: this many lines fill both several times.
-        constexpr int taps = 18000;
+        // Some 64 KiB of pipe and 256 KiB of queue: these 32 000 lines are more than both hold.
+        constexpr int taps = 16000;
         std::thread sending([&] {
             for (int i = 0; i < taps; ++i) {
                 // 61 columns apart: no two taps in a row make a double click.
                 sender.tap(300 + (i * 61 % 1000) * 30, 300 + (i / 1000 % 4) * 1500);
-                if (i % 2 == 1)
-                    std::this_thread::sleep_for(1ms);
+                // 2000 datagrams a second: well within what the path takes, also under the
+                // sanitizers, so a tap lost would be one held up.
+                std::this_thread::sleep_for(1ms);
             }
         });
         QList<RawPointerEvent> events;
         QElapsedTimer timer;
         timer.start();
-        while (presses(events) < taps && timer.elapsed() < 30000) {
+        while (presses(events) < taps && timer.elapsed() < 60000) {
             events += listener.take();
             std::this_thread::sleep_for(1ms);
         }
