@@ -798,10 +798,15 @@ int main(int argc, char** argv)
                 appLatency.sent);
     std::printf("  ratio app/reference   p50 %.2f (goal <= 1.1)   p99 %.2f (goal <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
+    // The quietest second's worst is where the machine's own noise (other programs, the
+    // scheduler) hides least: once-a-second work on the touch thread lifts even that one.
     const double refSecond = median(referenceSecondWorst), appSecond = median(appSecondWorst);
-    std::printf("  worst datagram of each second (the refresh marks), median over %zu seconds: "
-                "reference %.1f us   app %.1f us   ratio %.2f (goal <= 1.2, as p99)\n",
-                appSecondWorst.size(), refSecond, appSecond, appSecond / refSecond);
+    const double refQuiet = minOf(referenceSecondWorst), appQuiet = minOf(appSecondWorst);
+    std::printf("  worst datagram of each second (the refresh marks), over %zu seconds: median   "
+                "reference %.1f us   app %.1f us   ratio %.2f;   quietest second   reference %.1f "
+                "us   app %.1f us   ratio %.2f (goal <= 1.2, as p99)\n",
+                appSecondWorst.size(), refSecond, appSecond, appSecond / refSecond, refQuiet,
+                appQuiet, appQuiet / refQuiet);
     std::printf("%d datagrams/s, %d of them: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 rate, lossCount, referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 MouseSimulate::MouseSimulate(std::shared_ptr<MouseEventSink> sink, ScreenSize mainScreenSize,
@@ -100,7 +101,10 @@ void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
     const float dx = float(m_mouseUpPoint.x() - position.x());
     const float dy = float(m_mouseUpPoint.y() - position.y());
     const float distance = std::hypotf(dx, dy);
-    printLine(QStringLiteral("::: Double Click distance ") + shortestFloatText(distance));
+    char line[160] = "::: Double Click distance ";
+    const std::size_t prefix = std::strlen(line);
+    const std::size_t length = prefix + shortestFloatChars(distance, line + prefix);
+    printAsciiLine(QLatin1StringView(line, qsizetype(length)));
     if (distance <= doubleClickDistance) {
         simulateDoubleClick(position);
         printAsciiLine(QLatin1StringView("::: Double Click"));
@@ -211,13 +215,19 @@ qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time)
     return whole;
 }
 
+std::size_t shortestFloatChars(float value, char* out)
+{
+    const auto result = std::to_chars(out, out + 124, value, std::chars_format::fixed);
+    std::size_t length = std::size_t(result.ptr - out);
+    if (std::isfinite(value) && !std::memchr(out, '.', length)) {
+        std::memcpy(out + length, ".0", 2);
+        length += 2;
+    }
+    return length;
+}
+
 QString shortestFloatText(float value)
 {
     char buffer[128];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (std::isfinite(value) && !text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
+    return QString::fromLatin1(buffer, qsizetype(shortestFloatChars(value, buffer)));
 }

@@ -83,3 +83,5 @@ qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time);
 // The shortest decimal text that reads back to the same float, with at least one digit after the
 // point ("50.0", "3.6055512").
 QString shortestFloatText(float value);
+// The same as characters at `out` (room for 128), without the text; returns their count.
+std::size_t shortestFloatChars(float value, char* out);

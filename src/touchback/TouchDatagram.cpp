@@ -42,37 +42,62 @@ std::optional<TouchEvent> parseTouchDatagram(QByteArrayView bytes)
 }
 
 namespace {
-bool isAscii(QByteArrayView bytes)
+// What the device sends, a plain decimal integer, read directly; anything else (signs, spaces,
+// more digits than fit for certain) is left to Qt's reader, which decides as the text parse does.
+qint64 timeStampOf(QByteArrayView field)
 {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const bool negative = !field.isEmpty() && field[0] == '-';
+    const QByteArrayView digits = negative ? field.sliced(1) : field;
+    if (!digits.isEmpty() && digits.size() <= 18) {
+        qint64 value = 0;
+        bool plain = true;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (plain)
+            return negative ? -value : value;
+    }
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok, 10);
+    return ok ? value : 0;
 }
 } // namespace
 
 std::optional<TouchEventBytes> parseTouchDatagramBytes(QByteArrayView bytes)
 {
-    // ASCII is valid UTF-8; anything else is checked as decodeTouchDatagram checks it. The
-    // separators are ASCII and never part of a multi-byte sequence, so splitting the bytes
-    // splits the text at the same places.
-    if (!isAscii(bytes) && !decodeTouchDatagram(bytes))
+    // One pass finds the end of the first event and whether all is ASCII (valid UTF-8); anything
+    // else is checked as decodeTouchDatagram checks it. The separators are ASCII and never part
+    // of a multi-byte sequence, so splitting the bytes splits the text at the same places.
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype end = -1;
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        high |= static_cast<unsigned char>(c);
+        if (c == ';' && end < 0)
+            end = i;
+    }
+    if ((high & 0x80) && !decodeTouchDatagram(bytes))
         return std::nullopt;
-    const qsizetype end = bytes.indexOf(';');
-    const QByteArrayView first = end < 0 ? bytes : bytes.first(end);
+    if (end < 0)
+        end = size;
     QByteArrayView fields[4];
     qsizetype from = 0;
     for (int i = 0; i < 4; ++i) {
-        const qsizetype comma = from <= first.size() ? first.indexOf(',', from) : -1;
-        if (comma < 0 && i < 3)
+        qsizetype fieldEnd = from;
+        while (fieldEnd < end && data[fieldEnd] != ',')
+            ++fieldEnd;
+        if (fieldEnd == end && i < 3)
             return std::nullopt;
-        const qsizetype fieldEnd = comma < 0 ? first.size() : comma;
-        fields[i] = first.sliced(from, fieldEnd - from);
+        fields[i] = QByteArrayView(data + from, fieldEnd - from);
         from = fieldEnd + 1;
     }
-    bool ok = false;
-    const qint64 timeStamp = fields[3].toLongLong(&ok, 10);
-    return TouchEventBytes{fields[0], fields[1], fields[2], ok ? timeStamp : 0};
+    return TouchEventBytes{fields[0], fields[1], fields[2], timeStampOf(fields[3])};
 }
 
 TouchWord touchWordOf(QByteArrayView event)

@@ -3,6 +3,7 @@
 #include "base/Diagnostics.h"
 
 #include <cstdlib>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 #include <xcb/xtest.h>
@@ -37,7 +38,31 @@ std::unique_ptr<XTestMouseEventSink> XTestMouseEventSink::open(QString* whyNot)
     return std::unique_ptr<XTestMouseEventSink>(new XTestMouseEventSink(connection));
 }
 
-XTestMouseEventSink::XTestMouseEventSink(xcb_connection_t* connection) : m_connection(connection) {}
+XTestMouseEventSink::XTestMouseEventSink(xcb_connection_t* connection)
+    : m_connection(connection),
+      m_xtestOpcode(xcb_get_extension_data(connection, &xcb_test_id)->major_opcode)
+{
+}
+
+void XTestMouseEventSink::fakeInput(quint8 type, quint8 detail, qint16 x, qint16 y)
+{
+    // xcb_test_fake_input as it is, but with the extension's opcode known: the generated call
+    // looks the extension up (a lock and a search) for every request, twice a touch.
+    xcb_test_fake_input_request_t request{};
+    request.minor_opcode = XCB_TEST_FAKE_INPUT;
+    request.type = type;
+    request.detail = detail;
+    request.time = XCB_CURRENT_TIME;
+    request.root = XCB_NONE; // the screen the pointer is on
+    request.rootX = x;
+    request.rootY = y;
+    iovec parts[3];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    // No extension named: XCB writes `opcode` as the major opcode and leaves the minor as set.
+    xcb_protocol_request_t header{1, nullptr, m_xtestOpcode, 1};
+    xcb_send_request(m_connection, 0, parts + 2, &header);
+}
 
 XTestMouseEventSink::~XTestMouseEventSink()
 {
@@ -63,6 +88,7 @@ void XTestMouseEventSink::touchWanted()
     }
     xcb_disconnect(m_connection);
     m_connection = connection;
+    m_xtestOpcode = xcb_get_extension_data(connection, &xcb_test_id)->major_opcode;
     m_pendingCheck.reset();
     m_stalled = false;
     m_clicks = {};
@@ -84,11 +110,12 @@ bool XTestMouseEventSink::serverAnswering(const MouseEvent& event)
 {
     if (!m_pendingCheck)
         return true;
-    const Clock::time_point now = Clock::now();
-    // A press starts a touch, so it looks whether the server has answered; other events look
-    // only once the answer is overdue, which costs no system call on the way.
-    const bool overdue = now - m_checkSentAt > kStallBound;
-    if (event.type != MouseEventType::LeftMouseDown && !overdue)
+    const Clock::duration age = Clock::now() - m_checkSentAt;
+    // A press starts a touch, so it looks whether the server has answered, unless the question
+    // is too recent to tell; other events look only once the answer is overdue. A fast stream
+    // of touches so costs no system call of its own on the way.
+    const bool overdue = age > kStallBound;
+    if (!overdue && (event.type != MouseEventType::LeftMouseDown || age < kPressLooksAfter))
         return true;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
@@ -135,14 +162,11 @@ void XTestMouseEventSink::post(const MouseEvent& event)
         }
     }
     const QPoint root = monitor.topLeft() + *pixel;
-    // Root "none": the screen the pointer is on.
-    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE,
-                        qint16(root.x()), qint16(root.y()), 0);
+    fakeInput(XCB_MOTION_NOTIFY, 0, qint16(root.x()), qint16(root.y()));
     if (event.type != MouseEventType::LeftMouseDragged)
-        xcb_test_fake_input(m_connection,
-                            event.type == MouseEventType::LeftMouseDown ? XCB_BUTTON_PRESS
-                                                                        : XCB_BUTTON_RELEASE,
-                            1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        fakeInput(event.type == MouseEventType::LeftMouseDown ? XCB_BUTTON_PRESS
+                                                              : XCB_BUTTON_RELEASE,
+                  1, 0, 0);
     m_clicks.posted(event);
     // The round trip after a touch's press or release (one at a time) says, when the next touch
     // comes, whether the server is still taking what it is sent.

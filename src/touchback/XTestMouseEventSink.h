@@ -26,6 +26,7 @@ struct xcb_connection_t;
 class XTestMouseEventSink final : public MouseEventSink {
 public:
     static constexpr std::chrono::milliseconds kStallBound{300};
+    static constexpr std::chrono::milliseconds kPressLooksAfter{50};
 
     // Returns nullptr, with the reason, when there is no X display or no XTEST extension.
     static std::unique_ptr<XTestMouseEventSink> open(QString* whyNot = nullptr);
@@ -42,9 +43,11 @@ private:
 
     // Whether the server has answered recently enough to take events now.
     bool serverAnswering(const MouseEvent& event);
+    void fakeInput(quint8 type, quint8 detail, qint16 x, qint16 y);
     void lost();
 
     xcb_connection_t* m_connection;
+    quint8 m_xtestOpcode;
     DoubleClickFolding m_clicks;
     // The round trip under way, and when it was sent.
     std::optional<unsigned int> m_pendingCheck;

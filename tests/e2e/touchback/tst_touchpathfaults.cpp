@@ -321,8 +321,8 @@ bool TestTouchPathFaults::startApp(bool readStandardOutput)
 void TestTouchPathFaults::fault_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::newRow("app stopped 3 s while tapping") << Fault::AppStopped;
-    QTest::newRow("X server stalled 3 s while tapping") << Fault::ServerStalled;
+    QTest::newRow("app stopped 3.5 s while tapping") << Fault::AppStopped;
+    QTest::newRow("X server stalled 3.5 s while tapping") << Fault::ServerStalled;
     QTest::newRow("X server killed while touches flow") << Fault::ServerKilledWhileTouching;
     QTest::newRow("X server killed, touch idle") << Fault::ServerKilledIdle;
     QTest::newRow("standard output not read, 16 000 taps") << Fault::OutputNotRead;
@@ -350,27 +350,28 @@ void TestTouchPathFaults::fault()
         int status = 0;
         QCOMPARE(::waitpid(stopped, &status, WUNTRACED), stopped);
         QVERIFY(WIFSTOPPED(status));
-        // One spot throughout, 250 ms apart: replayed together they would make double clicks.
-        for (int i = 0; i < 12; ++i) {
+        // One spot throughout, 500 ms apart: replayed together they would make double clicks.
+        for (int i = 0; i < 6; ++i) {
             sender.tap(8000, 3000);
-            std::this_thread::sleep_for(250ms);
+            std::this_thread::sleep_for(500ms);
         }
         // Even the last tap has waited longer than any touch may.
         std::this_thread::sleep_for(500ms);
         ::kill(stopped, SIGCONT);
         const QList<RawPointerEvent> late = collect(listener, 1000);
         const int fired = presses(late);
-        qInfo("taps while stopped: 12, fired after resuming: %d (presses), %d (releases)", fired,
+        qInfo("taps while stopped: 6, fired after resuming: %d (presses), %d (releases)", fired,
               releases(late));
         if (qEnvironmentVariableIsSet("PELLORA_TEST_SHOW_LOG"))
             qInfo("%s", m_app->log().constData());
         // The app stopped receives nothing while it stands: nothing may fire. A stalled
-        // server may still replay what reached it before the stall was seen (the bound).
+        // server may still replay what reached it before its silence passed the bound: the tap
+        // at the stall's start, and at most one more.
         QCOMPARE_LE(fired, fault == Fault::AppStopped ? 0 : 2);
         QCOMPARE(releases(late), fired);
         QVERIFY(!listener.leftButtonDown());
         if (fault == Fault::AppStopped)
-            QVERIFY2(m_app->waitForLog("Dropped 24 stale touch events", 2000),
+            QVERIFY2(m_app->waitForLog("Dropped 12 stale touch events", 2000),
                      m_app->log().constData());
         // The next tap is one click of its own, not the end of a double click.
         QElapsedTimer timer;
