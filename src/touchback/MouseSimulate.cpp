@@ -183,7 +183,7 @@ std::optional<double> readTouchCoordinate(QByteArrayView text)
 {
     if (const std::optional<double> value = plainInteger(text))
         return value;
-    return readTouchCoordinate(QString::fromUtf8(text));
+    return readTouchCoordinate(fieldText(text));
 }
 
 std::optional<double> readTouchCoordinate(const QString& text)

@@ -82,12 +82,17 @@ std::optional<TouchEventBytes> parseTouchDatagramBytes(QByteArrayView bytes)
         if (c == ';' && end < 0)
             end = i;
     }
-    if ((high & 0x80) && !decodeTouchDatagram(bytes))
-        return std::nullopt;
     if (end < 0)
         end = size;
-    QByteArrayView fields[4];
     qsizetype from = 0;
+    if (high & 0x80) {
+        if (!decodeTouchDatagram(bytes))
+            return std::nullopt;
+        // The decoder takes a leading byte-order mark for no text.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            from = 3;
+    }
+    QByteArrayView fields[4];
     for (int i = 0; i < 4; ++i) {
         qsizetype fieldEnd = from;
         while (fieldEnd < end && data[fieldEnd] != ',')
@@ -98,6 +103,13 @@ std::optional<TouchEventBytes> parseTouchDatagramBytes(QByteArrayView bytes)
         from = fieldEnd + 1;
     }
     return TouchEventBytes{fields[0], fields[1], fields[2], timeStampOf(fields[3])};
+}
+
+QString fieldText(QByteArrayView field)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(field);
 }
 
 TouchWord touchWordOf(QByteArrayView event)

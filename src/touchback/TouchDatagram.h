@@ -22,6 +22,8 @@ struct TouchEventBytes {
     qint64 timeStamp = 0;
 };
 std::optional<TouchEventBytes> parseTouchDatagramBytes(QByteArrayView bytes);
+// A field of it as the text parse has it (a byte-order mark inside the datagram is text).
+QString fieldText(QByteArrayView field);
 
 // The event words that act.
 enum class TouchWord { Down, Up, Move, Other };

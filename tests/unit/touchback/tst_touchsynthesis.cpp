@@ -96,6 +96,14 @@ private slots:
         ok("fields past the fourth ignored", "DOWN,1,2,3,4", {"DOWN", "1", "2"}, 3);
         ok("fields kept as text", "TAP, 7,x,9", {"TAP", " 7", "x"}, 9);
         ok("non-ASCII text is valid", "D\xC3\x96WN,1,2,3", {QStringLiteral("DÖWN"), "1", "2"}, 3);
+        ok("a leading byte-order mark is no text",
+           "\xEF\xBB\xBF"
+           "DOWN,1,2,3",
+           {"DOWN", "1", "2"}, 3);
+        ok("a later one is",
+           "DOWN,\xEF\xBB\xBF"
+           "1,2,3",
+           {"DOWN", QStringLiteral(u"\uFEFF1"), "2"}, 3);
         ok("negative timestamp", "DOWN,1,2,-5", {"DOWN", "1", "2"}, -5);
         ok("largest timestamp", "DOWN,1,2,9223372036854775807", {"DOWN", "1", "2"},
            std::numeric_limits<qint64>::max());
@@ -141,10 +149,9 @@ private slots:
         QCOMPARE(event.has_value(), accepted);
         if (!event)
             return;
-        QCOMPARE(
-            (QStringList{QString::fromUtf8(event->event), QString::fromUtf8(event->xCoordinate),
-                         QString::fromUtf8(event->yCoordinate)}),
-            fields);
+        QCOMPARE((QStringList{fieldText(event->event), fieldText(event->xCoordinate),
+                              fieldText(event->yCoordinate)}),
+                 fields);
         QCOMPARE(event->timeStamp, timeStamp);
     }
 
@@ -444,6 +451,9 @@ private slots:
         bool ok = false;
         const double expected = c.toDouble(text, &ok);
         const QByteArray bytes = text.toUtf8();
+        // Also as the bytes of a datagram, where a mark before the digits is text too.
+        const QByteArray marked = "\xEF\xBB\xBF" + bytes;
+        QVERIFY(!readTouchCoordinate(QByteArrayView(marked)));
         for (const std::optional<double>& read :
              {readTouchCoordinate(text), readTouchCoordinate(QByteArrayView(bytes))}) {
             QCOMPARE(read.has_value(), ok && std::isfinite(expected));
