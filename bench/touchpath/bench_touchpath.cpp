@@ -12,9 +12,11 @@
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
-// Also, per datagram: CPU time (whole process, from the loss run), user-space instructions of the
+// Also, per datagram: CPU time (whole process, app and reference side by side, sent the same
+// datagrams at the same moments; and each alone in its loss run), user-space instructions of the
 // touch thread (callgrind: PELLORA_TOUCHPATH_CALLGRIND=0 leaves it out, _CALLGRIND_SAMPLES: 1000),
-// and the worst datagram of each second (where once-a-second work on the touch thread shows).
+// the worst datagram of each second, and the worst that recurs at the same moment of every
+// second (where once-a-second work on the touch thread shows).
 //
 // PELLORA_TOUCHPATH_LOG_DIR keeps every subject's log, one file per start.
 //
@@ -555,6 +557,24 @@ void addPerSecondWorst(const std::vector<double>& latencies, int rate,
                                                    latencies.begin() + long(from) + rate));
 }
 
+// The worst datagram that comes back once a second: for each position within a second (one
+// datagram either side, as the second's mark drifts by one), the lesser of its two seconds in a
+// two-second block, then the worst position. Noise rarely strikes the same moment of two
+// seconds; work done once a second on the touch thread always does. -1 for a shorter block.
+double recurringSecondMark(const std::vector<double>& latencies, int rate)
+{
+    if (latencies.size() < size_t(2 * rate + 1))
+        return -1;
+    double worst = 0;
+    for (size_t p = 0; p + 1 < size_t(rate); ++p) {
+        const double first = std::max(latencies[p], latencies[p + 1]);
+        const double second =
+            std::max(latencies[p + size_t(rate)], latencies[p + size_t(rate) + 1]);
+        worst = std::max(worst, std::min(first, second));
+    }
+    return worst;
+}
+
 // User-space instructions of one thread while `count` datagrams are handled, by callgrind: the
 // subject runs under it twice, with `small` and with `small + count` datagrams, and the
 // difference of its touch thread's totals is the datagrams' alone (start and end cancel out).
@@ -679,6 +699,7 @@ int main(int argc, char** argv)
     Result appLatency, referenceLatency;
     std::vector<double> appBlockP99, referenceBlockP99;
     std::vector<double> appSecondWorst, referenceSecondWorst;
+    std::vector<double> appRecurring, referenceRecurring;
     for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
             Result r = runPhase(listener, {subject}, rate, perBlock + warmup, warmup).front();
@@ -687,6 +708,8 @@ int main(int argc, char** argv)
                 .push_back(percentile(r.latenciesUs, 99));
             addPerSecondWorst(r.latenciesUs, rate,
                               subject == &app ? appSecondWorst : referenceSecondWorst);
+            if (const double mark = recurringSecondMark(r.latenciesUs, rate); mark >= 0)
+                (subject == &app ? appRecurring : referenceRecurring).push_back(mark);
             total.sent += r.sent;
             total.seen += r.seen;
             total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
@@ -698,6 +721,10 @@ int main(int argc, char** argv)
     const Result referenceFlood =
         runPhase(listener, {&reference}, rate, lossCount + warmup, warmup).front();
     const Result appFlood = runPhase(listener, {&app}, rate, lossCount + warmup, warmup).front();
+    // CPU time, side by side: the app and the reference beside it, sent each datagram at the
+    // same moments, so the machine's other work weighs on both alike.
+    const std::vector<Result> cpuSide =
+        runPhase(listener, {&app, &referenceBeside}, rate, lossCount + warmup, warmup);
     // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
     // alerts): the app under its own load with the reference beside it, both sent each datagram
     // at the same moments, so a stall of the whole machine (the upload's start, a busy
@@ -807,15 +834,24 @@ int main(int argc, char** argv)
                 "us   app %.1f us   ratio %.2f (goal <= 1.2, as p99)\n",
                 appSecondWorst.size(), refSecond, appSecond, appSecond / refSecond, refQuiet,
                 appQuiet, appQuiet / refQuiet);
+    std::printf("  worst datagram that recurs once a second (median of blocks): reference %.1f "
+                "us   app %.1f us   ratio %.2f\n",
+                median(referenceRecurring), median(appRecurring),
+                median(appRecurring) / median(referenceRecurring));
     std::printf("%d datagrams/s, %d of them: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 rate, lossCount, referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
-    const double refCpu = double(referenceFlood.cpuNs) / lossCount / 1000.0;
-    const double appCpu = double(appFlood.cpuNs) / lossCount / 1000.0;
-    const double appThreadCpu = double(appFlood.touchThreadCpuNs) / lossCount / 1000.0;
-    std::printf("  CPU per datagram (user + system, whole process): reference %.2f us   app %.2f "
-                "us (its touch thread %.2f us)   ratio %.2f (goal <= 1.1)\n",
-                refCpu, appCpu, appThreadCpu, appCpu / refCpu);
+    const double refCpu = double(cpuSide[1].cpuNs) / lossCount / 1000.0;
+    const double appCpu = double(cpuSide[0].cpuNs) / lossCount / 1000.0;
+    const double appThreadCpu = double(cpuSide[0].touchThreadCpuNs) / lossCount / 1000.0;
+    std::printf("  CPU per datagram (user + system, whole process, side by side, %d datagrams): "
+                "reference %.2f us   app %.2f us (its touch thread %.2f us)   ratio %.2f (goal "
+                "<= 1.1)\n",
+                lossCount, refCpu, appCpu, appThreadCpu, appCpu / refCpu);
+    std::printf("  alone, in the loss runs: reference %.2f us   app %.2f us   ratio %.2f\n",
+                double(referenceFlood.cpuNs) / lossCount / 1000.0,
+                double(appFlood.cpuNs) / lossCount / 1000.0,
+                double(appFlood.cpuNs) / double(referenceFlood.cpuNs));
     if (callgrind)
         std::printf("  user-space instructions per datagram (callgrind, the touch thread, %d "
                     "datagrams): reference %.0f   app %.0f   ratio %.2f (goal <= 1.5)\n",
