@@ -563,7 +563,7 @@ void addPerSecondWorst(const std::vector<double>& latencies, int rate,
 // seconds; work done once a second on the touch thread always does. -1 for a shorter block.
 double recurringSecondMark(const std::vector<double>& latencies, int rate)
 {
-    if (latencies.size() < size_t(2 * rate + 1))
+    if (latencies.size() < size_t(2 * rate))
         return -1;
     double worst = 0;
     for (size_t p = 0; p + 1 < size_t(rate); ++p) {

@@ -38,6 +38,7 @@ bool StreamLineWriter::append(QByteArrayView line)
         }
         m_pending.insert(m_pending.end(), line.data(), line.data() + line.size());
         m_pending.push_back('\n');
+        ++m_pendingLines;
         m_queuedTotal += size;
         // Only a writer that sleeps needs waking; a busy one finds the line on its next pass.
         wake = m_writerIdle;
@@ -67,6 +68,7 @@ void StreamLineWriter::run()
     batch.reserve(m_capacity);
     for (;;) {
         std::uint64_t dropped = 0;
+        std::size_t lines = 0;
         {
             std::unique_lock lock(m_mutex);
             if (m_pending.empty()) {
@@ -76,6 +78,8 @@ void StreamLineWriter::run()
                     return;
             }
             batch.swap(m_pending);
+            lines = m_pendingLines;
+            m_pendingLines = 0;
             dropped = m_droppedUnreported;
             m_droppedUnreported = 0;
         }
@@ -93,8 +97,10 @@ void StreamLineWriter::run()
         }
         m_written.notify_all();
         batch.clear();
-        // A burst (a touch stream logs a line per touch) goes out in few writes, not one each.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A stream of lines (the touch path logs one per touch) goes out in few writes and few
+        // wake-ups, not one each; a line on its own goes at once.
+        if (lines > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

@@ -41,6 +41,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_written;
     std::vector<char> m_pending;
+    std::size_t m_pendingLines = 0;
     // Bytes ever queued and ever written (or given up on), for flush().
     std::uint64_t m_queuedTotal = 0;
     std::uint64_t m_writtenTotal = 0;
