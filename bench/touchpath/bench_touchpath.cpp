@@ -12,6 +12,12 @@
 // Each datagram goes to its own X pixel, so the raw motion that precedes its button event says
 // which datagram it was: nothing is matched by order, and a lost datagram is simply never seen.
 //
+// Also, per datagram: CPU time (whole process, app and reference side by side, sent the same
+// datagrams at the same moments; and each alone in its loss run), user-space instructions of the
+// touch thread (callgrind: PELLORA_TOUCHPATH_CALLGRIND=0 leaves it out, _CALLGRIND_SAMPLES: 1000),
+// the worst datagram of each second, and the worst that recurs at the same moment of every
+// second (where once-a-second work on the touch thread shows).
+//
 // PELLORA_TOUCHPATH_LOG_DIR keeps every subject's log, one file per start.
 //
 // Run it bare: it restarts itself in a private network namespace with a private Xvfb (--wlroots:
@@ -37,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -279,8 +286,45 @@ struct Subject {
     // The app on the portal: the desktop asks before its session starts, and the harness's tool
     // answers for the first monitor.
     bool consents = false;
+    // How long it may take to say it is ready (longer under callgrind).
+    int readySeconds = 10;
     pid_t pid = -1;
     std::thread drain;
+
+    // CPU time of the whole process, and of its threads named `thread` only, in nanoseconds
+    // (schedstat: time on a CPU, user and system).
+    int64_t cpuNs(const char* thread = nullptr) const
+    {
+        int64_t total = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir)
+            return -1;
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = tasks + "/" + entry->d_name;
+            if (thread) {
+                char comm[64] = {};
+                FILE* f = std::fopen((task + "/comm").c_str(), "r");
+                if (!f)
+                    continue;
+                const bool named = std::fgets(comm, sizeof comm, f) &&
+                                   std::string(comm) == std::string(thread) + "\n";
+                std::fclose(f);
+                if (!named)
+                    continue;
+            }
+            FILE* f = std::fopen((task + "/schedstat").c_str(), "r");
+            long long ns = 0;
+            if (f && std::fscanf(f, "%lld", &ns) == 1)
+                total += ns;
+            if (f)
+                std::fclose(f);
+        }
+        closedir(dir);
+        return total;
+    }
 
     bool start()
     {
@@ -313,7 +357,7 @@ struct Subject {
         // Ready once it says so; then keep draining its log so it never blocks.
         std::string log;
         pollfd fd{pipeFds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(consents ? 60 : 10);
+        const auto deadline = Clock::now() + std::chrono::seconds(consents ? 60 : readySeconds);
         bool ready = false;
         while (!ready && Clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
             char chunk[512];
@@ -369,6 +413,10 @@ struct Result {
     int sent = 0;
     int seen = 0;
     std::vector<double> latenciesUs;
+    // CPU time while the datagrams were sent: the whole process, and its touch thread (the
+    // app's "touch receive"; the reference has only one).
+    int64_t cpuNs = 0;
+    int64_t touchThreadCpuNs = 0;
 };
 
 // Sends `count` datagrams at `rate` per second, DOWN and UP in turn, each to its own pixel. With
@@ -414,6 +462,11 @@ std::vector<Result> runPhase(Listener& listener, const std::vector<Subject*>& su
                                    std::to_string(i));
         }
 
+    std::vector<int64_t> cpuBefore, threadBefore;
+    for (Subject* subject : subjects) {
+        cpuBefore.push_back(subject->cpuNs());
+        threadBefore.push_back(subject->cpuNs("touch receive"));
+    }
     std::vector<std::vector<int64_t>> sentAt(subjects.size(), std::vector<int64_t>(size_t(count)));
     std::vector<std::vector<int64_t>> seenAt(subjects.size(), std::vector<int64_t>(size_t(count)));
     std::atomic<bool> stop{false};
@@ -444,6 +497,10 @@ std::vector<Result> runPhase(Listener& listener, const std::vector<Subject*>& su
     });
     listener.collect({&seenAt[0], subjects.size() > 1 ? &seenAt[1] : nullptr}, stop);
     pacer.join();
+    for (size_t k = 0; k < subjects.size(); ++k) {
+        results[k].cpuNs = subjects[k]->cpuNs() - cpuBefore[k];
+        results[k].touchThreadCpuNs = subjects[k]->cpuNs("touch receive") - threadBefore[k];
+    }
     for (int fd : fds)
         close(fd);
     for (Subject* subject : subjects)
@@ -487,6 +544,66 @@ double minOf(const std::vector<double>& values)
 double maxOf(const std::vector<double>& values)
 {
     return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
+// The datagrams at each second's mark: the worst of each second of a block (datagram i was sent
+// i / rate seconds in), then the median of those over every second of every block. Work done
+// once a second on the touch thread shows here, where the p50 and p99 hide it.
+void addPerSecondWorst(const std::vector<double>& latencies, int rate,
+                       std::vector<double>& worstOfSeconds)
+{
+    for (size_t from = 0; from + size_t(rate) <= latencies.size(); from += size_t(rate))
+        worstOfSeconds.push_back(*std::max_element(latencies.begin() + long(from),
+                                                   latencies.begin() + long(from) + rate));
+}
+
+// The worst datagram that comes back once a second: for each position within a second (one
+// datagram either side, as the second's mark drifts by one), the lesser of its two seconds in a
+// two-second block, then the worst position. Noise rarely strikes the same moment of two
+// seconds; work done once a second on the touch thread always does. -1 for a shorter block.
+double recurringSecondMark(const std::vector<double>& latencies, int rate)
+{
+    if (latencies.size() < size_t(2 * rate))
+        return -1;
+    double worst = 0;
+    for (size_t p = 0; p + 1 < size_t(rate); ++p) {
+        const double first = std::max(latencies[p], latencies[p + 1]);
+        const double second =
+            std::max(latencies[p + size_t(rate)], latencies[p + size_t(rate) + 1]);
+        worst = std::max(worst, std::min(first, second));
+    }
+    return worst;
+}
+
+// User-space instructions of one thread while `count` datagrams are handled, by callgrind: the
+// subject runs under it twice, with `small` and with `small + count` datagrams, and the
+// difference of its touch thread's totals is the datagrams' alone (start and end cancel out).
+// The touch thread's file is the one that holds `threadFunction`. -1 when it cannot be had.
+long long callgrindTotal(const std::string& file)
+{
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return -1;
+    char line[4096];
+    long long total = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "totals:", 7) == 0 || std::strncmp(line, "summary:", 8) == 0)
+            total = std::atoll(line + (line[0] == 't' ? 7 : 8));
+    std::fclose(f);
+    return total;
+}
+
+bool fileHolds(const std::string& file, const char* text)
+{
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::strstr(line, text) != nullptr;
+    std::fclose(f);
+    return found;
 }
 
 int envInt(const char* name, int fallback)
@@ -581,12 +698,18 @@ int main(int argc, char** argv)
     constexpr int warmup = 50;
     Result appLatency, referenceLatency;
     std::vector<double> appBlockP99, referenceBlockP99;
+    std::vector<double> appSecondWorst, referenceSecondWorst;
+    std::vector<double> appRecurring, referenceRecurring;
     for (int block = 0; block < blocks; ++block) {
         for (Subject* subject : {&reference, &app}) {
             Result r = runPhase(listener, {subject}, rate, perBlock + warmup, warmup).front();
             Result& total = subject == &app ? appLatency : referenceLatency;
             (subject == &app ? appBlockP99 : referenceBlockP99)
                 .push_back(percentile(r.latenciesUs, 99));
+            addPerSecondWorst(r.latenciesUs, rate,
+                              subject == &app ? appSecondWorst : referenceSecondWorst);
+            if (const double mark = recurringSecondMark(r.latenciesUs, rate); mark >= 0)
+                (subject == &app ? appRecurring : referenceRecurring).push_back(mark);
             total.sent += r.sent;
             total.seen += r.seen;
             total.latenciesUs.insert(total.latenciesUs.end(), r.latenciesUs.begin(),
@@ -598,6 +721,10 @@ int main(int argc, char** argv)
     const Result referenceFlood =
         runPhase(listener, {&reference}, rate, lossCount + warmup, warmup).front();
     const Result appFlood = runPhase(listener, {&app}, rate, lossCount + warmup, warmup).front();
+    // CPU time, side by side: the app and the reference beside it, sent each datagram at the
+    // same moments, so the machine's other work weighs on both alike.
+    const std::vector<Result> cpuSide =
+        runPhase(listener, {&app, &referenceBeside}, rate, lossCount + warmup, warmup);
     // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
     // alerts): the app under its own load with the reference beside it, both sent each datagram
     // at the same moments, so a stall of the whole machine (the upload's start, a busy
@@ -629,6 +756,56 @@ int main(int argc, char** argv)
         keep(r[1], referenceLoaded, referenceRoundWorst, referenceWorstAt);
     }
 
+    // Instructions per datagram: each subject under callgrind, twice (see callgrindTotal). Slow
+    // under the instrumentation, so few and slowly; PELLORA_TOUCHPATH_CALLGRIND=0 leaves it out.
+    const int cgCount = envInt("PELLORA_TOUCHPATH_CALLGRIND_SAMPLES", 1000);
+    const bool callgrind =
+        envInt("PELLORA_TOUCHPATH_CALLGRIND", 1) != 0 && access("/usr/bin/valgrind", X_OK) == 0;
+    const auto instructionsPerDatagram = [&](const Subject& plain,
+                                             const char* threadFunction) -> double {
+        if (!callgrind)
+            return NAN;
+        char dirTemplate[] = "/tmp/touchpath-callgrind-XXXXXX";
+        const char* cgDir = mkdtemp(dirTemplate);
+        if (!cgDir)
+            return NAN;
+        long long totals[2] = {-1, -1};
+        for (int run = 0; run < 2; ++run) {
+            Subject s;
+            s.name = plain.name + " under callgrind";
+            s.path = "/usr/bin/valgrind";
+            s.args = {"--tool=callgrind", "--separate-threads=yes",
+                      std::string("--callgrind-out-file=") + cgDir + "/cg." + std::to_string(run),
+                      plain.path};
+            s.args.insert(s.args.end(), plain.args.begin(), plain.args.end());
+            s.readySeconds = 180;
+            const int count = warmup + (run == 0 ? 0 : cgCount);
+            runPhase(listener, {&s}, 200, count + warmup, warmup);
+            DIR* dir = opendir(cgDir);
+            while (dir && totals[run] < 0) {
+                dirent* entry = readdir(dir);
+                if (!entry)
+                    break;
+                const std::string name = entry->d_name;
+                const std::string prefix = "cg." + std::to_string(run);
+                if (name.compare(0, prefix.size(), prefix) != 0)
+                    continue;
+                const std::string file = std::string(cgDir) + "/" + name;
+                if (fileHolds(file, threadFunction))
+                    totals[run] = callgrindTotal(file);
+            }
+            if (dir)
+                closedir(dir);
+        }
+        const std::string cleanup = std::string("rm -rf ") + cgDir;
+        (void)!std::system(cleanup.c_str());
+        if (totals[0] < 0 || totals[1] < 0)
+            return NAN;
+        return double(totals[1] - totals[0]) / cgCount;
+    };
+    const double refInstructions = instructionsPerDatagram(reference, "recvfrom");
+    const double appInstructions = instructionsPerDatagram(app, "UdpTouchReceiver::receive");
+
     const double appP50 = percentile(appLatency.latenciesUs, 50);
     const double refP50 = percentile(referenceLatency.latenciesUs, 50);
     const double appP99 = median(appBlockP99), refP99 = median(referenceBlockP99);
@@ -648,9 +825,40 @@ int main(int argc, char** argv)
                 appLatency.sent);
     std::printf("  ratio app/reference   p50 %.2f (goal <= 1.1)   p99 %.2f (goal <= 1.2)\n",
                 appP50 / refP50, appP99 / refP99);
+    // The quietest second's worst is where the machine's own noise (other programs, the
+    // scheduler) hides least: once-a-second work on the touch thread lifts even that one.
+    const double refSecond = median(referenceSecondWorst), appSecond = median(appSecondWorst);
+    const double refQuiet = minOf(referenceSecondWorst), appQuiet = minOf(appSecondWorst);
+    std::printf("  worst datagram of each second (the refresh marks), over %zu seconds: median   "
+                "reference %.1f us   app %.1f us   ratio %.2f;   quietest second   reference %.1f "
+                "us   app %.1f us   ratio %.2f (goal <= 1.2, as p99)\n",
+                appSecondWorst.size(), refSecond, appSecond, appSecond / refSecond, refQuiet,
+                appQuiet, appQuiet / refQuiet);
+    std::printf("  worst datagram that recurs once a second (median of blocks): reference %.1f "
+                "us   app %.1f us   ratio %.2f\n",
+                median(referenceRecurring), median(appRecurring),
+                median(appRecurring) / median(referenceRecurring));
     std::printf("%d datagrams/s, %d of them: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 rate, lossCount, referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
+    const double refCpu = double(cpuSide[1].cpuNs) / lossCount / 1000.0;
+    const double appCpu = double(cpuSide[0].cpuNs) / lossCount / 1000.0;
+    const double appThreadCpu = double(cpuSide[0].touchThreadCpuNs) / lossCount / 1000.0;
+    std::printf("  CPU per datagram (user + system, whole process, side by side, %d datagrams): "
+                "reference %.2f us   app %.2f us (its touch thread %.2f us)   ratio %.2f (goal "
+                "<= 1.1)\n",
+                lossCount, refCpu, appCpu, appThreadCpu, appCpu / refCpu);
+    std::printf("  alone, in the loss runs: reference %.2f us   app %.2f us   ratio %.2f\n",
+                double(referenceFlood.cpuNs) / lossCount / 1000.0,
+                double(appFlood.cpuNs) / lossCount / 1000.0,
+                double(appFlood.cpuNs) / double(referenceFlood.cpuNs));
+    if (callgrind)
+        std::printf("  user-space instructions per datagram (callgrind, the touch thread, %d "
+                    "datagrams): reference %.0f   app %.0f   ratio %.2f (goal <= 1.5)\n",
+                    cgCount, refInstructions, appInstructions, appInstructions / refInstructions);
+    else
+        std::printf("  user-space instructions per datagram: not measured (no valgrind, or "
+                    "PELLORA_TOUCHPATH_CALLGRIND=0)\n");
     const double appWorst = maxOf(appLoaded.latenciesUs),
                  refWorst = maxOf(referenceLoaded.latenciesUs);
     std::printf("under GUI load (popovers, file dialog, 1 GiB upload, modal alerts), %d "

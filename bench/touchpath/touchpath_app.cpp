@@ -12,6 +12,7 @@
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
 #include "app/DashboardWiring.h"
+#include "app/DisplayLoss.h"
 #include "app/MainWindow.h"
 #include "app/X11KeyboardState.h"
 #include "base/Diagnostics.h"
@@ -184,7 +185,11 @@ int main(int argc, char** argv)
         file.close();
         startGuiLoad(*dashboard, bigFile);
     }
-    const int result = app.exec();
+    int result = 0;
+    {
+        const DisplayLossExit displayLoss;
+        result = app.exec();
+    }
     AlertPresenter::install(nullptr);
     return result;
 }

@@ -3,6 +3,7 @@
 #include "app/ApplicationLook.h"
 #include "app/CommandLine.h"
 #include "app/DashboardWiring.h"
+#include "app/DisplayLoss.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
@@ -55,7 +56,11 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&] { activation->bringToFront(&window); });
 
-    const int result = app.exec();
+    int result = 0;
+    {
+        const DisplayLossExit displayLoss;
+        result = app.exec();
+    }
     AlertPresenter::install(nullptr);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 // "System log" lines go through Qt logging, one category per subsystem. They are info-level and
@@ -13,8 +14,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcTouchback)
 Q_DECLARE_LOGGING_CATEGORY(lcUpload)
 
 // Lines that the control clients, the upload client and the mouse synthesizer write to standard
-// output. Thread-safe: the touch thread prints too.
+// output. Thread-safe: the touch thread prints too. Never waits on the stream: lines queue for a
+// writer thread of their own, and a line that finds the queue full is dropped and counted (the
+// count is written once standard output is read again).
 void printLine(const QString& line);
+// The same for a fixed line of printable ASCII, without the conversions: the touch path prints
+// one per touch.
+void printAsciiLine(QLatin1StringView line);
+
+// Waits until the lines written so far (standard output and the subsystems' lines) have gone
+// out, at most `timeout`. False when they had not. Called at exit, and by tests that read the
+// streams.
+bool flushDiagnostics(std::chrono::milliseconds timeout);
 
 // Tests capture standard-output lines here instead (nullptr restores stdout).
 void setPrintLineSink(std::function<void(const QString&)> sink);
@@ -25,6 +36,7 @@ void setPrintLineSink(std::function<void(const QString&)> sink);
 // reorder what follows on screen, are written "\uNNNN". Other text is unchanged.
 QString withControlCharactersEscaped(const QString& line);
 
-// For the program: the subsystems' log lines (pellora.*) go out the same way. Standard-output
+// For the program: the subsystems' log lines (pellora.*) go out the same way, to standard error
+// through a writer of their own. Standard-output
 // lines always do (the sink of setPrintLineSink gets them as they are).
 void installDiagnosticsMessageHandler();

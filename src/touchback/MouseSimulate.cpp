@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 MouseSimulate::MouseSimulate(std::shared_ptr<MouseEventSink> sink, ScreenSize mainScreenSize,
@@ -18,10 +19,27 @@ void MouseSimulate::initiateMouseEvent(const QString& event, const QString& xCoo
                                        const QString& yCoordinate, qint64 timeStamp)
 {
     const std::optional<double> x = readTouchCoordinate(xCoordinate);
-    if (!x)
-        return;
-    const std::optional<double> y = readTouchCoordinate(yCoordinate);
-    if (!y)
+    act(touchWordOf(event), x, x ? readTouchCoordinate(yCoordinate) : std::nullopt, timeStamp);
+}
+
+void MouseSimulate::initiateMouseEvent(const TouchEventBytes& touch)
+{
+    const std::optional<double> x = readTouchCoordinate(touch.xCoordinate);
+    act(touchWordOf(touch.event), x, x ? readTouchCoordinate(touch.yCoordinate) : std::nullopt,
+        touch.timeStamp);
+}
+
+void MouseSimulate::dropStaleTouch(TouchWord word)
+{
+    m_singleClickCount = 0;
+    if (word == TouchWord::Up && m_buttonDown)
+        post(MouseEventType::LeftMouseUp, m_lastPosted);
+}
+
+void MouseSimulate::act(TouchWord word, std::optional<double> x, std::optional<double> y,
+                        qint64 timeStamp)
+{
+    if (!x || !y)
         return;
 
     const std::optional<QSizeF> screen = m_mainScreenSize();
@@ -38,18 +56,25 @@ void MouseSimulate::initiateMouseEvent(const QString& event, const QString& xCoo
     const QPointF position((*x / deviceFullScale) * screen->width(),
                            screen->height() * (*y / deviceFullScale));
 
-    if (event == u"UP")
+    switch (word) {
+    case TouchWord::Up:
         simulateMouseUp(position, timeStamp);
-    else if (event == u"DOWN")
+        break;
+    case TouchWord::Down:
         simulateMouseDown(position);
-    else if (event == u"MOVE")
+        break;
+    case TouchWord::Move:
         simulateMouseDrag(position);
+        break;
+    case TouchWord::Other:
+        break;
+    }
 }
 
 void MouseSimulate::simulateMouseDown(QPointF position)
 {
     post(MouseEventType::LeftMouseDown, position);
-    printLine(QStringLiteral("::: Mouse Down"));
+    printAsciiLine(QLatin1StringView("::: Mouse Down"));
 }
 
 void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
@@ -60,14 +85,14 @@ void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
         m_singleClickCount = 1;
         m_mouseUpPoint = position;
         post(MouseEventType::LeftMouseUp, position);
-        printLine(QStringLiteral("::: Mouse Up"));
+        printAsciiLine(QLatin1StringView("::: Mouse Up"));
         return;
     }
 
     m_singleClickCount = 0;
     if (now - m_mouseUpTime > doubleClickWindowMs) {
         post(MouseEventType::LeftMouseUp, position);
-        printLine(QStringLiteral("::: Mouse Up 1"));
+        printAsciiLine(QLatin1StringView("::: Mouse Up 1"));
         return;
     }
 
@@ -76,10 +101,13 @@ void MouseSimulate::simulateMouseUp(QPointF position, qint64 /*timeStamp*/)
     const float dx = float(m_mouseUpPoint.x() - position.x());
     const float dy = float(m_mouseUpPoint.y() - position.y());
     const float distance = std::hypotf(dx, dy);
-    printLine(QStringLiteral("::: Double Click distance ") + shortestFloatText(distance));
+    char line[160] = "::: Double Click distance ";
+    const std::size_t prefix = std::strlen(line);
+    const std::size_t length = prefix + shortestFloatChars(distance, line + prefix);
+    printAsciiLine(QLatin1StringView(line, qsizetype(length)));
     if (distance <= doubleClickDistance) {
         simulateDoubleClick(position);
-        printLine(QStringLiteral("::: Double Click"));
+        printAsciiLine(QLatin1StringView("::: Double Click"));
     } else {
         post(MouseEventType::LeftMouseUp, position);
     }
@@ -101,6 +129,11 @@ void MouseSimulate::simulateDoubleClick(QPointF position)
 
 void MouseSimulate::post(MouseEventType type, QPointF position, std::optional<int> clickState)
 {
+    if (type == MouseEventType::LeftMouseDown)
+        m_buttonDown = true;
+    else if (type == MouseEventType::LeftMouseUp)
+        m_buttonDown = false;
+    m_lastPosted = position;
     if (m_sink)
         m_sink->post(MouseEvent{type, position, MouseButton::Left, clickState});
 }
@@ -120,25 +153,42 @@ namespace {
 // three thousand instructions a coordinate, on the path every touch waits on. Anything else
 // (signs, leading zeros, fractions, exponents, more digits than a double holds exactly) is left
 // to the locale.
-std::optional<double> plainInteger(QStringView text)
+int codeOf(QChar c)
 {
-    const bool negative = text.startsWith(u'-');
-    const QStringView digits = negative ? text.sliced(1) : text;
-    if (digits.isEmpty() || digits.size() > 15 || (digits.size() > 1 && digits[0] == u'0'))
+    return c.unicode();
+}
+int codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename View> std::optional<double> plainInteger(View text)
+{
+    const bool negative = !text.isEmpty() && codeOf(text[0]) == '-';
+    const View digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 15 || (digits.size() > 1 && codeOf(digits[0]) == '0'))
         return std::nullopt;
     qint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int c = codeOf(digits[i]);
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - '0');
     }
     return negative ? -double(value) : double(value);
 }
 } // namespace
 
-std::optional<double> readTouchCoordinate(const QString& text)
+std::optional<double> readTouchCoordinate(QByteArrayView text)
 {
     if (const std::optional<double> value = plainInteger(text))
+        return value;
+    return readTouchCoordinate(fieldText(text));
+}
+
+std::optional<double> readTouchCoordinate(const QString& text)
+{
+    if (const std::optional<double> value = plainInteger(QStringView(text)))
         return value;
     static const QLocale c = [] {
         QLocale locale = QLocale::c();
@@ -165,13 +215,19 @@ qint64 roundedMillisecondsSince1970(std::chrono::system_clock::time_point time)
     return whole;
 }
 
+std::size_t shortestFloatChars(float value, char* out)
+{
+    const auto result = std::to_chars(out, out + 124, value, std::chars_format::fixed);
+    std::size_t length = std::size_t(result.ptr - out);
+    if (std::isfinite(value) && !std::memchr(out, '.', length)) {
+        std::memcpy(out + length, ".0", 2);
+        length += 2;
+    }
+    return length;
+}
+
 QString shortestFloatText(float value)
 {
     char buffer[128];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (std::isfinite(value) && !text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
+    return QString::fromLatin1(buffer, qsizetype(shortestFloatChars(value, buffer)));
 }

@@ -3,46 +3,48 @@
 #include <cstring>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pthread.h>
 
-const InterfaceAddressList& SystemTouchRoutes::addresses(Clock::time_point now) const
+SystemTouchRoutes::SystemTouchRoutes()
+    : m_refresher([this] {
+          pthread_setname_np(pthread_self(), "touch routes");
+          refreshLoop();
+      })
 {
-    if (!m_haveAddresses || now - m_addressesAt >= kFresh) {
-        m_addresses = systemInterfaceAddresses().value_or(InterfaceAddressList{});
-        m_addressesAt = now;
-        m_haveAddresses = true;
+}
+
+SystemTouchRoutes::~SystemTouchRoutes()
+{
+    {
+        const std::lock_guard lock(m_publishMutex);
+        m_stop = true;
     }
-    return m_addresses;
+    m_wake.notify_one();
+    m_refresher.join();
 }
 
 int SystemTouchRoutes::interfaceTowards(quint32 device) const
 {
-    const std::lock_guard lock(m_mutex);
-    const Clock::time_point now = Clock::now();
-    if (m_routeDevice != device || now - m_routeAt >= kFresh) {
-        const QByteArray name = ::interfaceTowards(device);
-        m_routeInterface = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
-        m_routeInterfaceName = m_routeInterface ? name : QByteArray();
-        m_routeDevice = device;
-        m_routeAt = now;
-    }
-    return m_routeInterface;
+    return current(device)->interfaceIndex;
 }
 
 bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
 {
     if (interfaceIndex <= 0)
         return false;
-    const std::lock_guard lock(m_mutex);
-    // The interface is nearly always the one the route lookup named, whose name is kept: no
-    // lookup by index (a socket, an ioctl and a close) for each datagram.
-    QByteArray name = interfaceIndex == m_routeInterface ? m_routeInterfaceName : QByteArray();
-    if (name.isEmpty()) {
-        char buffer[IF_NAMESIZE] = {};
-        if (!if_indextoname(unsigned(interfaceIndex), buffer))
-            return false;
-        name = buffer;
+    // Admission asks about the interface that faces its device, which the snapshot holds.
+    const Snapshot* snapshot = m_snapshot.load(std::memory_order_acquire);
+    if (snapshot && snapshot->interfaceIndex == interfaceIndex) {
+        for (const quint32 a : snapshot->addresses)
+            if (a == address)
+                return true;
+        return false;
     }
-    for (const InterfaceAddressEntry& entry : addresses(Clock::now())) {
+    char name[IF_NAMESIZE] = {};
+    if (!if_indextoname(unsigned(interfaceIndex), name))
+        return false;
+    for (const InterfaceAddressEntry& entry :
+         systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
         if (entry.name != name || !entry.address ||
             size_t(entry.address->size()) < sizeof(sockaddr_in))
             continue;
@@ -52,4 +54,76 @@ bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
             return true;
     }
     return false;
+}
+
+const SystemTouchRoutes::Snapshot* SystemTouchRoutes::current(quint32 device) const
+{
+    m_used.store(true, std::memory_order_relaxed);
+    const Snapshot* snapshot = m_snapshot.load(std::memory_order_acquire);
+    // Another device, or a refresher that has rested: this datagram looks up for itself.
+    if (!snapshot || snapshot->device != device || Clock::now() - snapshot->at > kFresh + kFresh)
+        snapshot = lookUp(device);
+    return snapshot;
+}
+
+const SystemTouchRoutes::Snapshot* SystemTouchRoutes::lookUp(quint32 device) const
+{
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->device = device;
+    snapshot->at = Clock::now();
+    const QByteArray name = ::interfaceTowards(device);
+    snapshot->interfaceIndex = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
+    if (snapshot->interfaceIndex) {
+        for (const InterfaceAddressEntry& entry :
+             systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
+            if (entry.name != name || !entry.address ||
+                size_t(entry.address->size()) < sizeof(sockaddr_in))
+                continue;
+            sockaddr_in in;
+            std::memcpy(&in, entry.address->constData(), sizeof in);
+            if (in.sin_family == AF_INET)
+                snapshot->addresses.push_back(ntohl(in.sin_addr.s_addr));
+        }
+    }
+
+    const std::lock_guard lock(m_publishMutex);
+    const Snapshot* published = snapshot.get();
+    m_kept[m_keptNext] = std::move(snapshot);
+    m_keptNext = (m_keptNext + 1) % m_kept.size();
+    m_snapshot.store(published, std::memory_order_release);
+    if (m_refresherResting) {
+        m_refresherResting = false;
+        m_wake.notify_one();
+    }
+    return published;
+}
+
+void SystemTouchRoutes::refreshLoop()
+{
+    Clock::time_point lastUse = Clock::now();
+    std::unique_lock lock(m_publishMutex);
+    for (;;) {
+        if (m_refresherResting) {
+            m_wake.wait(lock, [this] { return m_stop || !m_refresherResting; });
+            lastUse = Clock::now();
+        } else {
+            m_wake.wait_for(lock, kFresh, [this] { return m_stop; });
+        }
+        if (m_stop)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (m_used.exchange(false, std::memory_order_relaxed))
+            lastUse = now;
+        if (now - lastUse > kIdle) {
+            m_refresherResting = true;
+            continue;
+        }
+        const Snapshot* snapshot = m_snapshot.load(std::memory_order_acquire);
+        if (!snapshot || now - snapshot->at < kFresh / 2)
+            continue;
+        const quint32 device = snapshot->device;
+        lock.unlock();
+        lookUp(device);
+        lock.lock();
+    }
 }

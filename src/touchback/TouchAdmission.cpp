@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 
 std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, socklen_t fromLength,
@@ -22,19 +23,31 @@ std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, s
     message.msg_control = buffer;
     message.msg_controllen = size_t(control.size());
 
+    std::optional<DatagramOrigin> origin;
+    std::optional<qint64> arrivalNs;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
+        const char* data = reinterpret_cast<const char*>(CMSG_DATA(c));
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(timespec)) &&
+            data + sizeof(timespec) <= buffer + message.msg_controllen) {
+            timespec at;
+            std::memcpy(&at, data, sizeof at);
+            arrivalNs = qint64(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+            continue;
+        }
+        if (origin || c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
             c->cmsg_len < CMSG_LEN(sizeof(in_pktinfo)))
             continue;
-        const char* data = reinterpret_cast<const char*>(CMSG_DATA(c));
         if (data + sizeof(in_pktinfo) > buffer + message.msg_controllen)
             return std::nullopt;
         in_pktinfo info;
         std::memcpy(&info, data, sizeof info);
-        return DatagramOrigin{ntohl(sender.sin_addr.s_addr), ntohl(info.ipi_addr.s_addr),
-                              info.ipi_ifindex};
+        origin = DatagramOrigin{ntohl(sender.sin_addr.s_addr), ntohl(info.ipi_addr.s_addr),
+                                info.ipi_ifindex};
     }
-    return std::nullopt;
+    if (origin)
+        origin->arrivalNs = arrivalNs;
+    return origin;
 }
 
 std::optional<quint32> parseIPv4Address(const QString& dotted)

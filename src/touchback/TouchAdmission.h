@@ -20,11 +20,14 @@ struct DatagramOrigin {
     quint32 destination = 0;
     // The interface it arrived on.
     int interfaceIndex = 0;
+    // When the kernel received it (SO_TIMESTAMPNS), in nanoseconds of the wall clock; absent
+    // when the socket did not say.
+    std::optional<qint64> arrivalNs = std::nullopt;
 };
 
-// The sender and the packet information (IP_PKTINFO) of one received datagram: `from` as
-// recvmsg filled it in, `control` its control buffer. Absent unless the sender is IPv4 and the
-// packet information is there and whole.
+// The sender and the packet information (IP_PKTINFO) of one received datagram, and its arrival
+// time where the control buffer has one: `from` as recvmsg filled it in, `control` its control
+// buffer. Absent unless the sender is IPv4 and the packet information is there and whole.
 std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, socklen_t fromLength,
                                                  QByteArrayView control);
 

@@ -13,6 +13,23 @@ struct TouchEvent {
     qint64 timeStamp = 0;
 };
 
+// The same first event as views into the datagram, for the path every touch waits on: no text is
+// decoded or copied. Accepts and refuses exactly what parseTouchDatagram does.
+struct TouchEventBytes {
+    QByteArrayView event;
+    QByteArrayView xCoordinate;
+    QByteArrayView yCoordinate;
+    qint64 timeStamp = 0;
+};
+std::optional<TouchEventBytes> parseTouchDatagramBytes(QByteArrayView bytes);
+// A field of it as the text parse has it (a byte-order mark inside the datagram is text).
+QString fieldText(QByteArrayView field);
+
+// The event words that act.
+enum class TouchWord { Down, Up, Move, Other };
+TouchWord touchWordOf(QByteArrayView event);
+TouchWord touchWordOf(QStringView event);
+
 // Strict UTF-8: malformed, overlong or surrogate sequences give nothing.
 std::optional<QString> decodeTouchDatagram(QByteArrayView bytes);
 

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +70,8 @@ void UdpTouchReceiver::start()
         return;
     }
     m_socket->fd = fd;
+    m_freshnessDevice.reset();
+    m_staleInBurst = 0;
     m_socket->reader = std::thread([this, socket = m_socket.get()] {
         pthread_setname_np(pthread_self(), "touch receive");
         receive(*socket);
@@ -103,8 +107,10 @@ int UdpTouchReceiver::openSocket()
         return -1;
     }
 
-    // Without the packet information no datagram could be admitted.
-    if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+    // Without the packet information no datagram could be admitted; without the arrival time
+    // none could be told stale.
+    if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
         const int error = errno;
         ::close(fd);
         m_lastError = errnoText(error);
@@ -136,7 +142,8 @@ void UdpTouchReceiver::receive(const Socket& socket)
     QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
     for (;;) {
         sockaddr_storage from{};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
+        alignas(cmsghdr) char
+            control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec)) + 64];
         iovec io{buffer.data(), size_t(buffer.size())};
         msghdr message{};
         message.msg_name = &from;
@@ -161,19 +168,51 @@ void UdpTouchReceiver::receive(const Socket& socket)
         const std::optional<DatagramOrigin> origin = readDatagramOrigin(
             from, message.msg_namelen, QByteArrayView(control, qsizetype(message.msg_controllen)));
         if (origin)
-            handleDatagram(QByteArrayView(buffer.constData(), received), *origin);
+            handleDatagram(QByteArrayView(buffer.constData(), received), *origin, socket.fd);
     }
 }
 
-void UdpTouchReceiver::handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin)
+void UdpTouchReceiver::handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin, int fd)
 {
     if (!m_admission.admits(origin))
         return;
-    const std::optional<TouchEvent> touch = parseTouchDatagram(bytes);
+    const std::optional<TouchEventBytes> touch = parseTouchDatagramBytes(bytes);
     if (!touch)
         return;
     if (!m_mouseSimulator)
         m_mouseSimulator = m_makeMouseSimulator();
-    m_mouseSimulator->initiateMouseEvent(touch->event, touch->xCoordinate, touch->yCoordinate,
-                                         touch->timeStamp);
+
+    if (m_freshnessDevice != origin.source) {
+        m_freshness.reset();
+        m_freshnessDevice = origin.source;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const TouchFreshness::Verdict verdict = m_freshness.judge(
+        origin.arrivalNs ? std::optional<qint64>(*origin.arrivalNs / 1'000'000) : std::nullopt,
+        nowNs / 1'000'000, touch->timeStamp);
+    if (verdict.stale) {
+        m_mouseSimulator->dropStaleTouch(touchWordOf(touch->event));
+        ++m_staleInBurst;
+        m_longestStaleWaitMs = std::max(m_longestStaleWaitMs, verdict.waitedMs);
+        // The run ends with the queue: what came in while the program stood still is all there.
+        int queued = 0;
+        if (::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0)
+            endStaleBurst();
+        return;
+    }
+    if (m_staleInBurst)
+        endStaleBurst();
+    m_mouseSimulator->initiateMouseEvent(*touch);
+}
+
+void UdpTouchReceiver::endStaleBurst()
+{
+    qCInfo(lcTouchback).noquote()
+        << QStringLiteral("Dropped %1 stale touch events (the longest had waited %2 ms)")
+               .arg(m_staleInBurst)
+               .arg(m_longestStaleWaitMs);
+    m_staleInBurst = 0;
+    m_longestStaleWaitMs = 0;
 }

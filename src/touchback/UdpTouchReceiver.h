@@ -2,6 +2,8 @@
 
 #include "touchback/MouseSimulate.h"
 #include "touchback/TouchAdmission.h"
+#include "touchback/TouchDatagram.h"
+#include "touchback/TouchFreshness.h"
 #include "touchback/TouchReceiver.h"
 
 #include <QByteArray>
@@ -18,6 +20,9 @@
 // Each open socket has a thread of its own that receives and handles its datagrams, so the
 // MouseSimulate and its sink are driven from there; start and closeSocket come from one other
 // thread, and closing returns once that reader has ended.
+//
+// A touch that waited too long (TouchFreshness) is dropped, not replayed; each run of dropped
+// ones is logged once, when it ends.
 class UdpTouchReceiver final : public TouchReceiver {
     Q_OBJECT
 public:
@@ -44,7 +49,8 @@ private:
 
     int openSocket();
     void receive(const Socket& socket);
-    void handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin);
+    void handleDatagram(QByteArrayView bytes, const DatagramOrigin& origin, int fd);
+    void endStaleBurst();
 
     MouseSimulatorFactory m_makeMouseSimulator;
     std::shared_ptr<const TouchRoutes> m_routes;
@@ -53,6 +59,11 @@ private:
     std::unique_ptr<Socket> m_socket;
     std::unique_ptr<MouseSimulate> m_mouseSimulator;
     std::atomic<quint64> m_datagramsArrived{0};
+    // The reader's own: the device its clock was related to, and the current run of stale ones.
+    TouchFreshness m_freshness;
+    std::optional<quint32> m_freshnessDevice;
+    int m_staleInBurst = 0;
+    qint64 m_longestStaleWaitMs = 0;
     // Why the last start failed, in the system's words.
     QString m_lastError;
 };

@@ -231,6 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
 
         const std::optional<TouchEvent> event = parseTouchDatagram(datagram);
+        // The receiver's in-place parse reads the same.
+        const std::optional<TouchEventBytes> inPlace = parseTouchDatagramBytes(datagram);
+        FUZZ_CHECK(inPlace.has_value() == event.has_value());
+        if (event && inPlace) {
+            FUZZ_CHECK(fieldText(inPlace->event) == event->event);
+            FUZZ_CHECK(fieldText(inPlace->xCoordinate) == event->xCoordinate);
+            FUZZ_CHECK(fieldText(inPlace->yCoordinate) == event->yCoordinate);
+            FUZZ_CHECK(inPlace->timeStamp == event->timeStamp);
+        }
         // The model's reading: well-formed UTF-8 (a leading byte-order mark is not text), the
         // part before the first ";", four fields or more.
         std::optional<QStringList> fields;

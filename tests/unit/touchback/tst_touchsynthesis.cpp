@@ -1,10 +1,12 @@
 // Datagram parsing and MouseSimulate, driven by whole event streams with a recording sink, an
-// injected clock and an injected sleep; plus the X backend's point-to-pixel conversion.
+// injected clock and an injected sleep; how stale touches are told and dropped; plus the X
+// backend's point-to-pixel conversion.
 #include "base/Diagnostics.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/MouseSimulate.h"
 #include "touchback/PointerPosting.h"
 #include "touchback/TouchDatagram.h"
+#include "touchback/TouchFreshness.h"
 #include "touchback/XTestMouseEventSink.h"
 
 #include <QTest>
@@ -94,6 +96,14 @@ private slots:
         ok("fields past the fourth ignored", "DOWN,1,2,3,4", {"DOWN", "1", "2"}, 3);
         ok("fields kept as text", "TAP, 7,x,9", {"TAP", " 7", "x"}, 9);
         ok("non-ASCII text is valid", "D\xC3\x96WN,1,2,3", {QStringLiteral("DÖWN"), "1", "2"}, 3);
+        ok("a leading byte-order mark is no text",
+           "\xEF\xBB\xBF"
+           "DOWN,1,2,3",
+           {"DOWN", "1", "2"}, 3);
+        ok("a later one is",
+           "DOWN,\xEF\xBB\xBF"
+           "1,2,3",
+           {"DOWN", QStringLiteral(u"\uFEFF1"), "2"}, 3);
         ok("negative timestamp", "DOWN,1,2,-5", {"DOWN", "1", "2"}, -5);
         ok("largest timestamp", "DOWN,1,2,9223372036854775807", {"DOWN", "1", "2"},
            std::numeric_limits<qint64>::max());
@@ -124,6 +134,24 @@ private slots:
         if (!event)
             return;
         QCOMPARE((QStringList{event->event, event->xCoordinate, event->yCoordinate}), fields);
+        QCOMPARE(event->timeStamp, timeStamp);
+    }
+    // The receiver's in-place parse accepts, splits and reads exactly as the text parse does.
+    void parseInPlace_data() { parse_data(); }
+    void parseInPlace()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, fields);
+        QFETCH(qint64, timeStamp);
+
+        const std::optional<TouchEventBytes> event = parseTouchDatagramBytes(datagram);
+        QCOMPARE(event.has_value(), accepted);
+        if (!event)
+            return;
+        QCOMPARE((QStringList{fieldText(event->event), fieldText(event->xCoordinate),
+                              fieldText(event->yCoordinate)}),
+                 fields);
         QCOMPARE(event->timeStamp, timeStamp);
     }
 
@@ -280,6 +308,109 @@ private slots:
         QCOMPARE(m_trace, trace);
         QCOMPARE(simulator.singleClickCount(), singleClickCount);
         QCOMPARE(simulator.mouseUpTime(), mouseUpTime < 0 ? 0 : streamStart + mouseUpTime);
+
+        // The receiver's path, from the datagram's bytes, does exactly the same.
+        m_trace.clear();
+        MouseSimulate receivers(
+            std::make_shared<RecordingSink>(),
+            [screen]() -> std::optional<QSizeF> {
+                if (!screen.isValid())
+                    return std::nullopt;
+                return screen;
+            },
+            [&now] { return now; },
+            [](std::chrono::microseconds us) {
+                g_trace->append(QStringLiteral("sleep %1us").arg(us.count()));
+            });
+        for (const Step& step : steps) {
+            now = streamStart + step.atMs;
+            if (const std::optional<TouchEventBytes> touch = parseTouchDatagramBytes(step.datagram))
+                receivers.initiateMouseEvent(*touch);
+        }
+        QCOMPARE(m_trace, trace);
+    }
+
+    // A stale touch posts nothing, ends an armed double click, and a stale lift releases a
+    // press that did go out, where it went.
+    void staleTouches_data()
+    {
+        QTest::addColumn<QStringList>("stream"); // "D x" / "U x": touch; "sD" / "sU": stale
+        QTest::addColumn<QStringList>("trace");
+        QTest::newRow("stale lift releases the posted press")
+            << QStringList{"D 100", "sU"}
+            << QStringList{"down 100,100", "::: Mouse Down", "up 100,100"};
+        QTest::newRow("stale tap never starts a double click")
+            << QStringList{"D 100", "U 100", "sD", "sU", "D 100", "U 100"}
+            << QStringList{"down 100,100", "::: Mouse Down", "up 100,100", "::: Mouse Up",
+                           "down 100,100", "::: Mouse Down", "up 100,100", "::: Mouse Up"};
+        QTest::newRow("stale press, then its lift: nothing")
+            << QStringList{"sD", "sU"} << QStringList{};
+    }
+    void staleTouches()
+    {
+        QFETCH(QStringList, stream);
+        QFETCH(QStringList, trace);
+        MouseSimulate simulator(
+            std::make_shared<RecordingSink>(), [] { return std::optional<QSizeF>(unitScreen); },
+            [] { return streamStart; }, [](std::chrono::microseconds) {});
+        for (const QString& step : stream) {
+            if (step.startsWith(u's')) {
+                simulator.dropStaleTouch(step == u"sD" ? TouchWord::Down : TouchWord::Up);
+                continue;
+            }
+            const QString x = step.section(u' ', 1);
+            simulator.initiateMouseEvent(
+                step.startsWith(u'D') ? QStringLiteral("DOWN") : QStringLiteral("UP"), x, x, 0);
+        }
+        QCOMPARE(m_trace, trace);
+    }
+
+    // Each datagram: ms after the first it arrived, ms it then waited, the device's timestamp.
+    void freshness_data()
+    {
+        QTest::addColumn<QList<QList<qint64>>>("datagrams");
+        QTest::addColumn<QList<bool>>("stale");
+        const qint64 offset = 1'000'000; // the device's clock, behind ours
+        const auto steady = [&](int count, qint64 from = 0, qint64 shift = 0) {
+            QList<QList<qint64>> d;
+            for (int i = 0; i < count; ++i)
+                d.append({from + i * 100, 0, from + i * 100 - offset + shift + 1});
+            return d;
+        };
+        QTest::newRow("waited up to the bound")
+            << QList<QList<qint64>>{{0, 300, 0}} << QList<bool>{false};
+        QTest::newRow("waited past the bound")
+            << QList<QList<qint64>>{{0, 301, 0}} << QList<bool>{true};
+        QTest::newRow("a datagram the network held")
+            << steady(7) + QList<QList<qint64>>{{700, 0, 700 - offset + 1 - 400},
+                                                {800, 0, 800 - offset + 1}}
+            << QList<bool>(7, false) + QList<bool>{true, false};
+        QTest::newRow("held before the clock is related: not judged")
+            << steady(3) + QList<QList<qint64>>{{300, 0, 300 - offset + 1 - 400}}
+            << QList<bool>(4, false);
+        QList<QList<qint64>> still, counting;
+        for (int i = 0; i < 30; ++i) {
+            still.append({i * 100, 0, 17});
+            counting.append({i * 100, 0, i + 1});
+        }
+        QTest::newRow("timestamps that stand still") << still << QList<bool>(30, false);
+        QTest::newRow("timestamps that count datagrams") << counting << QList<bool>(30, false);
+        // 2 s of datagrams that all seem 1 s late, then the step is taken for what it is.
+        QTest::newRow("the device's clock steps back")
+            << steady(7) + steady(30, 700, -1000)
+            << QList<bool>(7, false) + QList<bool>(21, true) + QList<bool>(9, false);
+    }
+    void freshness()
+    {
+        QFETCH(QList<QList<qint64>>, datagrams);
+        QFETCH(QList<bool>, stale);
+        TouchFreshness freshness;
+        QList<bool> judged;
+        for (const QList<qint64>& d : datagrams) {
+            const qint64 arrival = streamStart + d[0];
+            judged.append(freshness.judge(arrival, arrival + d[1], d[2]).stale);
+        }
+        QCOMPARE(judged, stale);
     }
 
     // Plain integers take a short way; every text must still read as the C locale reads it.
@@ -319,11 +450,17 @@ private slots:
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
         const double expected = c.toDouble(text, &ok);
-        const std::optional<double> read = readTouchCoordinate(text);
-        QCOMPARE(read.has_value(), ok && std::isfinite(expected));
-        if (read) {
-            QCOMPARE(*read, expected);
-            QCOMPARE(std::signbit(*read), std::signbit(expected));
+        const QByteArray bytes = text.toUtf8();
+        // Also as the bytes of a datagram, where a mark before the digits is text too.
+        const QByteArray marked = "\xEF\xBB\xBF" + bytes;
+        QVERIFY(!readTouchCoordinate(QByteArrayView(marked)));
+        for (const std::optional<double>& read :
+             {readTouchCoordinate(text), readTouchCoordinate(QByteArrayView(bytes))}) {
+            QCOMPARE(read.has_value(), ok && std::isfinite(expected));
+            if (read) {
+                QCOMPARE(*read, expected);
+                QCOMPARE(std::signbit(*read), std::signbit(expected));
+            }
         }
     }
 
