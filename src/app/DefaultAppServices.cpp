@@ -99,6 +99,7 @@ AppServices defaultAppServices()
     HttpClient* http = &programHttpClient();
     services.httpClient = http;
     services.touchScreens = std::make_shared<TouchScreenChoice>();
+    services.remembersDisplay = true;
     services.makeTouchbackRequester = [http] {
         return std::make_unique<HttpTouchbackRequester>(ControlEnvironment{{}, http});
     };

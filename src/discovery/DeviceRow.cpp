@@ -21,7 +21,7 @@ QLabel* DeviceRow::conectedImageView() const
 {
     return m_ui->conectedImageView;
 }
-QLabel* DeviceRow::deviceNameLabel() const
+ElidingLabel* DeviceRow::deviceNameLabel() const
 {
     return m_ui->deviceNameLabel;
 }
@@ -59,6 +59,10 @@ QString DeviceRow::accessibleCellName() const
 
 QString DeviceRow::accessibleCellDescription() const
 {
-    return QStringLiteral("%1, %2").arg(m_ui->deviceIPLabel->text(),
-                                        m_ui->conectedImageView->accessibleName().toLower());
+    const QString identity = QStringLiteral("%1, %2").arg(
+        m_ui->deviceIPLabel->text(), m_ui->conectedImageView->accessibleName().toLower());
+    // A cut name: the description carries the whole of it, as the tool tip does for the eye.
+    if (m_ui->deviceNameLabel->isElided())
+        return m_ui->deviceNameLabel->text() + QStringLiteral(", ") + identity;
+    return identity;
 }

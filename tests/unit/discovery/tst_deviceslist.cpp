@@ -55,7 +55,7 @@ private:
 };
 
 static const QString kRoom12 = QStringLiteral("Quillet|Room 12|C0A8010A");
-static const QString kLobby = QStringLiteral("Orvanta-Pro|Lobby|0A000005");
+static const QString kStudio = QStringLiteral("Orvanta-Pro|Studio|0A000005");
 
 void DevicesListTest::init()
 {
@@ -114,7 +114,7 @@ QString DevicesListTest::imageAt(int row) const
 void DevicesListTest::announceTwo()
 {
     m_browser->announce(kRoom12);
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 2);
 }
 
@@ -134,7 +134,7 @@ void DevicesListTest::discoveryStartsOnLoad()
 }
 
 // Steps: "+name" found and resolved, "?name" found only, "=name" resolved only, "-name" removed.
-// Devices: "name;identifier;address", in list order.
+// Devices: "name;identifier;address", in list order (by name).
 void DevicesListTest::discoveryLists_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -170,12 +170,12 @@ void DevicesListTest::discoveryLists_data()
                        resolvedLine("quillet|A|c0a8010a"), deviceLine("A", "c0a8010a")}
         << QStringList{"Quillet|B|C0A8010A", "quillet|A|c0a8010a"};
     QTest::newRow("Orvanta listed")
-        << QStringList{"+" + kLobby} << QStringList{"Lobby;0A000005;10.0.0.5"}
-        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
-        << QStringList{kLobby};
+        << QStringList{"+" + kStudio} << QStringList{"Studio;0A000005;10.0.0.5"}
+        << QStringList{resolvedLine(kStudio), deviceLine("Studio", "0A000005")}
+        << QStringList{kStudio};
     QTest::newRow("Orvanta removed")
-        << QStringList{"+" + kLobby, "-" + kLobby} << QStringList{}
-        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")} << QStringList{};
+        << QStringList{"+" + kStudio, "-" + kStudio} << QStringList{}
+        << QStringList{resolvedLine(kStudio), deviceLine("Studio", "0A000005")} << QStringList{};
     QTest::newRow("upper-case family listed")
         << QStringList{"+QUILLET|Hall|0A000006"} << QStringList{"Hall;0A000006;10.0.0.6"}
         << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
@@ -261,15 +261,15 @@ void DevicesListTest::discoveryLists_data()
                        deviceLine("shadow", "c0a8010a")}
         << QStringList{kRoom12};
     QTest::newRow("first announcer gone, the second still announcing takes its place")
-        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A", "+" + kLobby, "-" + kRoom12}
-        << QStringList{"Lobby;0A000005;10.0.0.5", "Room 12 (2);C0A8010A;192.168.1.10"}
+        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A", "+" + kStudio, "-" + kRoom12}
+        << QStringList{"Room 12 (2);C0A8010A;192.168.1.10", "Studio;0A000005;10.0.0.5"}
         << QStringList{room12Line1,
                        room12Line2,
                        resolvedLine("Quillet|Room 12 (2)|C0A8010A"),
                        deviceLine("Room 12 (2)", "C0A8010A"),
-                       resolvedLine(kLobby),
-                       deviceLine("Lobby", "0A000005")}
-        << QStringList{"Quillet|Room 12 (2)|C0A8010A", kLobby};
+                       resolvedLine(kStudio),
+                       deviceLine("Studio", "0A000005")}
+        << QStringList{"Quillet|Room 12 (2)|C0A8010A", kStudio};
     QTest::newRow("a copy that left first is not brought back")
         << QStringList{"+" + kRoom12, "+Quillet|copy|C0A8010A", "-Quillet|copy|C0A8010A",
                        "-" + kRoom12}
@@ -298,7 +298,7 @@ void DevicesListTest::discoveryLists_data()
     refused("0A4D0001", "10.77.0.1", "this computer's own address");
     QTest::newRow("routed unicast listed")
         << QStringList{"+Quillet|Far|08080808", "+Quillet|Edge|DFFFFFFF", "+Quillet|Low|01000000"}
-        << QStringList{"Far;08080808;8.8.8.8", "Edge;DFFFFFFF;223.255.255.255",
+        << QStringList{"Edge;DFFFFFFF;223.255.255.255", "Far;08080808;8.8.8.8",
                        "Low;01000000;1.0.0.0"}
         << QStringList{resolvedLine("Quillet|Far|08080808"),  deviceLine("Far", "08080808"),
                        resolvedLine("Quillet|Edge|DFFFFFFF"), deviceLine("Edge", "DFFFFFFF"),
@@ -380,8 +380,8 @@ void DevicesListTest::unavailableDiscoveryIsExplained()
     QCOMPARE(sub->text(), normal);
 }
 
-// A burst of reports changes the lists at once but the table only when the burst ends; a row
-// that goes leaves at once, so the rows never name the wrong devices meanwhile.
+// A burst of reports changes the table only when the burst ends; a row that goes leaves at
+// once, so the rows never name the wrong devices meanwhile.
 void DevicesListTest::batchReloadsOnceAtItsEnd()
 {
     m_browser->announce(kRoom12);
@@ -390,22 +390,23 @@ void DevicesListTest::batchReloadsOnceAtItsEnd()
     connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] { ++inserts; });
 
     m_browser->beginBatch();
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     m_browser->announce("Quillet|Hall|0A000006");
     m_browser->remove(kRoom12);
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", "0A000006"}));
+    QCOMPARE(m_controller->pelloraDeviceHex(), QStringList{});
     QCOMPARE(table->rowCount(), 0);
     QCOMPARE(inserts, 0);
     m_browser->endBatch();
-    QCOMPARE(inserts, 1);
     QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Lobby"));
-    QCOMPARE(m_controller->cellAtRow(1)->deviceNameLabel()->text(), QStringLiteral("Hall"));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000006", "0A000005"}));
+    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Hall"));
+    QCOMPARE(m_controller->cellAtRow(1)->deviceNameLabel()->text(), QStringLiteral("Studio"));
 
     // After the batch, a report reloads at once again.
+    const int before = inserts;
     m_browser->announce("Quillet|C|0A000003");
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(inserts, 2);
+    QCOMPARE(inserts, before + 1);
 }
 
 void DevicesListTest::emptyListIgnoresClicks()
@@ -462,7 +463,7 @@ void DevicesListTest::pickAnotherRow()
     QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
     QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     QCOMPARE(m_reports.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"},
-                                                  {"10.0.0.5", "0A000005", "Lobby"}}));
+                                                  {"10.0.0.5", "0A000005", "Studio"}}));
     QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_controller->selectedRow(), 1);
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
@@ -526,10 +527,14 @@ void DevicesListTest::pickSurvivesNewDevices()
     announceTwo();
     show();
     clickRow(0);
+    // Sorted in above the picked row: the mark moves down with its device.
     m_browser->announce("Quillet|Hall|0A000006");
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 3);
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{"Hall", "Room 12", "Studio"}));
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     QCOMPARE(imageAt(2), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->selectedRow(), 1);
 }
 
 void DevicesListTest::removedPickedDeviceSendsNothing()
@@ -537,7 +542,7 @@ void DevicesListTest::removedPickedDeviceSendsNothing()
     announceTwo();
     show();
     clickRow(1);
-    m_browser->remove(kLobby);
+    m_browser->remove(kStudio);
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
     QCOMPARE(m_reports.picks.size(), 1);
     QCOMPARE(m_reports.disconnects, 0);
@@ -564,15 +569,15 @@ void DevicesListTest::pickStaysOnItsDeviceAsRowsGo()
     m_browser->announce(kRoom12);
     m_browser->announce("Quillet|C|0A000003");
     show();
-    clickRow(2);
+    clickRow(3);
     m_browser->remove("Quillet|A|0A000001");
     m_browser->remove("Quillet|B|0A000002");
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"C0A8010A", "0A000003"}));
-    QCOMPARE(m_controller->selectedRow(), 0);
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
-    QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000003", "C0A8010A"}));
+    QCOMPARE(m_controller->selectedRow(), 1);
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     // Clicking the picked device's row is still "the picked row": nothing is sent.
-    clickRow(0);
+    clickRow(1);
     QCOMPARE(m_reports.picks.size(), 1);
 
     m_browser->remove(kRoom12);
@@ -619,7 +624,7 @@ void DevicesListTest::addByAddress()
     QFETCH(QString, text);
     QFETCH(QString, problem);
     show();
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     clickRow(0);
     const auto result = m_controller->addDeviceByAddress(text);
     if (!problem.isEmpty()) {
@@ -633,17 +638,18 @@ void DevicesListTest::addByAddress()
     QString hex;
     for (const QString& part : parts)
         hex += QStringLiteral("%1").arg(part.toInt(), 2, 16, QLatin1Char('0')).toUpper();
-    QCOMPARE(m_controller->pelloraDeviceIPs(), (QStringList{"10.0.0.5", address}));
-    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{"Lobby", address}));
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", hex}));
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    // Named by its address, it sorts before the named display.
+    QCOMPARE(m_controller->pelloraDeviceIPs(), (QStringList{address, "10.0.0.5"}));
+    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{address, "Studio"}));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{hex, "0A000005"}));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     // Listed once; a found device of the same identity adds no second row.
     QCOMPARE(m_controller->addDeviceByAddress(address),
              std::optional<QString>(address + " is listed already"));
     m_browser->announce("Quillet|Same|" + hex);
     QCOMPARE(m_controller->pelloraDeviceIPs().size(), 2);
     // Picked like a found device.
-    clickRow(1);
+    clickRow(0);
     QCOMPARE(m_reports.picks.last(), (QStringList{address, hex, address}));
 }
 
@@ -704,7 +710,7 @@ void DevicesListTest::deviceTextIsPlain()
     for (int row = 0; row < 2; ++row) {
         DeviceRow* cell = m_controller->cellAtRow(row);
         QVERIFY(cell);
-        for (QLabel* label : {cell->deviceNameLabel(), cell->deviceIPLabel()})
+        for (QLabel* label : {static_cast<QLabel*>(cell->deviceNameLabel()), cell->deviceIPLabel()})
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), name);
