@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 // The device list: discovery's lists fed by a scripted browser, and the panel driven by real
@@ -39,6 +40,12 @@ private slots:
     void deviceTextIsPlain_data();
     void deviceTextIsPlain();
     void rowsAreSixtyHighAndNeverHighlighted();
+    void sortedByNameAsTheLanguageSorts_data();
+    void sortedByNameAsTheLanguageSorts();
+    void keysMoveAcrossTheWholeList_data();
+    void keysMoveAcrossTheWholeList();
+    void emptyListSaysSo();
+    void listedAlreadyHintGoesWithItsDisplay();
 
 private:
     void show();
@@ -56,6 +63,15 @@ private:
 
 static const QString kRoom12 = QStringLiteral("Quillet|Room 12|C0A8010A");
 static const QString kStudio = QStringLiteral("Orvanta-Pro|Studio|0A000005");
+
+// Announces each name under identifiers 0A000101, 0A000102, ...
+static void announceNames(ScriptedServiceBrowser* browser, const QStringList& names)
+{
+    for (int i = 0; i < names.size(); ++i)
+        browser->announce(
+            QStringLiteral("Quillet|%1|0A0001%2")
+                .arg(names[i], QStringLiteral("%1").arg(i + 1, 2, 16, QLatin1Char('0')).toUpper()));
+}
 
 void DevicesListTest::init()
 {
@@ -728,6 +744,135 @@ void DevicesListTest::rowsAreSixtyHighAndNeverHighlighted()
     QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
     clickRow(0);
     QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Whatever order they are announced in, rows go by name: numbers as numbers, letter case and
+// accents as the user's language has them; equal names by identifier.
+void DevicesListTest::sortedByNameAsTheLanguageSorts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("announced");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("numbers") << "en_GB" << QStringList{"Room 10", "Room 9", "Room 204", "Room 21"}
+                             << QStringList{"Room 9", "Room 10", "Room 21", "Room 204"};
+    QTest::newRow("letter case") << "en_GB" << QStringList{"lobby", "Hall", "Annex", "aula"}
+                                 << QStringList{"Annex", "aula", "Hall", "lobby"};
+    QTest::newRow("accents (French)")
+        << "fr_FR" << QStringList{"\u00c9tude", "Ecole", "Fin", "Atelier"}
+        << QStringList{"Atelier", "Ecole", "\u00c9tude", "Fin"};
+    QTest::newRow("\u00e4 after z (Swedish)") << "sv_SE" << QStringList{"\u00c4lv", "Zon", "Alm"}
+                                              << QStringList{"Alm", "Zon", "\u00c4lv"};
+    QTest::newRow("same names") << "en_GB" << QStringList{"Panel", "Panel", "Board"}
+                                << QStringList{"Board", "Panel", "Panel"};
+}
+
+void DevicesListTest::sortedByNameAsTheLanguageSorts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, announced);
+    QFETCH(QStringList, listed);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    announceNames(m_browser, announced);
+    QLocale::setDefault(before);
+    QCOMPARE(m_controller->pelloraDeviceNames(), listed);
+    for (int row = 0; row < listed.size(); ++row)
+        QCOMPARE(m_controller->cellAtRow(row)->deviceNameLabel()->text(), listed[row]);
+    // Equal names: the lower identifier first.
+    if (QTest::currentDataTag() == QByteArray("same names"))
+        QCOMPARE(m_controller->pelloraDeviceHex().mid(1), (QStringList{"0A000101", "0A000102"}));
+}
+
+// Twenty displays: six rows at least in view with a scroll bar, and Home, End, Page Up and
+// Page Down move the keyboard across all of them.
+void DevicesListTest::keysMoveAcrossTheWholeList_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("End") << 3 << int(Qt::Key_End) << 19;
+    QTest::newRow("Home") << 12 << int(Qt::Key_Home) << 0;
+    QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << -1;
+    QTest::newRow("Page Up") << 19 << int(Qt::Key_PageUp) << -1;
+    QTest::newRow("Down at the end") << 19 << int(Qt::Key_Down) << 19;
+}
+
+void DevicesListTest::keysMoveAcrossTheWholeList()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    QStringList names;
+    for (int i = 1; i <= 20; ++i)
+        names << QStringLiteral("Room %1").arg(i);
+    announceNames(m_browser, names);
+    m_controller->resize(320, m_controller->minimumSizeHint().height());
+    m_controller->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller.get()));
+    DeviceTable* table = m_controller->devicesTableView();
+    QVERIFY2(table->viewport()->height() >=
+                 DeviceListPanel::kMinimumVisibleRows * DeviceListPanel::kRowHeight,
+             qPrintable(QString::number(table->viewport()->height())));
+    QVERIFY(table->verticalScrollBar()->isVisible());
+
+    table->setFocus();
+    table->setCurrentCell(from, 0);
+    QTest::keyClick(table, Qt::Key(key));
+    const int now = table->currentRow();
+    if (to >= 0) {
+        QCOMPARE(now, to);
+    } else {
+        // A page: at least the rows in view less one, in the key's direction.
+        const int page = table->viewport()->height() / DeviceListPanel::kRowHeight - 1;
+        QVERIFY2(key == Qt::Key_PageDown ? now >= from + page : now <= from - page,
+                 qPrintable(QStringLiteral("%1 to %2").arg(from).arg(now)));
+    }
+    // The current row is scrolled into view.
+    QVERIFY(table->viewport()->rect().intersects(table->visualRect(table->currentIndex())));
+}
+
+void DevicesListTest::emptyListSaysSo()
+{
+    show();
+    QWidget* empty = m_controller->emptyListView();
+    QVERIFY(empty->isVisible());
+    auto* title = empty->findChild<QLabel*>(QStringLiteral("emptyListTitle"));
+    auto* help = empty->findChild<QLabel*>(QStringLiteral("emptyListHelp"));
+    QCOMPARE(title->text(), QStringLiteral("No displays found yet"));
+    QVERIFY(help->text().contains(QStringLiteral("Add by address")));
+    QVERIFY(title->isVisible() && help->isVisible());
+    m_browser->announce(kRoom12);
+    QVERIFY(!empty->isVisible());
+    m_browser->remove(kRoom12);
+    QVERIFY(empty->isVisible());
+}
+
+// "… is listed already" is true only while that display is listed; a hint that stays true
+// (not an address) stays when displays come and go.
+void DevicesListTest::listedAlreadyHintGoesWithItsDisplay()
+{
+    show();
+    m_browser->announce("Quillet|Room 5|0A4D0002");
+    AddByAddressView* view = m_controller->addByAddressView();
+    clickAt(view->openButton(), view->openButton()->rect().center());
+    QTest::keyClicks(view->addressField(), "10.77.0.2");
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QCOMPARE(view->problemLabel()->text(), QStringLiteral("10.77.0.2 is listed already"));
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->announce(kStudio);
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->remove("Quillet|Room 5|0A4D0002");
+    QVERIFY(!view->problemLabel()->isVisible());
+    // Now it is added.
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QVERIFY(m_controller->pelloraDeviceIPs().contains(QStringLiteral("10.77.0.2")));
+
+    clickAt(view->openButton(), view->openButton()->rect().center());
+    QTest::keyClicks(view->addressField(), "not an address");
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->remove(kStudio);
+    QVERIFY(view->problemLabel()->isVisible());
 }
 
 QTEST_MAIN(DevicesListTest)
