@@ -10,6 +10,8 @@
 #include "control/PingServer.h"
 #include "discovery/AvahiDiscovery.h"
 #include "toolkit/FreedesktopNotifier.h"
+#include "toolkit/PortalFileChooser.h"
+#include "toolkit/QtDialogFileChooser.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/PortalMouseEventSink.h"
 #include "touchback/SystemTouchRoutes.h"
@@ -114,6 +116,9 @@ AppServices defaultAppServices()
         auto intake = std::make_unique<FileIntakeController>(dropArea, arrow);
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());
         intake->setHttpClient(http);
+        // The desktop's own chooser where a portal answers; Qt's dialog where none does.
+        intake->setFileChooser(std::make_shared<PortalFileChooser>(
+            QDBusConnection::sessionBus(), std::make_shared<QtDialogFileChooser>()));
         return intake;
     };
     services.makeServiceBrowser = [] {
