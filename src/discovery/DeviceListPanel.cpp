@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 const QString kConnectedChain = QStringLiteral("connectedChain");
@@ -311,7 +312,12 @@ void DeviceListPanel::reloadKeepingPick()
     }
 
     // Numbers in names count as numbers ("Room 9" before "Room 10"); equal names keep one order.
-    QCollator collator;
+    // The C locale (LANG unset, LANG=C) compares code points and ignores the numeric mode:
+    // English rules stand in there.
+    QLocale language;
+    if (language.language() == QLocale::C)
+        language = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(language);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto before = [&](const QString& name, const QString& id, qsizetype row) {
@@ -319,22 +325,63 @@ void DeviceListPanel::reloadKeepingPick()
         return order != 0 ? order < 0 : id < m_hex.at(row);
     };
     const QSet<QString> shown(m_ips.cbegin(), m_ips.cend());
-    for (qsizetype i = 0; i < ips.size(); ++i) {
-        if (shown.contains(ips.at(i)))
-            continue;
-        qsizetype low = 0, high = m_names.size();
-        while (low < high) {
-            const qsizetype middle = (low + high) / 2;
-            if (before(names.at(i), hex.at(i), middle))
-                high = middle;
-            else
-                low = middle + 1;
+    QList<qsizetype> arrived;
+    for (qsizetype i = 0; i < ips.size(); ++i)
+        if (!shown.contains(ips.at(i)))
+            arrived.append(i);
+
+    // A few go in where they belong, each row keeping its cell. Many at once (a flood's
+    // batch) are merged in and the rows refilled: inserting rows one by one into a long table
+    // shifts every row's cell each time, and would hold the window up for a long while.
+    constexpr qsizetype kInsertedOneByOne = 16;
+    if (arrived.size() <= kInsertedOneByOne) {
+        for (const qsizetype i : arrived) {
+            qsizetype low = 0, high = m_names.size();
+            while (low < high) {
+                const qsizetype middle = (low + high) / 2;
+                if (before(names.at(i), hex.at(i), middle))
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            m_names.insert(low, names.at(i));
+            m_ips.insert(low, ips.at(i));
+            m_hex.insert(low, hex.at(i));
+            table->insertRowAt(int(low));
+            fillRow(int(low));
         }
-        m_names.insert(low, names.at(i));
-        m_ips.insert(low, ips.at(i));
-        m_hex.insert(low, hex.at(i));
-        table->insertRowAt(int(low));
-        fillRow(int(low));
+    } else {
+        const auto order = [&](qsizetype a, qsizetype b) {
+            const int byName = collator.compare(names.at(a), names.at(b));
+            return byName != 0 ? byName < 0 : hex.at(a) < hex.at(b);
+        };
+        std::sort(arrived.begin(), arrived.end(), order);
+        QStringList mergedNames, mergedIps, mergedHex;
+        const qsizetype total = m_names.size() + arrived.size();
+        mergedNames.reserve(total);
+        mergedIps.reserve(total);
+        mergedHex.reserve(total);
+        qsizetype row = 0;
+        for (const qsizetype i : arrived) {
+            while (row < m_names.size() && !before(names.at(i), hex.at(i), row)) {
+                mergedNames.append(m_names.at(row));
+                mergedIps.append(m_ips.at(row));
+                mergedHex.append(m_hex.at(row));
+                ++row;
+            }
+            mergedNames.append(names.at(i));
+            mergedIps.append(ips.at(i));
+            mergedHex.append(hex.at(i));
+        }
+        mergedNames.append(m_names.mid(row));
+        mergedIps.append(m_ips.mid(row));
+        mergedHex.append(m_hex.mid(row));
+        m_names = std::move(mergedNames);
+        m_ips = std::move(mergedIps);
+        m_hex = std::move(mergedHex);
+        table->setRows(int(m_names.size()));
+        for (int r = 0; r < table->rowCount(); ++r)
+            fillRow(r); // labels given their own text again do nothing
     }
 
     m_selectedRow = m_selectedPelloraDeviceIP ? m_ips.indexOf(*m_selectedPelloraDeviceIP) : -1;

@@ -14,6 +14,8 @@ ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent)
 
 void ElidingLabel::setText(const QString& text)
 {
+    if (text == this->text())
+        return;
     QLabel::setText(text);
     followElision();
 }

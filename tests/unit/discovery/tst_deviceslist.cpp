@@ -42,6 +42,7 @@ private slots:
     void rowsAreSixtyHighAndNeverHighlighted();
     void sortedByNameAsTheLanguageSorts_data();
     void sortedByNameAsTheLanguageSorts();
+    void aBigBatchSortsAsSingleArrivalsDo();
     void keysMoveAcrossTheWholeList_data();
     void keysMoveAcrossTheWholeList();
     void emptyListSaysSo();
@@ -755,6 +756,8 @@ void DevicesListTest::sortedByNameAsTheLanguageSorts_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("numbers") << "en_GB" << QStringList{"Room 10", "Room 9", "Room 204", "Room 21"}
                              << QStringList{"Room 9", "Room 10", "Room 21", "Room 204"};
+    QTest::newRow("numbers, LANG=C") << "C" << QStringList{"Room 10", "Room 9", "room 11"}
+                                     << QStringList{"Room 9", "Room 10", "room 11"};
     QTest::newRow("letter case") << "en_GB" << QStringList{"lobby", "Hall", "Annex", "aula"}
                                  << QStringList{"Annex", "aula", "Hall", "lobby"};
     QTest::newRow("accents (French)")
@@ -781,6 +784,34 @@ void DevicesListTest::sortedByNameAsTheLanguageSorts()
     // Equal names: the lower identifier first.
     if (QTest::currentDataTag() == QByteArray("same names"))
         QCOMPARE(m_controller->pelloraDeviceHex().mid(1), (QStringList{"0A000101", "0A000102"}));
+}
+
+// A batch of many (merged in at once) lands in the same order as one by one, among the rows
+// there, and the picked display keeps its mark.
+void DevicesListTest::aBigBatchSortsAsSingleArrivalsDo()
+{
+    m_browser->announce("Quillet|Room 20|0A000214");
+    m_browser->announce("Quillet|Room 3|0A000203");
+    m_controller->pickDevice(QStringLiteral("0A000214"));
+    m_browser->beginBatch();
+    for (const int i : {17, 5, 40, 1, 33, 12, 28, 9, 2, 36, 21, 14, 7, 30, 25, 11, 38, 4, 19, 26})
+        m_browser->announce(
+            QStringLiteral("Quillet|Room %1|0A0002%2").arg(i).arg(i, 2, 16, QLatin1Char('0')));
+    m_browser->endBatch();
+    QStringList expected;
+    for (const int i :
+         {1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 17, 19, 20, 21, 25, 26, 28, 30, 33, 36, 38, 40})
+        expected << QStringLiteral("Room %1").arg(i);
+    QCOMPARE(m_controller->pelloraDeviceNames(), expected);
+    const int picked = int(expected.indexOf(QStringLiteral("Room 20")));
+    QCOMPARE(m_controller->selectedRow(), picked);
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(m_controller->cellAtRow(row)->deviceNameLabel()->text(), expected[row]);
+        QCOMPARE(m_controller->cellAtRow(row)->deviceIPLabel()->text(),
+                 m_controller->pelloraDeviceHex()[row]);
+        QCOMPARE(imageAt(row),
+                 row == picked ? QStringLiteral("connectedChain") : QStringLiteral("radioIcon"));
+    }
 }
 
 // Twenty displays: six rows at least in view with a scroll bar, and Home, End, Page Up and
