@@ -94,6 +94,9 @@ DeviceListPanel* Dashboard::ensureDeviceListPanel()
 {
     if (!m_deviceListPanel) {
         m_deviceListPanel = new DeviceListPanel(m_services.makeServiceBrowser(), this);
+        // Made before the list is first opened (a display is remembered), it must not show on
+        // the dashboard itself; the popover shows it.
+        m_deviceListPanel->hide();
         connect(m_deviceListPanel, &DeviceListPanel::devicePicked, this, &Dashboard::pairWith);
         connect(m_deviceListPanel, &DeviceListPanel::deviceDisconnected, this, &Dashboard::unpair);
         connect(m_deviceListPanel, &DeviceListPanel::forgetRequested, this,

@@ -122,8 +122,12 @@ void TestRememberedDisplay::pairedAgainAtTheNextStart()
     QCOMPARE(stored.value("display/name").toString(), name);
 
     Start second;
-    // Discovery runs from the start, so the display is paired with as soon as it is listed.
+    // Discovery runs from the start, so the display is paired with as soon as it is listed; the
+    // list itself stays out of sight until it is opened.
     QVERIFY(second.dashboard->deviceListPanel());
+    second.dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.dashboard.get()));
+    QVERIFY(!second.dashboard->deviceListPanel()->isVisible());
     if (!byAddress) {
         QCOMPARE(second.dashboard->selectedDeviceHex(), std::nullopt);
         second.announce(kOther);
