@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A one-line plain-text label that shows as much of its text as fits and ends it with "…" when
-// it is cut; text() stays the whole text. While the text is cut, its tool tip is the whole text.
+// it is cut; text() stays the whole text. While the text is cut, its tool tip is the whole text
+// (set as it is painted, and when a tool tip is asked for).
 class ElidingLabel : public QLabel {
     Q_OBJECT
 public:
@@ -16,13 +17,10 @@ public:
     QString shownText() const;
     bool isElided() const { return shownText() != text(); }
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void followElision();
+    bool event(QEvent* event) override;
 };

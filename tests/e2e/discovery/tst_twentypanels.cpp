@@ -92,6 +92,8 @@ void TwentyPanelsTest::aListForTwentyDisplays()
              qPrintable(QString::number(table->currentRow())));
 
     // The long name, cut, whole in its tool tip and in what is read out.
+    table->scrollToBottom();
+    QTest::qWait(50);
     ElidingLabel* name = list->cellAtRow(20)->deviceNameLabel();
     QVERIFY(name->isElided());
     QVERIFY(name->shownText().endsWith(u'\u2026'));
