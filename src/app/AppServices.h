@@ -30,6 +30,9 @@ struct AppServices {
     std::function<std::unique_ptr<ServiceBrowser>()> makeServiceBrowser;
     // The HTTP client the real parts send through; null where none is made (tests with doubles).
     HttpClient* httpClient = nullptr;
+    // Whether the last display paired with is remembered across runs (RememberedDisplay) and
+    // paired with again at the next start; off where tests hand in doubles.
+    bool remembersDisplay = false;
     // The user's touch screen, which the settings panel offers; null where nothing follows the
     // desktop's monitors (tests).
     std::shared_ptr<TouchScreenChoice> touchScreens;

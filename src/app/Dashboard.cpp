@@ -3,6 +3,7 @@
 // DashboardLook.cpp.
 #include "app/Dashboard.h"
 
+#include "app/AboutDialog.h"
 #include "app/SettingsPanel.h"
 #include "base/Diagnostics.h"
 #include "discovery/ConnectionCheckView.h"
@@ -69,6 +70,21 @@ void Dashboard::loadParts()
 
     // The upload side fills its extension lists as it is made.
     m_fileIntake = m_services.makeFileIntake(ui->fileUploadView, ui->uploadArrowImage);
+
+    if (m_services.remembersDisplay)
+        m_remembered = RememberedDisplay::load();
+    if (m_remembered) {
+        // Discovery runs from now on, so the display is paired with as soon as it is listed.
+        m_rememberedPairPending = true;
+        DeviceListPanel* list = ensureDeviceListPanel();
+        qCInfo(lcApp).noquote() << QStringLiteral("Looking for the display used last: %1 (%2)")
+                                       .arg(m_remembered->name, m_remembered->identifier);
+        if (m_remembered->address) {
+            if (const auto problem = list->addDeviceByAddress(*m_remembered->address))
+                qCInfo(lcApp).noquote() << *problem;
+        }
+        pairWithRememberedWhenListed();
+    }
 }
 
 void Dashboard::connectActions()
@@ -82,22 +98,72 @@ void Dashboard::connectActions()
             &Dashboard::devicesListIconClicked);
     connect(ui->settingsIcon, &QAbstractButton::clicked, this, &Dashboard::settingsIconClicked);
     connect(ui->fileUploadButton, &QAbstractButton::clicked, this, &Dashboard::uploadFileRequested);
+    connect(ui->aboutButton, &QAbstractButton::clicked, this, &Dashboard::aboutButtonClicked);
 }
 
 // --- Popovers ------------------------------------------------------------------------------
 
-void Dashboard::showDevicesList()
+DeviceListPanel* Dashboard::ensureDeviceListPanel()
 {
     if (!m_deviceListPanel) {
         m_deviceListPanel = new DeviceListPanel(m_services.makeServiceBrowser(), this);
+        // Made before the list is first opened (a display is remembered), it must not show on
+        // the dashboard itself; the popover shows it.
+        m_deviceListPanel->hide();
         connect(m_deviceListPanel, &DeviceListPanel::devicePicked, this, &Dashboard::pairWith);
         connect(m_deviceListPanel, &DeviceListPanel::deviceDisconnected, this, &Dashboard::unpair);
         connect(m_deviceListPanel->connectionCheckView(), &ConnectionCheckView::checkRequested,
                 this, &Dashboard::runConnectionCheck);
+        connect(m_deviceListPanel, &DeviceListPanel::forgetRequested, this,
+                &Dashboard::forgetDisplay);
+        connect(m_deviceListPanel, &DeviceListPanel::devicesChanged, this,
+                &Dashboard::pairWithRememberedWhenListed);
+        if (m_remembered)
+            m_deviceListPanel->setRememberedDevice(m_remembered->identifier);
     }
+    return m_deviceListPanel;
+}
+
+void Dashboard::showDevicesList()
+{
     // Anchored at the list icon, also when the connect button opened it.
-    Popover::present(m_deviceListPanel, ui->devicesListIcon->rect(), ui->devicesListIcon,
+    Popover::present(ensureDeviceListPanel(), ui->devicesListIcon->rect(), ui->devicesListIcon,
                      Qt::TopEdge);
+}
+
+void Dashboard::aboutButtonClicked()
+{
+    AboutDialog about(window());
+    about.exec();
+}
+
+// --- Remembering the display ----------------------------------------------------------------
+
+void Dashboard::pairWithRememberedWhenListed()
+{
+    if (!m_rememberedPairPending || !m_remembered || m_selectedDeviceIPAddress ||
+        !m_deviceListPanel)
+        return;
+    m_pairingWithRemembered = true;
+    if (m_deviceListPanel->pickDevice(m_remembered->identifier))
+        m_rememberedPairPending = false;
+    m_pairingWithRemembered = false;
+}
+
+void Dashboard::forgetDisplay()
+{
+    if (m_services.remembersDisplay)
+        RememberedDisplay::forget();
+    if (m_remembered)
+        qCInfo(lcApp).noquote()
+            << QStringLiteral("Forgot the display %1").arg(m_remembered->identifier);
+    m_remembered.reset();
+    m_rememberedPairPending = false;
+    ui->rememberedNoteLabel->hide();
+    if (m_deviceListPanel) {
+        m_deviceListPanel->setRememberedDevice(std::nullopt);
+        m_deviceListPanel->devicesTableView()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Dashboard::settingsIconClicked()
@@ -247,11 +313,41 @@ void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& n
     // The identifier, not the name or address: it is what the device list shows too.
     ui->deviceStatusLabel->setText(
         tr("Paired to %1", "%1 is the display's 8-digit identifier").arg(hex));
+    // The name beside it tells a room full of panels apart.
+    ui->pairedNameLabel->setText(name);
+    ui->pairedNameLabel->show();
+    rememberPairing(ip, hex, name);
     applyModelNameRule();
     ui->fileUploadView->show();
     ui->hdmiToggleView->show();
     ui->castButtonView->show();
     ui->emptyStateImageView->hide();
+}
+
+void Dashboard::rememberPairing(const QString& ip, const QString& hex, const QString& name)
+{
+    // A pick of the user's own settles it: no pairing by itself later in this run.
+    const bool automatic = m_pairingWithRemembered;
+    m_rememberedPairPending = false;
+    if (automatic) {
+        ui->rememberedNoteLabel->setText(
+            tr("Paired again with \u201c%1\u201d, the display you used last. Touch stays off "
+               "until you turn it on.")
+                .arg(name));
+        qCInfo(lcApp).noquote()
+            << QStringLiteral("Paired with the display used last: %1 (%2)").arg(name, hex);
+    }
+    ui->rememberedNoteLabel->setVisible(automatic);
+    if (!m_services.remembersDisplay)
+        return;
+    RememberedDisplay display{hex, name, std::nullopt};
+    if (m_deviceListPanel && m_deviceListPanel->isAddedByAddress(ip))
+        display.address = ip;
+    if (display != m_remembered)
+        RememberedDisplay::save(display);
+    m_remembered = display;
+    if (m_deviceListPanel)
+        m_deviceListPanel->setRememberedDevice(hex);
 }
 
 void Dashboard::unpair()
@@ -270,6 +366,9 @@ void Dashboard::unpair()
     updateTouchWindow();
 
     ui->deviceStatusLabel->setText(tr(kNoDeviceConnected));
+    ui->pairedNameLabel->hide();
+    ui->pairedNameLabel->setText(QString());
+    ui->rememberedNoteLabel->hide();
     showUnpairedPanels();
 }
 

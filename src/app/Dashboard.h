@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/Heartbeat.h"
+#include "app/RememberedDisplay.h"
 #include "app/SettingsPanel.h"
 #include "control/TouchbackRequester.h"
 #include "discovery/DeviceListPanel.h"
@@ -63,8 +64,15 @@ public:
     void connectButtonClicked() { showDevicesList(); }
     void devicesListIconClicked() { showDevicesList(); }
     void settingsIconClicked();
+    void aboutButtonClicked();
 
     void showDevicesList();
+    // The list, made at its first use (at load, when a display is remembered).
+    DeviceListPanel* ensureDeviceListPanel();
+    // The display remembered from an earlier run or this one, if any.
+    std::optional<RememberedDisplay> rememberedDisplay() const { return m_remembered; }
+    // "Forget this display": nothing is remembered any more.
+    void forgetDisplay();
     void beginScreenCast();
     void stopScreenCast();
     void showScreenCastStoppedMessage();
@@ -124,6 +132,9 @@ private:
     void setupTouchHint();
     void followTouchForHints(bool touchOn);
     void showTouchHint();
+    // Pairs with the remembered display once, the first time it is listed in this run.
+    void pairWithRememberedWhenListed();
+    void rememberPairing(const QString& ip, const QString& hex, const QString& name);
 
     std::unique_ptr<Ui::Dashboard> ui;
     AppServices m_services;
@@ -143,6 +154,10 @@ private:
     std::unique_ptr<FileIntake> m_fileIntake;
     QPointer<DeviceListPanel> m_deviceListPanel;
     QPointer<SettingsPanel> m_settingsPanel;
+    std::optional<RememberedDisplay> m_remembered;
+    // Until the remembered display is paired with, or the user picks or forgets.
+    bool m_rememberedPairPending = false;
+    bool m_pairingWithRemembered = false;
 
     QLabel* m_touchHintLabel = nullptr;
     bool m_hintTouchOn = false;

@@ -37,6 +37,8 @@ void Dashboard::setupView()
     ui->dragAndDropLabel->setFont(NamedFonts::font(regular, 12));
     ui->emptyStateLabel->setFont(NamedFonts::font(regular, 12));
     ui->deviceStatusLabel->setFont(NamedFonts::font(regular, 16));
+    ui->pairedNameLabel->setFont(NamedFonts::font(regular, 12));
+    ui->rememberedNoteLabel->setFont(NamedFonts::font(regular, 12));
     ui->facingProblemLabel->setFont(NamedFonts::font(regular, 16));
     ui->enableHDMILabel->setFont(NamedFonts::font(regular, 16));
     ui->deviceHDMISubLabel->setFont(NamedFonts::font(regular, 16));

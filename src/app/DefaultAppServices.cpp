@@ -13,6 +13,8 @@
 #include "netcheck/NftablesProbe.h"
 #include "netcheck/UfwProbe.h"
 #include "toolkit/FreedesktopNotifier.h"
+#include "toolkit/PortalFileChooser.h"
+#include "toolkit/QtDialogFileChooser.h"
 #include "touchback/DesktopMonitors.h"
 #include "touchback/PortalMouseEventSink.h"
 #include "touchback/SystemTouchRoutes.h"
@@ -106,6 +108,7 @@ AppServices defaultAppServices()
     HttpClient* http = &programHttpClient();
     services.httpClient = http;
     services.touchScreens = std::make_shared<TouchScreenChoice>();
+    services.remembersDisplay = true;
     services.makeTouchbackRequester = [http] {
         return std::make_unique<HttpTouchbackRequester>(ControlEnvironment{{}, http});
     };
@@ -125,6 +128,9 @@ AppServices defaultAppServices()
             [activation](QWidget* window) { activation->bringToFront(window); });
         intake->setNotifier(std::make_shared<FreedesktopNotifier>());
         intake->setHttpClient(http);
+        // The desktop's own chooser where a portal answers; Qt's dialog where none does.
+        intake->setFileChooser(std::make_shared<PortalFileChooser>(
+            QDBusConnection::sessionBus(), std::make_shared<QtDialogFileChooser>()));
         return intake;
     };
     services.makeServiceBrowser = [] {

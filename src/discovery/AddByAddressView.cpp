@@ -49,7 +49,7 @@ AddByAddressView::AddByAddressView(QWidget* parent) : QWidget(parent)
     };
     connect(m_add, &QPushButton::clicked, this, submit);
     connect(m_field, &QLineEdit::returnPressed, this, submit);
-    connect(m_field, &QLineEdit::textEdited, this, [this] { m_problem->hide(); });
+    connect(m_field, &QLineEdit::textEdited, this, &AddByAddressView::clearProblem);
 }
 
 void AddByAddressView::open()
@@ -65,10 +65,19 @@ void AddByAddressView::showProblem(const QString& text)
     m_problem->show();
 }
 
+void AddByAddressView::clearProblem()
+{
+    if (m_problem->isHidden())
+        return;
+    m_problem->hide();
+    m_problem->clear();
+    emit problemCleared();
+}
+
 void AddByAddressView::close()
 {
     m_field->clear();
-    m_problem->hide();
+    clearProblem();
     m_editor->hide();
     m_open->setFocus(Qt::OtherFocusReason);
 }

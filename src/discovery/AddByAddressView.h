@@ -21,11 +21,15 @@ public:
 
     // Shows why the address was not added; keeps the field open.
     void showProblem(const QString& text);
+    // Takes a hint down that no longer holds.
+    void clearProblem();
     // The address was added: the field closes.
     void close();
 
 signals:
     void addressEntered(const QString& text);
+    // The hint under the field went (the text changed, or it was cleared).
+    void problemCleared();
 
 private:
     void open();

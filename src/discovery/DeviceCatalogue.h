@@ -35,6 +35,9 @@ public:
     // (not an address, no device's address, listed already), or nothing when it was added.
     std::optional<QString> addDeviceByAddress(const QString& dottedAddress);
 
+    // Whether the row was added by address rather than by an announcement.
+    bool isAddedByAddress(qsizetype row) const { return m_owners.at(row).isEmpty(); }
+
     const QStringList& pelloraDeviceNames() const { return m_names; }
     const QStringList& pelloraDeviceIPs() const { return m_ips; }
     const QStringList& pelloraDeviceHex() const { return m_hex; }

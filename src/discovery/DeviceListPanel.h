@@ -21,8 +21,8 @@ class DeviceListPanel;
 }
 
 // The device list panel. It runs discovery from its making for the rest of the run (the
-// dashboard makes it once and keeps it), lists the devices found, and reports the user's pick
-// and disconnect as signals.
+// dashboard makes it once and keeps it), lists the devices found sorted by name as the user's
+// language sorts, and reports the user's pick, disconnect and "Forget this display" as signals.
 class DeviceListPanel : public QWidget {
     Q_OBJECT
 public:
@@ -33,11 +33,15 @@ public:
     explicit DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidget* parent = nullptr);
     ~DeviceListPanel() override;
 
-    // Discovery's lists (parallel: position i of each is the same device).
+    static constexpr int kMinimumVisibleRows = 6;
+
+    // The listed devices as the table shows them (parallel: position i of each is row i).
     const QList<NetService>& services() const { return m_services; }
-    const QStringList& pelloraDeviceNames() const { return m_catalogue.pelloraDeviceNames(); }
-    const QStringList& pelloraDeviceIPs() const { return m_catalogue.pelloraDeviceIPs(); }
-    const QStringList& pelloraDeviceHex() const { return m_catalogue.pelloraDeviceHex(); }
+    const QStringList& pelloraDeviceNames() const { return m_names; }
+    const QStringList& pelloraDeviceIPs() const { return m_ips; }
+    const QStringList& pelloraDeviceHex() const { return m_hex; }
+    // Whether the device at `ip` was added by address.
+    bool isAddedByAddress(const QString& ip) const;
 
     // The pick.
     qint64 selectedRow() const { return m_selectedRow; }
@@ -50,6 +54,9 @@ public:
     QLabel* headerMainLabel() const;
     QLabel* headerSubLabel() const;
     QPushButton* disconnectButton() const;
+    QPushButton* forgetButton() const { return m_forget; }
+    // Says "No displays found yet" while the list is empty.
+    QWidget* emptyListView() const { return m_emptyView; }
     // The disconnect button's height: 0 hides it, 48 shows it.
     int disconnectButtonHeightConstraint() const { return m_disconnectButtonHeight; }
 
@@ -68,6 +75,13 @@ public:
     {
         m_catalogue.setOwnAddresses(std::move(ownAddresses));
     }
+
+    // The device the app remembers (its identifier), which "Forget this display" offers to
+    // forget while it is listed; nothing hides the button.
+    void setRememberedDevice(const std::optional<QString>& hex);
+    // Picks the listed device with identifier `hex` as a click on its row does; false when it
+    // is not listed.
+    bool pickDevice(const QString& hex);
 
     // The displayed cell of a row, or nullptr.
     DeviceRow* cellAtRow(int row) const;
@@ -88,6 +102,13 @@ signals:
     void devicePicked(const QString& ip, const QString& hex, const QString& name);
     // The user pressed "Disconnect".
     void deviceDisconnected();
+    // The user pressed "Forget this display".
+    void forgetRequested();
+    // Rows came or went.
+    void devicesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupUI();
@@ -100,6 +121,9 @@ private:
     void setDisconnectButtonHeight(int height);
     void setConnectionImage(int row, const QString& imageName);
     void reloadKeepingPick();
+    void pickRow(int row, int column);
+    void followRemembered();
+    void clearStaleHint();
     void fillRow(int row);
     void listsChanged();
 
@@ -108,6 +132,10 @@ private:
 
     QList<NetService> m_services;
     DeviceCatalogue m_catalogue;
+    // The catalogue's devices in the table's order.
+    QStringList m_names;
+    QStringList m_ips;
+    QStringList m_hex;
 
     qint64 m_selectedRow = -1;
     qint64 m_selectedColumn = -1;
@@ -115,6 +143,11 @@ private:
     int m_disconnectButtonHeight = 0;
     AddByAddressView* m_addByAddress = nullptr;
     ConnectionCheckView* m_connectionCheck = nullptr;
+    QPushButton* m_forget = nullptr;
+    QWidget* m_emptyView = nullptr;
+    std::optional<QString> m_rememberedHex;
+    // The address that the shown hint says is listed already.
+    std::optional<QString> m_listedAlreadyHint;
     bool m_inBatch = false;
     bool m_reloadPending = false;
 };

@@ -21,7 +21,7 @@ QLabel* DeviceRow::conectedImageView() const
 {
     return m_ui->conectedImageView;
 }
-QLabel* DeviceRow::deviceNameLabel() const
+ElidingLabel* DeviceRow::deviceNameLabel() const
 {
     return m_ui->deviceNameLabel;
 }
@@ -67,6 +67,11 @@ QString DeviceRow::accessibleCellName() const
 QString DeviceRow::accessibleCellDescription() const
 {
     //: A device row as a screen reader reads it: the identifier, then "connected" or not.
-    return tr("%1, %2").arg(m_ui->deviceIPLabel->text(),
-                            m_ui->conectedImageView->accessibleName().toLower());
+    const QString identity = tr("%1, %2").arg(m_ui->deviceIPLabel->text(),
+                                              m_ui->conectedImageView->accessibleName().toLower());
+    // A cut name: the description carries the whole of it, as the tool tip does for the eye.
+    if (m_ui->deviceNameLabel->isElided())
+        //: A cut device name in full, then the row as a screen reader reads it.
+        return tr("%1, %2").arg(m_ui->deviceNameLabel->text(), identity);
+    return identity;
 }

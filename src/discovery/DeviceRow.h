@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/DeviceTable.h"
+#include "toolkit/ElidingLabel.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -12,7 +13,9 @@ class DeviceRow;
 
 // One row of the device list, made from the form "DeviceRow": the connection mark,
 // the device's display name and its identifier. The labels show device text as plain text.
-// Screen readers hear the row as its name, then the identifier and whether it is connected.
+// A name too long for the row ends in "…", with the whole name as its tool tip. Screen readers
+// hear the row as its name, then (when the row shows it cut) the whole name again, the
+// identifier and whether it is connected.
 class DeviceRow : public QWidget, public AccessibleCell {
     Q_OBJECT
 public:
@@ -20,7 +23,7 @@ public:
     ~DeviceRow() override;
 
     QLabel* conectedImageView() const;
-    QLabel* deviceNameLabel() const;
+    ElidingLabel* deviceNameLabel() const;
     QLabel* deviceIPLabel() const;
 
     // Shows a named image as the connection mark ("connectedChain" or "radioIcon").

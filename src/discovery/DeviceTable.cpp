@@ -65,6 +65,32 @@ DeviceTable::DeviceTable(QWidget* parent) : QTableWidget(parent)
     setShowGrid(false);
     setItemPrototype(new CellItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Whole rows per scroll step, as the keyboard moves.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+void DeviceTable::insertRowAt(int row)
+{
+    row = qBound(0, row, rowCount());
+    insertRow(row);
+    setItem(row, 0, itemPrototype()->clone());
+    if (m_rowFactory)
+        setCellWidget(row, 0, m_rowFactory());
+    if (hasFocus() && !currentIndex().isValid())
+        setCurrentCell(0, 0);
+}
+
+void DeviceTable::setMinimumVisibleRows(int rows)
+{
+    m_minimumVisibleRows = rows;
+    followMinimumHeight();
+}
+
+void DeviceTable::followMinimumHeight()
+{
+    if (m_minimumVisibleRows > 0)
+        setMinimumHeight(m_minimumVisibleRows * uniformRowHeight() + 2 * frameWidth());
 }
 
 QWidget* DeviceTable::rowWidget(int row) const
@@ -80,6 +106,7 @@ void DeviceTable::setUniformRowHeight(int height)
     verticalHeader()->setDefaultSectionSize(height);
     for (int row = 0; row < rowCount(); ++row)
         setRowHeight(row, height);
+    followMinimumHeight();
 }
 
 int DeviceTable::uniformRowHeight() const
@@ -132,6 +159,15 @@ void DeviceTable::keyPressEvent(QKeyEvent* event)
         break;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+QModelIndex DeviceTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // With one column, Home and End mean the first and the last display; a table's own Home
+    // and End stay in the row.
+    if (rowCount() > 0 && (action == MoveHome || action == MoveEnd))
+        return model()->index(action == MoveHome ? 0 : rowCount() - 1, 0, rootIndex());
+    return QTableWidget::moveCursor(action, modifiers);
 }
 
 void DeviceTable::focusInEvent(QFocusEvent* event)

@@ -14,8 +14,8 @@ public:
 
 // A one-column table whose rows are widgets that its owner fills. Every left click in it, on a
 // row or beside the rows, sends `action` with the clicked row and column (-1 where there is
-// none), and so do Return, Enter and Space on the current row, which the arrow keys move and a
-// focus mark shows. Selection is never drawn.
+// none), and so do Return, Enter and Space on the current row, which the arrow keys, Home, End,
+// Page Up and Page Down move and a focus mark shows. Selection is never drawn.
 class DeviceTable : public QTableWidget {
     Q_OBJECT
 public:
@@ -30,11 +30,15 @@ public:
     // until the owner fills them again, so a list with thousands of rows that grows at its end
     // fills only the rows from the old row count on.
     void setRows(int count);
+    // Inserts a row before `row` (at the end for rowCount()), with a widget from the row factory.
+    void insertRowAt(int row);
     // The widget of a row, or nullptr.
     QWidget* rowWidget(int row) const;
 
     void setUniformRowHeight(int height);
     int uniformRowHeight() const;
+    // The table is never shorter than `rows` rows; more scroll.
+    void setMinimumVisibleRows(int rows);
 
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }
@@ -46,9 +50,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    void followMinimumHeight();
+
     RowFactory m_rowFactory;
+    int m_minimumVisibleRows = 0;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
 };

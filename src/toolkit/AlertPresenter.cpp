@@ -4,7 +4,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -21,7 +23,28 @@ QWidget* userWindow()
     }
     return nullptr;
 }
+
+qreal devicePixelRatioFor(const QWidget* parent)
+{
+    if (parent && parent->window()->windowHandle())
+        return parent->window()->windowHandle()->devicePixelRatio();
+    return qApp->devicePixelRatio();
+}
+
+void setIcon(QMessageBox& box, ModalAlertPresenter::Icon icon)
+{
+    box.setIconPixmap(
+        ModalAlertPresenter::iconPixmap(icon, devicePixelRatioFor(box.parentWidget())));
+}
 } // namespace
+
+QPixmap ModalAlertPresenter::iconPixmap(Icon icon, qreal devicePixelRatio)
+{
+    static const char* const names[] = {":/images/alertInformation.svg",
+                                        ":/images/alertWarning.svg", ":/images/alertQuestion.svg"};
+    const QIcon picture(QString::fromLatin1(names[int(icon)]));
+    return picture.pixmap(QSize(kIconSize, kIconSize), devicePixelRatio);
+}
 
 AlertPresenter::~AlertPresenter()
 {
@@ -77,10 +100,10 @@ std::unique_ptr<QMessageBox> ModalAlertPresenter::makeBox(const Alert& alert, QW
     auto box = std::make_unique<QMessageBox>(parent);
     const QIcon appIcon = QApplication::windowIcon();
     if (alert.style == Alert::Style::Informational && !appIcon.isNull())
-        box->setIconPixmap(appIcon.pixmap(QSize(48, 48)));
+        box->setIconPixmap(
+            appIcon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioFor(parent)));
     else
-        box->setIcon(alert.style == Alert::Style::Warning ? QMessageBox::Warning
-                                                          : QMessageBox::Information);
+        setIcon(*box, alert.style == Alert::Style::Warning ? Icon::Warning : Icon::Information);
     box->setWindowTitle(QApplication::applicationName());
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
@@ -118,7 +141,7 @@ bool ModalAlertPresenter::presentQuestion(const Question& question)
 {
     const std::unique_ptr<QMessageBox> box =
         makeBox(Alert{question.message, question.informativeText}, userWindow());
-    box->setIcon(QMessageBox::Question);
+    setIcon(*box, Icon::Question);
     box->setStandardButtons(QMessageBox::NoButton);
     QPushButton* accept = box->addButton(question.acceptButton, QMessageBox::AcceptRole);
     QPushButton* reject = box->addButton(question.rejectButton, QMessageBox::RejectRole);

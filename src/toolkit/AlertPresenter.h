@@ -7,6 +7,7 @@
 #include <vector>
 
 class QMessageBox;
+class QPixmap;
 class QWidget;
 
 // A modal alert: message, informative text and one "OK" button. The caller goes on only after
@@ -73,6 +74,11 @@ public:
     // The box that present() runs, not yet shown: titled with the application's name, wide
     // enough that a window manager need not cut that title short.
     static std::unique_ptr<QMessageBox> makeBox(const Alert& alert, QWidget* parent);
+    // The alert's icon for a screen of `devicePixelRatio`, drawn from a vector picture at that
+    // scale so it stays sharp (Qt's stock message icons are small bitmaps, blurred when scaled).
+    enum class Icon { Information, Warning, Question };
+    static QPixmap iconPixmap(Icon icon, qreal devicePixelRatio);
+    static constexpr int kIconSize = 48;
     // The width a box needs to show `title` in a title bar, with room for the bar's buttons.
     static int widthForTitle(const QString& title);
 

@@ -10,7 +10,8 @@ constexpr int kWidth = 46;
 constexpr int kHeight = 26;
 constexpr int kKnobInset = 3;
 constexpr int kDragThreshold = 4;
-const QColor kTrackOff(0xA9, 0xB3, 0xBE);
+// 3.2:1 against the toggle bar it sits on (white under 25% #222), as controls need.
+const QColor kTrackOff(0x5F, 0x6B, 0x78);
 
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {

@@ -5,12 +5,13 @@
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/DesktopNotifier.h"
 #include "toolkit/NamedImages.h"
-#include "toolkit/ToolkitSettings.h"
+#include "toolkit/QtDialogFileChooser.h"
 #include "upload/DragDropView.h"
 #include "upload/LocalFilePath.h"
 #include "upload/UploadDataToHost.h"
 #include "upload/UploadProgressView.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -149,19 +150,39 @@ void FileIntakeController::bringWindowToFront()
     }
 }
 
+namespace {
+QString existingFolder(QStandardPaths::StandardLocation location)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+}
+
+// The working folder when it is inside the home folder; an app the desktop started works in "/"
+// or a system folder, so then the user's pictures or documents.
+QString pickerStartFolder()
+{
+    const QString home = QDir::homePath();
+    const QString working = QDir::currentPath();
+    if (home != QDir::rootPath() && (working == home || working.startsWith(home + u'/')))
+        return working;
+    for (const auto location :
+         {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation})
+        if (const QString folder = existingFolder(location); !folder.isEmpty())
+            return folder;
+    return home;
+}
+} // namespace
+
+FileChoiceRequest FileIntakeController::filePickerRequest() const
+{
+    return FileChoiceRequest{tr("Choose a file to upload"), tr("Supported files"),
+                             m_lists.pickerExtensions(),
+                             pickerStartFolder()};
+}
+
 void FileIntakeController::configureFilePicker(QFileDialog& dialog) const
 {
-    QStringList patterns;
-    for (const QString& extension : m_lists.pickerExtensions())
-        patterns << QStringLiteral("*.") + extension;
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(tr("Supported files (%1)", "%1 lists the file name patterns")
-                             .arg(patterns.join(QLatin1Char(' '))));
-    const QStringList downloads =
-        QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        dialog.setDirectory(downloads.first());
+    QtDialogFileChooser::configure(dialog, filePickerRequest());
 }
 
 void FileIntakeController::uploadFileAction()
@@ -170,17 +191,12 @@ void FileIntakeController::uploadFileAction()
         showCannotUploadAlert();
         return;
     }
-    // The dialog would otherwise keep its history in ~/.config/QtProject.conf.
-    keepToolkitSettingsOffDisk();
-    QFileDialog dialog(dropAreaWindow());
-    dialog.setAccessibleName(tr("Choose a file to upload"));
-    configureFilePicker(dialog);
-    if (m_runPicker(dialog) != QDialog::Accepted)
-        return;
-    const QList<QUrl> urls = dialog.selectedUrls();
-    for (const QUrl& url : urls) {
-        qCInfo(lcUpload).noquote() << url.toString(QUrl::FullyEncoded);
-        uploadFileWithURL(url);
+    const std::shared_ptr<FileChooser> chooser =
+        m_fileChooser ? m_fileChooser : std::make_shared<QtDialogFileChooser>(m_runPicker);
+    if (const std::optional<QUrl> url =
+            chooser->chooseFile(dropAreaWindow(), filePickerRequest())) {
+        qCInfo(lcUpload).noquote() << url->toString(QUrl::FullyEncoded);
+        uploadFileWithURL(*url);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/FileChooser.h"
 #include "upload/FileClassification.h"
 #include "upload/FileIntake.h"
 #include "upload/UploadFile.h"
@@ -46,6 +47,11 @@ public:
     const FileTypeLists& fileTypeLists() const { return m_lists; }
     void setPickerRunner(PickerRunner runner) { m_runPicker = std::move(runner); }
     void setWindowRaiser(WindowRaiser raiser) { m_raiseWindow = std::move(raiser); }
+    // The chooser the upload button opens; without one, Qt's dialog through the picker runner.
+    void setFileChooser(std::shared_ptr<FileChooser> chooser)
+    {
+        m_fileChooser = std::move(chooser);
+    }
     // Tells of a finished or failed upload while the window is not active; none: the window
     // alone says it.
     void setNotifier(std::shared_ptr<DesktopNotifier> notifier)
@@ -75,8 +81,11 @@ public:
     // one a moment later, and schedules its classification and upload half a second from now.
     void uploadFileWithURL(const QUrl& url);
 
-    // Sets up a picker as the upload button opens it (one existing file, the 18 extensions,
-    // starting in Downloads).
+    // What the upload button asks a chooser for: one existing file, the 18 extensions, starting
+    // in Downloads (where there is none: the working folder when it is inside the home folder,
+    // else Pictures or Documents).
+    FileChoiceRequest filePickerRequest() const;
+    // Sets up Qt's dialog for that request.
     void configureFilePicker(QFileDialog& dialog) const;
 
     static void showCannotUploadAlert();
@@ -107,6 +116,7 @@ private:
     const FileTypeLists& m_lists = FileTypeLists::standard();
     PickerRunner m_runPicker;
     WindowRaiser m_raiseWindow;
+    std::shared_ptr<FileChooser> m_fileChooser;
     std::shared_ptr<DesktopNotifier> m_notifier;
     HttpClient* m_httpClient = nullptr;
     // The uploads under way, by an id of their own, with what ends each.

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     services.makeServiceBrowser = [] {
         return std::make_unique<ListedServiceBrowser>(
             QStringList{QStringLiteral("Quillet|Meeting Room Panel|C000020A"),
-                        QStringLiteral("Orvanta-Pro|Lobby Display|C000020B")});
+                        QStringLiteral("Orvanta-Pro|Studio Display|C000020B")});
     };
     MainWindow window;
     window.setContent(makeDashboard(services));

@@ -175,7 +175,7 @@ def run(app, desktop):
     rows = wait_for(lambda: [(a.name, a.description) for a in walk(devices) if role(a) == "table cell"]
                     if len([a for a in walk(devices) if role(a) == "table cell"]) == 2 else None)
     check(rows == [("Meeting Room Panel", "C000020A, not connected"),
-                   ("Lobby Display", "C000020B, not connected")],
+                   ("Studio Display", "C000020B, not connected")],
           f"each row reads as its display name, identifier and connection state: {rows}")
     table = find(devices, "table", "Devices")
     check(table is not None and wait_for(lambda: pyatspi.STATE_FOCUSED in states(table)),

@@ -2,10 +2,12 @@
 // every control shows a clear focus mark outside itself.
 #include "DarkSystemPalette.h"
 #include "DashboardFixture.h"
+#include "app/AboutDialog.h"
 #include "app/ApplicationLook.h"
 #include "app/SettingsPanel.h"
 #include "app/SplashScreen.h"
 #include "discovery/DeviceListPanel.h"
+#include "discovery/DeviceRow.h"
 #include "discovery/DeviceTable.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/FocusRing.h"
@@ -103,14 +105,19 @@ private slots:
     void everyControlShowsAFocusMarkOutsideItself_data();
     void everyControlShowsAFocusMarkOutsideItself();
     void uploadRowsStayInsideTheDropArea();
+    void partsThatAreNotTextStandOut_data();
+    void partsThatAreNotTextStandOut();
+    void longNamesAreCutWithTheWholeNameAtHand_data();
+    void longNamesAreCutWithTheWholeNameAtHand();
 };
 
 void TestLook::everyScreenIsReadableUnderADarkSystemPalette_data()
 {
     QTest::addColumn<QString>("screen");
     for (const char* screen :
-         {"splash", "unpaired", "paired", "casting", "switch on", "device list", "settings",
-          "alert: touchback enabled", "alert: touchback disabled", "alert: warning"})
+         {"splash", "unpaired", "paired", "casting", "switch on", "device list",
+          "device list, empty", "settings", "about", "alert: touchback enabled",
+          "alert: touchback disabled", "alert: warning"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
 }
 
@@ -152,9 +159,16 @@ void TestLook::everyScreenIsReadableUnderADarkSystemPalette()
         QTest::keyClick(list->devicesTableView(), Qt::Key_Return);
         QVERIFY(list->disconnectButton()->isVisible());
         root = Popover::of(list);
+    } else if (screen == u"device list, empty") {
+        dashboard->showDevicesList();
+        root = Popover::of(dashboard->deviceListPanel());
     } else if (screen == u"settings") {
         dashboard->settingsIconClicked();
         root = Popover::of(dashboard->settingsPanel());
+    } else if (screen == u"about") {
+        own = std::make_unique<AboutDialog>(dashboard);
+        own->show();
+        root = own.get();
     } else if (screen.startsWith(u"alert")) {
         const Alert alert =
             screen.endsWith(u"warning")
@@ -187,6 +201,7 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself_data()
     QTest::addColumn<QString>("control");
     QTest::newRow("Devices icon") << u"dashboard"_s << u"devicesListIcon"_s;
     QTest::newRow("Settings icon") << u"dashboard"_s << u"settingsIcon"_s;
+    QTest::newRow("About") << u"dashboard"_s << u"aboutButton"_s;
     QTest::newRow("Connect a display") << u"unpaired"_s << u"connectButton"_s;
     QTest::newRow("cast button") << u"dashboard"_s << u"castButton"_s;
     QTest::newRow("choose a file") << u"dashboard"_s << u"fileUploadButton"_s;
@@ -272,6 +287,17 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
 // finished one in the dashboard's drop area.
 void TestLook::uploadRowsStayInsideTheDropArea()
 {
+// Controls and boundaries that are no text stand out 3:1 from what they stand on.
+void TestLook::partsThatAreNotTextStandOut_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::newRow("touch switch off, its track on the toggle bar") << u"switch track"_s;
+    QTest::newRow("drop area's dashed border on white") << u"drop border"_s;
+}
+
+void TestLook::partsThatAreNotTextStandOut()
+{
+    QFETCH(QString, part);
     DashboardFixture f;
     Dashboard* dashboard = f.dashboard.get();
     dashboard->show();
@@ -332,6 +358,77 @@ void TestLook::uploadRowsStayInsideTheDropArea()
     const QColor track = at(barRect.left() + barRect.width() * 3 / 4.0);
     QVERIFY2(contrast(fill, track) >= 3.0,
              qPrintable(u"%1 on %2"_s.arg(fill.name(), track.name())));
+    QTest::qWait(20);
+    const QImage image = dashboard->grab().toImage();
+    QColor color, against;
+    if (part == u"switch track") {
+        auto* toggle = f.outlet<ToggleSwitch>("hdmiTouchSwitch");
+        QVERIFY(!toggle->isChecked());
+        auto* bar = f.outlet("hdmiToggleView");
+        const QRect rect(toggle->mapTo(dashboard, QPoint(0, 0)), toggle->size());
+        // Right of the knob, which sits at the left while off.
+        color = QColor(image.pixel(rect.right() - rect.height() / 2, rect.center().y()));
+        against = background(image, QRect(bar->mapTo(dashboard, QPoint(0, 0)), bar->size()));
+    } else {
+        auto* drop = f.outlet("fileUploadView");
+        const QRect rect(drop->mapTo(dashboard, QPoint(0, 0)), drop->size());
+        against = Qt::white;
+        // The darkest pixel across the left edge at mid-height is the dash itself.
+        qreal best = 0;
+        for (int x = rect.left(); x < rect.left() + 6; ++x)
+            for (int dy = -12; dy <= 12; ++dy) {
+                const QColor c(image.pixel(x, rect.center().y() + dy));
+                if (contrast(c, against) > best)
+                    best = contrast(c, against), color = c;
+            }
+    }
+    const qreal ratio = contrast(color, against);
+    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2 is %3:1")
+                                          .arg(color.name(), against.name())
+                                          .arg(ratio, 0, 'f', 2)));
+}
+
+// A row shows as much of a long name as fits, ending in "…"; the whole name is its tool tip and
+// is read out with the row. A name that fits is shown whole, with no tool tip.
+void TestLook::longNamesAreCutWithTheWholeNameAtHand_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << u"Room 12"_s << false;
+    QTest::newRow("too long") << u"Room 204 Science Laboratory, North Wing, Second Floor"_s << true;
+}
+
+void TestLook::longNamesAreCutWithTheWholeNameAtHand()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    DashboardFixture f;
+    Dashboard* dashboard = f.dashboard.get();
+    dashboard->show();
+    dashboard->showDevicesList();
+    DeviceListPanel* list = dashboard->deviceListPanel();
+    const QString service = u"Quillet|"_s + name + u"|0A000005"_s;
+    emit list->serviceBrowser()->found({service, {}, {}});
+    emit list->serviceBrowser()->resolved({service, {}, {}});
+    QTRY_COMPARE(list->devicesTableView()->rowCount(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(Popover::of(list)));
+    QTest::qWait(20);
+    DeviceRow* row = list->cellAtRow(0);
+    ElidingLabel* label = row->deviceNameLabel();
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->isElided(), cut);
+    QVERIFY(label->width() <= row->width());
+    if (cut) {
+        QVERIFY2(label->shownText().endsWith(u'\u2026'), qPrintable(label->shownText()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <=
+                label->contentsRect().width());
+        QCOMPARE(label->toolTip(), name);
+        QCOMPARE(row->accessibleCellDescription(), name + u", 0A000005, not connected"_s);
+    } else {
+        QCOMPARE(label->shownText(), name);
+        QCOMPARE(label->toolTip(), QString());
+        QCOMPARE(row->accessibleCellDescription(), u"0A000005, not connected"_s);
+    }
 }
 
 QTEST_MAIN(TestLook)

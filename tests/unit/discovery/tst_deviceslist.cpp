@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 // The device list: discovery's lists fed by a scripted browser, and the panel driven by real
@@ -39,6 +40,13 @@ private slots:
     void deviceTextIsPlain_data();
     void deviceTextIsPlain();
     void rowsAreSixtyHighAndNeverHighlighted();
+    void sortedByNameAsTheLanguageSorts_data();
+    void sortedByNameAsTheLanguageSorts();
+    void aBigBatchSortsAsSingleArrivalsDo();
+    void keysMoveAcrossTheWholeList_data();
+    void keysMoveAcrossTheWholeList();
+    void emptyListSaysSo();
+    void listedAlreadyHintGoesWithItsDisplay();
 
 private:
     void show();
@@ -55,7 +63,16 @@ private:
 };
 
 static const QString kRoom12 = QStringLiteral("Quillet|Room 12|C0A8010A");
-static const QString kLobby = QStringLiteral("Orvanta-Pro|Lobby|0A000005");
+static const QString kStudio = QStringLiteral("Orvanta-Pro|Studio|0A000005");
+
+// Announces each name under identifiers 0A000101, 0A000102, ...
+static void announceNames(ScriptedServiceBrowser* browser, const QStringList& names)
+{
+    for (int i = 0; i < names.size(); ++i)
+        browser->announce(
+            QStringLiteral("Quillet|%1|0A0001%2")
+                .arg(names[i], QStringLiteral("%1").arg(i + 1, 2, 16, QLatin1Char('0')).toUpper()));
+}
 
 void DevicesListTest::init()
 {
@@ -114,7 +131,7 @@ QString DevicesListTest::imageAt(int row) const
 void DevicesListTest::announceTwo()
 {
     m_browser->announce(kRoom12);
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 2);
 }
 
@@ -134,7 +151,7 @@ void DevicesListTest::discoveryStartsOnLoad()
 }
 
 // Steps: "+name" found and resolved, "?name" found only, "=name" resolved only, "-name" removed.
-// Devices: "name;identifier;address", in list order.
+// Devices: "name;identifier;address", in list order (by name).
 void DevicesListTest::discoveryLists_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -170,12 +187,12 @@ void DevicesListTest::discoveryLists_data()
                        resolvedLine("quillet|A|c0a8010a"), deviceLine("A", "c0a8010a")}
         << QStringList{"Quillet|B|C0A8010A", "quillet|A|c0a8010a"};
     QTest::newRow("Orvanta listed")
-        << QStringList{"+" + kLobby} << QStringList{"Lobby;0A000005;10.0.0.5"}
-        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")}
-        << QStringList{kLobby};
+        << QStringList{"+" + kStudio} << QStringList{"Studio;0A000005;10.0.0.5"}
+        << QStringList{resolvedLine(kStudio), deviceLine("Studio", "0A000005")}
+        << QStringList{kStudio};
     QTest::newRow("Orvanta removed")
-        << QStringList{"+" + kLobby, "-" + kLobby} << QStringList{}
-        << QStringList{resolvedLine(kLobby), deviceLine("Lobby", "0A000005")} << QStringList{};
+        << QStringList{"+" + kStudio, "-" + kStudio} << QStringList{}
+        << QStringList{resolvedLine(kStudio), deviceLine("Studio", "0A000005")} << QStringList{};
     QTest::newRow("upper-case family listed")
         << QStringList{"+QUILLET|Hall|0A000006"} << QStringList{"Hall;0A000006;10.0.0.6"}
         << QStringList{resolvedLine("QUILLET|Hall|0A000006"), deviceLine("Hall", "0A000006")}
@@ -261,15 +278,15 @@ void DevicesListTest::discoveryLists_data()
                        deviceLine("shadow", "c0a8010a")}
         << QStringList{kRoom12};
     QTest::newRow("first announcer gone, the second still announcing takes its place")
-        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A", "+" + kLobby, "-" + kRoom12}
-        << QStringList{"Lobby;0A000005;10.0.0.5", "Room 12 (2);C0A8010A;192.168.1.10"}
+        << QStringList{"+" + kRoom12, "+Quillet|Room 12 (2)|C0A8010A", "+" + kStudio, "-" + kRoom12}
+        << QStringList{"Room 12 (2);C0A8010A;192.168.1.10", "Studio;0A000005;10.0.0.5"}
         << QStringList{room12Line1,
                        room12Line2,
                        resolvedLine("Quillet|Room 12 (2)|C0A8010A"),
                        deviceLine("Room 12 (2)", "C0A8010A"),
-                       resolvedLine(kLobby),
-                       deviceLine("Lobby", "0A000005")}
-        << QStringList{"Quillet|Room 12 (2)|C0A8010A", kLobby};
+                       resolvedLine(kStudio),
+                       deviceLine("Studio", "0A000005")}
+        << QStringList{"Quillet|Room 12 (2)|C0A8010A", kStudio};
     QTest::newRow("a copy that left first is not brought back")
         << QStringList{"+" + kRoom12, "+Quillet|copy|C0A8010A", "-Quillet|copy|C0A8010A",
                        "-" + kRoom12}
@@ -298,7 +315,7 @@ void DevicesListTest::discoveryLists_data()
     refused("0A4D0001", "10.77.0.1", "this computer's own address");
     QTest::newRow("routed unicast listed")
         << QStringList{"+Quillet|Far|08080808", "+Quillet|Edge|DFFFFFFF", "+Quillet|Low|01000000"}
-        << QStringList{"Far;08080808;8.8.8.8", "Edge;DFFFFFFF;223.255.255.255",
+        << QStringList{"Edge;DFFFFFFF;223.255.255.255", "Far;08080808;8.8.8.8",
                        "Low;01000000;1.0.0.0"}
         << QStringList{resolvedLine("Quillet|Far|08080808"),  deviceLine("Far", "08080808"),
                        resolvedLine("Quillet|Edge|DFFFFFFF"), deviceLine("Edge", "DFFFFFFF"),
@@ -380,8 +397,8 @@ void DevicesListTest::unavailableDiscoveryIsExplained()
     QCOMPARE(sub->text(), normal);
 }
 
-// A burst of reports changes the lists at once but the table only when the burst ends; a row
-// that goes leaves at once, so the rows never name the wrong devices meanwhile.
+// A burst of reports changes the table only when the burst ends; a row that goes leaves at
+// once, so the rows never name the wrong devices meanwhile.
 void DevicesListTest::batchReloadsOnceAtItsEnd()
 {
     m_browser->announce(kRoom12);
@@ -390,22 +407,23 @@ void DevicesListTest::batchReloadsOnceAtItsEnd()
     connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] { ++inserts; });
 
     m_browser->beginBatch();
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     m_browser->announce("Quillet|Hall|0A000006");
     m_browser->remove(kRoom12);
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", "0A000006"}));
+    QCOMPARE(m_controller->pelloraDeviceHex(), QStringList{});
     QCOMPARE(table->rowCount(), 0);
     QCOMPARE(inserts, 0);
     m_browser->endBatch();
-    QCOMPARE(inserts, 1);
     QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Lobby"));
-    QCOMPARE(m_controller->cellAtRow(1)->deviceNameLabel()->text(), QStringLiteral("Hall"));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000006", "0A000005"}));
+    QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), QStringLiteral("Hall"));
+    QCOMPARE(m_controller->cellAtRow(1)->deviceNameLabel()->text(), QStringLiteral("Studio"));
 
     // After the batch, a report reloads at once again.
+    const int before = inserts;
     m_browser->announce("Quillet|C|0A000003");
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(inserts, 2);
+    QCOMPARE(inserts, before + 1);
 }
 
 void DevicesListTest::emptyListIgnoresClicks()
@@ -462,7 +480,7 @@ void DevicesListTest::pickAnotherRow()
     QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
     QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     QCOMPARE(m_reports.picks, (QList<QStringList>{{"192.168.1.10", "C0A8010A", "Room 12"},
-                                                  {"10.0.0.5", "0A000005", "Lobby"}}));
+                                                  {"10.0.0.5", "0A000005", "Studio"}}));
     QCOMPARE(m_reports.disconnects, 0);
     QCOMPARE(m_controller->selectedRow(), 1);
     QCOMPARE(m_controller->disconnectButtonHeightConstraint(), 48);
@@ -526,10 +544,14 @@ void DevicesListTest::pickSurvivesNewDevices()
     announceTwo();
     show();
     clickRow(0);
+    // Sorted in above the picked row: the mark moves down with its device.
     m_browser->announce("Quillet|Hall|0A000006");
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 3);
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{"Hall", "Room 12", "Studio"}));
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     QCOMPARE(imageAt(2), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->selectedRow(), 1);
 }
 
 void DevicesListTest::removedPickedDeviceSendsNothing()
@@ -537,7 +559,7 @@ void DevicesListTest::removedPickedDeviceSendsNothing()
     announceTwo();
     show();
     clickRow(1);
-    m_browser->remove(kLobby);
+    m_browser->remove(kStudio);
     QCOMPARE(m_controller->devicesTableView()->rowCount(), 1);
     QCOMPARE(m_reports.picks.size(), 1);
     QCOMPARE(m_reports.disconnects, 0);
@@ -564,15 +586,15 @@ void DevicesListTest::pickStaysOnItsDeviceAsRowsGo()
     m_browser->announce(kRoom12);
     m_browser->announce("Quillet|C|0A000003");
     show();
-    clickRow(2);
+    clickRow(3);
     m_browser->remove("Quillet|A|0A000001");
     m_browser->remove("Quillet|B|0A000002");
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"C0A8010A", "0A000003"}));
-    QCOMPARE(m_controller->selectedRow(), 0);
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
-    QCOMPARE(imageAt(1), QStringLiteral("radioIcon"));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000003", "C0A8010A"}));
+    QCOMPARE(m_controller->selectedRow(), 1);
+    QCOMPARE(imageAt(0), QStringLiteral("radioIcon"));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     // Clicking the picked device's row is still "the picked row": nothing is sent.
-    clickRow(0);
+    clickRow(1);
     QCOMPARE(m_reports.picks.size(), 1);
 
     m_browser->remove(kRoom12);
@@ -619,7 +641,7 @@ void DevicesListTest::addByAddress()
     QFETCH(QString, text);
     QFETCH(QString, problem);
     show();
-    m_browser->announce(kLobby);
+    m_browser->announce(kStudio);
     clickRow(0);
     const auto result = m_controller->addDeviceByAddress(text);
     if (!problem.isEmpty()) {
@@ -633,17 +655,18 @@ void DevicesListTest::addByAddress()
     QString hex;
     for (const QString& part : parts)
         hex += QStringLiteral("%1").arg(part.toInt(), 2, 16, QLatin1Char('0')).toUpper();
-    QCOMPARE(m_controller->pelloraDeviceIPs(), (QStringList{"10.0.0.5", address}));
-    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{"Lobby", address}));
-    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{"0A000005", hex}));
-    QCOMPARE(imageAt(0), QStringLiteral("connectedChain"));
+    // Named by its address, it sorts before the named display.
+    QCOMPARE(m_controller->pelloraDeviceIPs(), (QStringList{address, "10.0.0.5"}));
+    QCOMPARE(m_controller->pelloraDeviceNames(), (QStringList{address, "Studio"}));
+    QCOMPARE(m_controller->pelloraDeviceHex(), (QStringList{hex, "0A000005"}));
+    QCOMPARE(imageAt(1), QStringLiteral("connectedChain"));
     // Listed once; a found device of the same identity adds no second row.
     QCOMPARE(m_controller->addDeviceByAddress(address),
              std::optional<QString>(address + " is listed already"));
     m_browser->announce("Quillet|Same|" + hex);
     QCOMPARE(m_controller->pelloraDeviceIPs().size(), 2);
     // Picked like a found device.
-    clickRow(1);
+    clickRow(0);
     QCOMPARE(m_reports.picks.last(), (QStringList{address, hex, address}));
 }
 
@@ -704,7 +727,7 @@ void DevicesListTest::deviceTextIsPlain()
     for (int row = 0; row < 2; ++row) {
         DeviceRow* cell = m_controller->cellAtRow(row);
         QVERIFY(cell);
-        for (QLabel* label : {cell->deviceNameLabel(), cell->deviceIPLabel()})
+        for (QLabel* label : {static_cast<QLabel*>(cell->deviceNameLabel()), cell->deviceIPLabel()})
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QCOMPARE(m_controller->cellAtRow(0)->deviceNameLabel()->text(), name);
@@ -722,6 +745,165 @@ void DevicesListTest::rowsAreSixtyHighAndNeverHighlighted()
     QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
     clickRow(0);
     QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Whatever order they are announced in, rows go by name: numbers as numbers, letter case and
+// accents as the user's language has them; equal names by identifier.
+void DevicesListTest::sortedByNameAsTheLanguageSorts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("announced");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("numbers") << "en_GB" << QStringList{"Room 10", "Room 9", "Room 204", "Room 21"}
+                             << QStringList{"Room 9", "Room 10", "Room 21", "Room 204"};
+    QTest::newRow("numbers, LANG=C") << "C" << QStringList{"Room 10", "Room 9", "room 11"}
+                                     << QStringList{"Room 9", "Room 10", "room 11"};
+    QTest::newRow("letter case") << "en_GB" << QStringList{"lobby", "Hall", "Annex", "aula"}
+                                 << QStringList{"Annex", "aula", "Hall", "lobby"};
+    QTest::newRow("accents (French)")
+        << "fr_FR" << QStringList{"\u00c9tude", "Ecole", "Fin", "Atelier"}
+        << QStringList{"Atelier", "Ecole", "\u00c9tude", "Fin"};
+    QTest::newRow("\u00e4 after z (Swedish)") << "sv_SE" << QStringList{"\u00c4lv", "Zon", "Alm"}
+                                              << QStringList{"Alm", "Zon", "\u00c4lv"};
+    QTest::newRow("same names") << "en_GB" << QStringList{"Panel", "Panel", "Board"}
+                                << QStringList{"Board", "Panel", "Panel"};
+}
+
+void DevicesListTest::sortedByNameAsTheLanguageSorts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, announced);
+    QFETCH(QStringList, listed);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    announceNames(m_browser, announced);
+    QLocale::setDefault(before);
+    QCOMPARE(m_controller->pelloraDeviceNames(), listed);
+    for (int row = 0; row < listed.size(); ++row)
+        QCOMPARE(m_controller->cellAtRow(row)->deviceNameLabel()->text(), listed[row]);
+    // Equal names: the lower identifier first.
+    if (QTest::currentDataTag() == QByteArray("same names"))
+        QCOMPARE(m_controller->pelloraDeviceHex().mid(1), (QStringList{"0A000101", "0A000102"}));
+}
+
+// A batch of many (merged in at once) lands in the same order as one by one, among the rows
+// there, and the picked display keeps its mark.
+void DevicesListTest::aBigBatchSortsAsSingleArrivalsDo()
+{
+    m_browser->announce("Quillet|Room 20|0A000214");
+    m_browser->announce("Quillet|Room 3|0A000203");
+    m_controller->pickDevice(QStringLiteral("0A000214"));
+    m_browser->beginBatch();
+    for (const int i : {17, 5, 40, 1, 33, 12, 28, 9, 2, 36, 21, 14, 7, 30, 25, 11, 38, 4, 19, 26})
+        m_browser->announce(
+            QStringLiteral("Quillet|Room %1|0A0002%2").arg(i).arg(i, 2, 16, QLatin1Char('0')));
+    m_browser->endBatch();
+    QStringList expected;
+    for (const int i :
+         {1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 17, 19, 20, 21, 25, 26, 28, 30, 33, 36, 38, 40})
+        expected << QStringLiteral("Room %1").arg(i);
+    QCOMPARE(m_controller->pelloraDeviceNames(), expected);
+    const int picked = int(expected.indexOf(QStringLiteral("Room 20")));
+    QCOMPARE(m_controller->selectedRow(), picked);
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(m_controller->cellAtRow(row)->deviceNameLabel()->text(), expected[row]);
+        QCOMPARE(m_controller->cellAtRow(row)->deviceIPLabel()->text(),
+                 m_controller->pelloraDeviceHex()[row]);
+        QCOMPARE(imageAt(row),
+                 row == picked ? QStringLiteral("connectedChain") : QStringLiteral("radioIcon"));
+    }
+}
+
+// Twenty displays: six rows at least in view with a scroll bar, and Home, End, Page Up and
+// Page Down move the keyboard across all of them.
+void DevicesListTest::keysMoveAcrossTheWholeList_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("End") << 3 << int(Qt::Key_End) << 19;
+    QTest::newRow("Home") << 12 << int(Qt::Key_Home) << 0;
+    QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << -1;
+    QTest::newRow("Page Up") << 19 << int(Qt::Key_PageUp) << -1;
+    QTest::newRow("Down at the end") << 19 << int(Qt::Key_Down) << 19;
+}
+
+void DevicesListTest::keysMoveAcrossTheWholeList()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    QStringList names;
+    for (int i = 1; i <= 20; ++i)
+        names << QStringLiteral("Room %1").arg(i);
+    announceNames(m_browser, names);
+    m_controller->resize(320, m_controller->minimumSizeHint().height());
+    m_controller->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller.get()));
+    DeviceTable* table = m_controller->devicesTableView();
+    QVERIFY2(table->viewport()->height() >=
+                 DeviceListPanel::kMinimumVisibleRows * DeviceListPanel::kRowHeight,
+             qPrintable(QString::number(table->viewport()->height())));
+    QVERIFY(table->verticalScrollBar()->isVisible());
+
+    table->setFocus();
+    table->setCurrentCell(from, 0);
+    QTest::keyClick(table, Qt::Key(key));
+    const int now = table->currentRow();
+    if (to >= 0) {
+        QCOMPARE(now, to);
+    } else {
+        // A page: at least the rows in view less one, in the key's direction.
+        const int page = table->viewport()->height() / DeviceListPanel::kRowHeight - 1;
+        QVERIFY2(key == Qt::Key_PageDown ? now >= from + page : now <= from - page,
+                 qPrintable(QStringLiteral("%1 to %2").arg(from).arg(now)));
+    }
+    // The current row is scrolled into view.
+    QVERIFY(table->viewport()->rect().intersects(table->visualRect(table->currentIndex())));
+}
+
+void DevicesListTest::emptyListSaysSo()
+{
+    show();
+    QWidget* empty = m_controller->emptyListView();
+    QVERIFY(empty->isVisible());
+    auto* title = empty->findChild<QLabel*>(QStringLiteral("emptyListTitle"));
+    auto* help = empty->findChild<QLabel*>(QStringLiteral("emptyListHelp"));
+    QCOMPARE(title->text(), QStringLiteral("No displays found yet"));
+    QVERIFY(help->text().contains(QStringLiteral("Add by address")));
+    QVERIFY(title->isVisible() && help->isVisible());
+    m_browser->announce(kRoom12);
+    QVERIFY(!empty->isVisible());
+    m_browser->remove(kRoom12);
+    QVERIFY(empty->isVisible());
+}
+
+// "… is listed already" is true only while that display is listed; a hint that stays true
+// (not an address) stays when displays come and go.
+void DevicesListTest::listedAlreadyHintGoesWithItsDisplay()
+{
+    show();
+    m_browser->announce("Quillet|Room 5|0A4D0002");
+    AddByAddressView* view = m_controller->addByAddressView();
+    clickAt(view->openButton(), view->openButton()->rect().center());
+    QTest::keyClicks(view->addressField(), "10.77.0.2");
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QCOMPARE(view->problemLabel()->text(), QStringLiteral("10.77.0.2 is listed already"));
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->announce(kStudio);
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->remove("Quillet|Room 5|0A4D0002");
+    QVERIFY(!view->problemLabel()->isVisible());
+    // Now it is added.
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QVERIFY(m_controller->pelloraDeviceIPs().contains(QStringLiteral("10.77.0.2")));
+
+    clickAt(view->openButton(), view->openButton()->rect().center());
+    QTest::keyClicks(view->addressField(), "not an address");
+    QTest::keyClick(view->addressField(), Qt::Key_Return);
+    QVERIFY(view->problemLabel()->isVisible());
+    m_browser->remove(kStudio);
+    QVERIFY(view->problemLabel()->isVisible());
 }
 
 QTEST_MAIN(DevicesListTest)

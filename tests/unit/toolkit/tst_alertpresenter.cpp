@@ -11,6 +11,45 @@
 class TestAlertPresenter : public QObject {
     Q_OBJECT
 private slots:
+    // Every alert icon is drawn at the screen's own scale: full detail at 1.5x, 2x and 3x,
+    // never a small bitmap blown up.
+    void alertIconsAreDrawnAtTheScreensScale_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<qreal>("scale");
+        for (const auto& [name, icon] :
+             {std::pair{"information", ModalAlertPresenter::Icon::Information},
+              std::pair{"warning", ModalAlertPresenter::Icon::Warning},
+              std::pair{"question", ModalAlertPresenter::Icon::Question}})
+            for (const qreal scale : {1.0, 1.5, 2.0, 3.0})
+                QTest::addRow("%s at %.1fx", name, scale) << int(icon) << scale;
+    }
+    void alertIconsAreDrawnAtTheScreensScale()
+    {
+        QFETCH(int, icon);
+        QFETCH(qreal, scale);
+        const QPixmap pixmap =
+            ModalAlertPresenter::iconPixmap(ModalAlertPresenter::Icon(icon), scale);
+        QCOMPARE(pixmap.devicePixelRatio(), scale);
+        const int side = qRound(ModalAlertPresenter::kIconSize * scale);
+        QCOMPARE(pixmap.size(), QSize(side, side));
+        // Opaque in the middle: the picture was found and drawn.
+        QCOMPARE(qAlpha(pixmap.toImage().pixel(side / 2, side / 2)), 255);
+    }
+    // The boxes show those icons, not the style's stock ones.
+    void alertBoxesShowTheScalableIcons()
+    {
+        const qreal scale = qApp->devicePixelRatio();
+        const auto same = [](const QPixmap& a, const QPixmap& b) {
+            return a.toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   b.toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const auto warning = ModalAlertPresenter::makeBox(
+            {QStringLiteral("Failure"), QStringLiteral("why"), Alert::Style::Warning}, nullptr);
+        QVERIFY(same(warning->iconPixmap(),
+                     ModalAlertPresenter::iconPixmap(ModalAlertPresenter::Icon::Warning, scale)));
+    }
+
     void alertBoxIsWideEnoughForItsTitle_data();
     void alertBoxIsWideEnoughForItsTitle();
 

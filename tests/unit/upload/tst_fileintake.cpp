@@ -25,6 +25,8 @@ private slots:
     void refusalsBeforeSending_data();
     void refusalsBeforeSending();
     void pickerIsConfiguredForOneSupportedFile();
+    void pickerStartsWhereTheUserKeepsFiles_data();
+    void pickerStartsWhereTheUserKeepsFiles();
     void pickerCancelDoesNothing();
     void pickerConfirmationLogsAndUploadsTheFile();
 
@@ -251,10 +253,42 @@ void TestFileIntake::pickerIsConfiguredForOneSupportedFile()
         dialog.nameFilters(),
         QStringList{"Supported files (*.png *.jpg *.jpeg *.psd *.svg *.gof *.mp3 *.mov *.mp4 *.doc "
                     "*.docx *.ppt *.pptx *.pdf *.key *.pps *.xls *.xlsx)"});
-    const QString downloads =
-        QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0);
-    if (QDir(downloads).exists())
-        QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(downloads).canonicalPath());
+}
+
+// The picker opens where the user keeps files: the folder the app was started in when it is in
+// the home folder, else Pictures, else Documents, else home (a desktop starts apps in "/").
+void TestFileIntake::pickerStartsWhereTheUserKeepsFiles_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("startedIn");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("started in a folder of home") << QStringList{"work", "Pictures"} << "work"
+                                                 << "work";
+    QTest::newRow("started in /, Pictures there") << QStringList{"Pictures", "Documents"} << "/"
+                                                  << "Pictures";
+    QTest::newRow("started in /, Documents only") << QStringList{"Documents"} << "/"
+                                                  << "Documents";
+    QTest::newRow("started in /, neither") << QStringList{} << "/" << "";
+}
+
+void TestFileIntake::pickerStartsWhereTheUserKeepsFiles()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, startedIn);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    for (const QString& folder : folders)
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldWorking = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir::setCurrent(startedIn == u"/" ? startedIn : QDir(home.path()).filePath(startedIn));
+    QFileDialog dialog;
+    m_intake->configureFilePicker(dialog);
+    QDir::setCurrent(oldWorking);
+    qputenv("HOME", oldHome);
+    QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+             QDir(QDir(home.path()).filePath(expected)).canonicalPath());
 }
 
 void TestFileIntake::pickerCancelDoesNothing()
