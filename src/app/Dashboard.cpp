@@ -6,6 +6,7 @@
 #include "app/SettingsPanel.h"
 #include "base/Diagnostics.h"
 #include "discovery/DeviceListPanel.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/Popover.h"
 #include "ui_Dashboard.h"
@@ -172,8 +173,14 @@ void Dashboard::showTouchReach()
 {
     const bool touchOn = ui->hdmiTouchSwitch->isChecked() || m_isCastingInProgress;
     const TouchReach reach = m_touchReceiver ? m_touchReceiver->reach() : TouchReach::yes();
+    const bool show = touchOn && !reach.reachable;
+    // Said once as it appears or changes, not on every touch-window update.
+    const bool news =
+        show && (ui->touchReachLabel->isHidden() || ui->touchReachLabel->text() != reach.reason);
     ui->touchReachLabel->setText(reach.reason);
-    ui->touchReachLabel->setVisible(touchOn && !reach.reachable);
+    ui->touchReachLabel->setVisible(show);
+    if (news)
+        Accessibility::announce(this, reach.reason);
 }
 
 void Dashboard::startServerPing()
@@ -195,6 +202,7 @@ void Dashboard::hdmiTouchSwitchClicked()
         ui->castButtonView->hide();
         ui->emptyStateImageView->hide();
         ui->hdmiMessageView->show();
+        Accessibility::announce(this, ui->deviceHDMIMainLabel->text());
         return;
     }
     requestTouchback(false, true);
@@ -223,6 +231,7 @@ void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& n
     updateTouchWindow();
     // The identifier, not the name or address: it is what the device list shows too.
     ui->deviceStatusLabel->setText(QStringLiteral("Paired to %1").arg(hex));
+    Accessibility::announce(this, ui->deviceStatusLabel->text());
     applyModelNameRule();
     ui->fileUploadView->show();
     ui->hdmiToggleView->show();
@@ -280,6 +289,21 @@ void Dashboard::showUnpairedPanels()
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
     ui->emptyStateImageView->show();
+}
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+QWidget* Dashboard::firstControl() const
+{
+    return ui->connectButton->isVisibleTo(this) ? static_cast<QWidget*>(ui->connectButton)
+                                                : ui->devicesListIcon;
+}
+
+void Dashboard::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The window gives its first focus to its content; a control takes it, not the filler.
+    firstControl()->setFocus(event->reason());
 }
 
 // --- Upload side ----------------------------------------------------------------------------

@@ -93,9 +93,13 @@ signals:
 protected:
     // The upload side may keep the window open while uploads run (MainWindow asks its content).
     void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void loadParts();
+    // Where the keyboard starts: "Connect a display" while unpaired, the device list's button
+    // once paired.
+    QWidget* firstControl() const;
     void setupView();
     void connectActions();
     void applyModelNameRule();

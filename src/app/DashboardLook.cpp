@@ -4,6 +4,8 @@
 #include "app/Dashboard.h"
 #include "toolkit/NamedFonts.h"
 #include "ui_Dashboard.h"
+#include "upload/DragDropView.h"
+#include "upload/UploadProgressView.h"
 
 void Dashboard::setupView()
 {
@@ -19,6 +21,15 @@ void Dashboard::setupView()
     ui->hdmiTouchSwitch->setChecked(false);
     // The text beside the switch is its label, for screen readers too, not a second control.
     ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
+
+    // Tab goes as the window reads: the header, the body, then the bottom bar. The uploads'
+    // rows join after the drop area's own control, where they sit.
+    const QList<QWidget*> tabOrder{ui->devicesListIcon,  ui->settingsIcon,
+                                   ui->connectButton,    ui->castButton,
+                                   ui->fileUploadButton, ui->fileUploadView->progressView(),
+                                   ui->hdmiTouchSwitch};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     ui->toolbarView->setBackgroundColor(
         QColor::fromRgbF(52 / 255.0f, 73 / 255.0f, 94 / 255.0f, 0.25f));

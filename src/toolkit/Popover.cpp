@@ -1,9 +1,11 @@
 #include "toolkit/Popover.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -175,6 +177,33 @@ void Popover::keyPressEvent(QKeyEvent* event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    QPointer<QWidget> anchor = m_anchorView;
+    if (!anchor)
+        return;
+    // The popup held the pointer, so the anchor never heard it leave and would keep its hover
+    // look.
+    if (anchor->testAttribute(Qt::WA_UnderMouse) &&
+        !anchor->rect().contains(anchor->mapFromGlobal(QCursor::pos()))) {
+        anchor->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(anchor, &leave);
+        anchor->update();
+    }
+    // Once Qt has given the window its focus back: the control that had it may have been hidden
+    // meanwhile (the connect button, once paired); the anchor takes it then. A focus now in
+    // another window (the next popover) stays there.
+    QTimer::singleShot(0, anchor, [anchor] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus->window() != anchor->window() || focus->isVisible()))
+            return;
+        if (anchor->isVisible() && anchor->isEnabled())
+            anchor->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void Popover::paintEvent(QPaintEvent*)

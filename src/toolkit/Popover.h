@@ -10,7 +10,8 @@
 // when the screen has no room there. Like any Qt::Popup it closes as soon as the user works
 // elsewhere (a click outside it, another window, Escape); the controller inside lives on.
 // Presenting it moves the keyboard focus into the controller (its focus proxy, or its first
-// control in tab order); closing it gives the focus back to where it was in the window.
+// control in tab order); closing it gives the focus back to where it was in the window, or to the
+// anchor when that control is hidden by then.
 class Popover : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

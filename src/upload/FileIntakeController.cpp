@@ -2,6 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "control/HttpClient.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/DesktopNotifier.h"
 #include "toolkit/NamedImages.h"
@@ -122,6 +123,9 @@ void FileIntakeController::uploadFileAction()
         showCannotUploadAlert();
         return;
     }
+    // Whichever way the chooser ends, the keyboard and the screen reader come back to the
+    // control that opened it.
+    const Accessibility::FocusReturn focusBack;
     // The dialog would otherwise keep its history in ~/.config/QtProject.conf.
     keepToolkitSettingsOffDisk();
     QFileDialog dialog(dropAreaWindow());

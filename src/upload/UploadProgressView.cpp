@@ -1,5 +1,7 @@
 #include "upload/UploadProgressView.h"
 
+#include "toolkit/Accessibility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -87,8 +89,11 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     layout->addWidget(bar, 3);
     layout->addWidget(status, 0);
     layout->addWidget(cancel, 0);
-    // Rows stay above the message.
+    // Rows stay above the message, and come in tab order where they sit: after the rows above.
     m_layout->insertWidget(m_layout->count() - 1, row);
+    QWidget::setTabOrder(m_rows.empty() ? static_cast<QWidget*>(this)
+                                        : std::prev(m_rows.end())->second.cancel,
+                         cancel);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();
     emit rowsChanged();
@@ -109,6 +114,9 @@ void UploadProgressView::removeUpload(int key)
     const auto it = m_rows.find(key);
     if (it == m_rows.end())
         return;
+    // The focus stays in the upload area, not on whatever follows the hidden row.
+    if (parentWidget())
+        Accessibility::keepFocusIn(parentWidget(), it->second.widget);
     // Later: the row's own Cancel button may be what removes it.
     it->second.widget->hide();
     it->second.widget->deleteLater();
@@ -125,6 +133,8 @@ void UploadProgressView::showMessage(const QString& text)
     m_message->show();
     m_messageTimer->start(messageDuration);
     updateVisibility();
+    // Spoken once; it also stays readable in the window's tree after the strip has gone.
+    Accessibility::announce(this, text);
     emit rowsChanged();
 }
 
