@@ -4,8 +4,6 @@
 #include "app/Dashboard.h"
 #include "toolkit/NamedFonts.h"
 #include "ui_Dashboard.h"
-#include "upload/DragDropView.h"
-#include "upload/UploadProgressView.h"
 
 void Dashboard::setupView()
 {
@@ -22,12 +20,9 @@ void Dashboard::setupView()
     // The text beside the switch is its label, for screen readers too, not a second control.
     ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
 
-    // Tab goes as the window reads: the header, the body, then the bottom bar. The uploads'
-    // rows join after the drop area's own control, where they sit.
-    const QList<QWidget*> tabOrder{ui->devicesListIcon,  ui->settingsIcon,
-                                   ui->connectButton,    ui->castButton,
-                                   ui->fileUploadButton, ui->fileUploadView->progressView(),
-                                   ui->hdmiTouchSwitch};
+    // Tab goes as the window reads: the header, the body, then the bottom bar.
+    const QList<QWidget*> tabOrder{ui->devicesListIcon, ui->settingsIcon,     ui->connectButton,
+                                   ui->castButton,      ui->fileUploadButton, ui->hdmiTouchSwitch};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

@@ -1,12 +1,16 @@
 #include "toolkit/Popover.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 QList<QPointer<Popover>>& livePopovers()
@@ -78,6 +82,21 @@ Popover::Popover(QWidget* controller, QWidget* parent)
     controller->setParent(this);
     layout->addWidget(controller);
     controller->show();
+    // The focus moved in as the popover opened, before the window system made it the focus
+    // window; a screen reader says the window as that happens and would not repeat the
+    // control, so it is told again afterwards (queued: Qt tells of the window after this).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window || window != windowHandle())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+                QAccessibleEvent focused(focus, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            }
+        });
+    });
+    for (QComboBox* combo : controller->findChildren<QComboBox*>())
+        combo->view()->parentWidget()->installEventFilter(this);
     livePopovers().append(this);
 }
 
@@ -170,9 +189,22 @@ QRect Popover::placement(const QSize& size, const QRect& anchor, const QRect& sc
     return keepOnScreen(r, screen);
 }
 
+bool Popover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        m_listClosed.start();
+    return QFrame::eventFilter(watched, event);
+}
+
 void Popover::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // A choice list that Escape closed hands the key on to its combo box a moment later,
+        // and so up to here: it was the list's. The user's own keys come from the window system.
+        if (!event->spontaneous() && m_listClosed.isValid() && m_listClosed.elapsed() < 500) {
+            event->accept();
+            return;
+        }
         close();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -38,6 +39,7 @@ public:
                            Qt::Edge preferredEdge, Qt::Edge* shownEdge = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -52,4 +54,6 @@ private:
     QRect m_anchorRect;
     Qt::Edge m_preferredEdge = Qt::TopEdge;
     Qt::Edge m_shownEdge = Qt::TopEdge;
+    // Since a choice list inside last closed.
+    QElapsedTimer m_listClosed;
 };

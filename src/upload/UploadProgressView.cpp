@@ -91,13 +91,27 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     layout->addWidget(cancel, 0);
     // Rows stay above the message, and come in tab order where they sit: after the rows above.
     m_layout->insertWidget(m_layout->count() - 1, row);
-    QWidget::setTabOrder(m_rows.empty() ? static_cast<QWidget*>(this)
-                                        : std::prev(m_rows.end())->second.cancel,
-                         cancel);
+    if (QWidget* before =
+            m_rows.empty() ? lastControlBeside() : std::prev(m_rows.end())->second.cancel)
+        QWidget::setTabOrder(before, cancel);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();
     emit rowsChanged();
     return key;
+}
+
+QWidget* UploadProgressView::lastControlBeside() const
+{
+    QWidget* area = parentWidget();
+    QWidget* last = nullptr;
+    if (!area)
+        return nullptr;
+    for (QWidget* w = area->nextInFocusChain(); w != area && area->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    }
+    return last;
 }
 
 void UploadProgressView::setProgress(int key, qint64 sent, qint64 total)

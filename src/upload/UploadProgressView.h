@@ -54,6 +54,8 @@ private:
         qint64 fileSize;
     };
     void updateVisibility();
+    // The last control of the area this view sits in, outside it: the first row follows it.
+    QWidget* lastControlBeside() const;
 
     QVBoxLayout* m_layout;
     QLabel* m_message;
