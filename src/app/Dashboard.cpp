@@ -299,10 +299,20 @@ QWidget* Dashboard::firstControl() const
                                                 : ui->devicesListIcon;
 }
 
+// The window gives its first focus to its content: a control takes it, never the dashboard
+// itself, which a screen reader would say as a bare "Dashboard". Handed on as the window is
+// shown, before it is active, so the dashboard never has the focus at all; and on the focus
+// should it get it later.
+void Dashboard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWidget* focus = window()->focusWidget(); !focus || focus == this)
+        firstControl()->setFocus(Qt::OtherFocusReason);
+}
+
 void Dashboard::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // The window gives its first focus to its content; a control takes it, not the filler.
     firstControl()->setFocus(event->reason());
 }
 

@@ -93,6 +93,7 @@ signals:
 protected:
     // The upload side may keep the window open while uploads run (MainWindow asks its content).
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

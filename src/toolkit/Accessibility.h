@@ -11,8 +11,6 @@ class QWidget;
 //   behind it, and a click that opens a modal dialog never holds up the screen reader's call;
 // - Return and Enter click the focused button, as Space does (buttons in dialogs keep Qt's
 //   default-button rule);
-// - a widget shown is a new accessible object: Qt never says that it became visible, and
-//   screen readers that cache states (Orca) would keep a panel hidden at start invisible;
 // - a popover is a child of the window its anchor sits in (Qt leaves popup windows out of the
 //   application's tree), named after its controller;
 // - widgets marked decorative are left out of the tree.

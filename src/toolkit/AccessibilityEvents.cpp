@@ -25,36 +25,13 @@ bool returnIsQtsOwn(const QAbstractButton* button)
     return push && (push->autoDefault() || push->isDefault());
 }
 
-// Qt tells screen readers that a widget shown is "showing" again, never that it is "visible":
-// a reader that caches states (Orca does) keeps a widget it met hidden invisible for good, and
-// its flat review skips the panels hidden at start even once shown. So a widget shown gets a
-// new accessible object, whose states the reader reads afresh; its parent says the old one
-// went and the new one came.
-void renewOnShow(QWidget* widget)
-{
-    if (!QAccessible::isActive() || widget->isWindow() || !widget->isVisible())
-        return;
-    QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget);
-    if (!old)
-        return;
-    QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
-    QAccessible::updateAccessibility(&gone);
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
-    QAccessibleEvent came(widget, QAccessible::ObjectCreated);
-    QAccessible::updateAccessibility(&came);
-}
-
-class EventFilter final : public QObject {
+class KeyFilter final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && object->isWidgetType()) {
-            renewOnShow(static_cast<QWidget*>(object));
-            return false;
-        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -144,7 +121,7 @@ bool inside(const QWidget* widget, const QWidget* container)
 
 void Accessibility::installEventFilter()
 {
-    qApp->installEventFilter(new EventFilter(qApp));
+    qApp->installEventFilter(new KeyFilter(qApp));
 }
 
 bool Accessibility::isAnnouncement(const QWidget* widget)
