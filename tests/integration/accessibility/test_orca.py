@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_atspi import SKIP, App, check, do_action, failures, find, wait_for  # noqa: E402
+from test_atspi import SKIP, App, check, do_action, failures, find, key, wait_for  # noqa: E402
 import test_atspi  # noqa: E402
 
 import pyatspi  # noqa: E402
@@ -44,6 +44,16 @@ class Orca:
         # "SPEECH OUTPUT: 'text'" and then the voice: {...}, [...] or nothing.
         said = (re.search(r"SPEECH OUTPUT: '(.*?)'(?:\{|\[|\s*$)", line) for line in lines)
         return [m.group(1) for m in said if m]
+
+    def flat_review(self):
+        # What its flat review of the window found on screen, the last time it was asked.
+        try:
+            with open(self.log, errors="replace") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return ""
+        at = text.rfind("Handler is Move flat review")
+        return text[at:] if at >= 0 else ""
 
     def started(self):
         try:
@@ -86,7 +96,7 @@ def main():
         orca.stop()
     spoken = orca.spoken()
     print("Orca spoke:", spoken)
-    judge(spoken)
+    judge(spoken, orca.flat_review())
     print(f"{test_atspi.cases} cases tried / {test_atspi.cases - len(failures)} passed")
     sys.exit(1 if failures else 0)
 
@@ -111,6 +121,10 @@ def drive(app, folder):
         time.sleep(2)
         do_action(switch, "Toggle")
         wait_for(lambda: find(root, "check box", "Cast screen") is not None)
+        # Flat review (the keypad's Home, desktop layout) of the body shown again.
+        time.sleep(1)
+        key("KP_Home")
+        time.sleep(1)
     path = os.path.join(folder, "talk.pdf")
     with open(path, "wb") as f:
         f.write(b"%PDF-1.4\n" + b"0" * 1000)
@@ -120,7 +134,7 @@ def drive(app, folder):
     time.sleep(6)
 
 
-def judge(spoken):
+def judge(spoken, review):
     def at(text):
         return spoken.index(text) if text in spoken else -1
 
@@ -131,6 +145,10 @@ def judge(spoken):
                        ("notification Touch is on.", "that touch is on"),
                        (SENT, "that the file was sent")]:
         check(spoken.count(text) == 1, f"Orca says {what} once, as a notification: {text!r}")
+    check(bool(review), "Orca's flat review ran")
+    for shown in ["[check box | Cast screen]", "[filler | File drop area]", "[check box | HDMI touch]"]:
+        check(f"Extents for {shown}" in review and f"{shown} is not showing" not in review,
+              f"flat review finds {shown} on screen")
 
 
 if __name__ == "__main__":
