@@ -5,7 +5,7 @@
 // "alert:<message>" as an alert opens), so the driver sees which handler ran.
 //
 // With --uploads the upload side is the real one, with the file chooser, sending to a loopback
-// display (127.0.0.2:5505, served here, each answer 3 s late) for the driver to pair with;
+// display (127.0.0.28:5505, served here, each answer 3 s late) for the driver to pair with;
 // nothing is listed then, so nothing else is ever addressed.
 // Lines on standard input drive it as a display would: "pair <address> <identifier> <name>"
 // pairs the window, "upload <path>" hands a file to the upload side as a drop does.
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     RecordingHttpServer display;
     AppServices services = doubles.services();
     if (uploads) {
-        if (!display.listen(QHostAddress(QStringLiteral("127.0.0.2")), 5505)) {
+        if (!display.listen(QHostAddress(QStringLiteral("127.0.0.28")), 5505)) {
             print(QStringLiteral("no display: ") + display.errorString());
             return 1;
         }

@@ -198,8 +198,8 @@ def main():
 
 
 def start(app, desktop):
-    ok, _ = app.expect("ready", timeout=20)
-    if not check(ok, "the app under test started"):
+    ok, seen = app.expect("ready", timeout=20)
+    if not check(ok, f"the app under test started (said {seen})"):
         return None
     root = wait_for(lambda: next((a for a in desktop if a and a.name == "Pellora Companion"), None))
     if not check(root is not None, "the app is on the accessibility bus as 'Pellora Companion'"):
@@ -396,7 +396,7 @@ def run_uploads(app, desktop):
         with open(paths[name], "wb") as f:
             f.write(b"%PDF-1.4\n" + b"0" * 200000)
     events.clear()
-    app.tell("pair 127.0.0.2 7F000002 Meeting Room Panel")
+    app.tell("pair 127.0.0.28 7F00001C Meeting Room Panel")
     choose = wait_for(lambda: find(root, "push button", "Choose a file"))
     if not check(choose is not None, "once paired, 'Choose a file' is shown"):
         return

@@ -105,15 +105,15 @@ SENT = "notification \u201ctalk.pdf\u201d was sent to the display."
 
 
 def drive(app, folder):
-    ok, _ = app.expect("ready", timeout=20)
-    if not check(ok, "the app under test started"):
+    ok, seen = app.expect("ready", timeout=20)
+    if not check(ok, f"the app under test started (said {seen})"):
         return
     desktop = pyatspi.Registry.getDesktop(0)
     root = wait_for(lambda: next((a for a in desktop if a and a.name == "Pellora Companion"), None))
     if not check(root is not None, "the app is on the accessibility bus"):
         return
     time.sleep(2)
-    app.tell("pair 127.0.0.2 7F000002 Meeting Room Panel")
+    app.tell("pair 127.0.0.28 7F00001C Meeting Room Panel")
     switch = wait_for(lambda: find(root, "check box", "HDMI touch"))
     if check(switch is not None, "the touch switch is shown once paired"):
         time.sleep(1)
@@ -141,7 +141,7 @@ def judge(spoken, review):
     check(at("Pellora Companion frame.") >= 0, "Orca says the window as it opens")
     check(at("Connect a display push button.") > at("Pellora Companion frame."),
           "then the first control, 'Connect a display', not a filler")
-    for text, what in [("notification Paired to 7F000002.", "the pairing"),
+    for text, what in [("notification Paired to 7F00001C.", "the pairing"),
                        ("notification Touch is on.", "that touch is on"),
                        (SENT, "that the file was sent")]:
         check(spoken.count(text) == 1, f"Orca says {what} once, as a notification: {text!r}")
