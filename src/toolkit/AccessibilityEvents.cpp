@@ -15,8 +15,8 @@
 namespace {
 const char* const kAnnouncementProperty = "accessibleAnnouncement";
 
-// A button whose Return Qt already handles: a push button in a dialog (default and auto-default
-// buttons), or any button there, where Return belongs to the dialog's default button.
+// A button whose Return Qt already handles: any button in a dialog, where Return belongs to the
+// dialog's default button, and a default or auto-default push button, which clicks itself.
 bool returnIsQtsOwn(const QAbstractButton* button)
 {
     if (qobject_cast<const QDialog*>(button->window()))
