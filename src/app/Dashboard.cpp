@@ -8,6 +8,7 @@
 #include "base/Diagnostics.h"
 #include "discovery/ConnectionCheckView.h"
 #include "discovery/DeviceListPanel.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/Popover.h"
 #include "ui_Dashboard.h"
@@ -263,6 +264,12 @@ void Dashboard::showTouchReach()
         reach.reachable ? tr("Touches on the display now control this computer.") : reach.reason);
     ui->touchReachLabel->setText(reach.reason);
     ui->touchReachLabel->setVisible(touchOn && !switchOn && !reach.reachable);
+    // Said once as it appears or changes, not on every touch-window update.
+    const bool show = touchOn && !reach.reachable;
+    const bool news = show && m_spokenReach != reach.reason;
+    m_spokenReach = show ? reach.reason : QString();
+    if (news)
+        Accessibility::announce(this, reach.reason);
 }
 
 void Dashboard::startServerPing()
@@ -284,6 +291,7 @@ void Dashboard::hdmiTouchSwitchClicked()
         ui->castButtonView->hide();
         ui->emptyStateImageView->hide();
         ui->hdmiMessageView->show();
+        Accessibility::announce(this, ui->deviceHDMIMainLabel->text());
         return;
     }
     requestTouchback(false, true);
@@ -317,6 +325,7 @@ void Dashboard::pairWith(const QString& ip, const QString& hex, const QString& n
     ui->pairedNameLabel->setText(name);
     ui->pairedNameLabel->show();
     rememberPairing(ip, hex, name);
+    Accessibility::announce(this, ui->deviceStatusLabel->text());
     applyModelNameRule();
     ui->fileUploadView->show();
     ui->hdmiToggleView->show();
@@ -403,6 +412,31 @@ void Dashboard::showUnpairedPanels()
     ui->fileUploadView->hide();
     ui->castButtonView->hide();
     ui->emptyStateImageView->show();
+}
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+QWidget* Dashboard::firstControl() const
+{
+    return ui->connectButton->isVisibleTo(this) ? static_cast<QWidget*>(ui->connectButton)
+                                                : ui->devicesListIcon;
+}
+
+// The window gives its first focus to its content: a control takes it, never the dashboard
+// itself, which a screen reader would say as a bare "Dashboard". Handed on as the window is
+// shown, before it is active, so the dashboard never has the focus at all; and on the focus
+// should it get it later.
+void Dashboard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWidget* focus = window()->focusWidget(); !focus || focus == this)
+        firstControl()->setFocus(Qt::OtherFocusReason);
+}
+
+void Dashboard::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    firstControl()->setFocus(event->reason());
 }
 
 // --- Upload side ----------------------------------------------------------------------------

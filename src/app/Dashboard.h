@@ -117,9 +117,14 @@ signals:
 protected:
     // The upload side may keep the window open while uploads run (MainWindow asks its content).
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void loadParts();
+    // Where the keyboard starts: "Connect a display" while unpaired, the device list's button
+    // once paired.
+    QWidget* firstControl() const;
     void setupView();
     void connectActions();
     void applyModelNameRule();
@@ -158,6 +163,8 @@ private:
     // Until the remembered display is paired with, or the user picks or forgets.
     bool m_rememberedPairPending = false;
     bool m_pairingWithRemembered = false;
+    // The touch-reach reason last said to the screen reader, so that it is said once.
+    QString m_spokenReach;
 
     QLabel* m_touchHintLabel = nullptr;
     bool m_hintTouchOn = false;

@@ -22,6 +22,12 @@ void Dashboard::setupView()
     // The text beside the switch is its label, for screen readers too, not a second control.
     ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
 
+    // Tab goes as the window reads: the header, the body, then the bottom bar.
+    const QList<QWidget*> tabOrder{ui->devicesListIcon, ui->settingsIcon,     ui->connectButton,
+                                   ui->castButton,      ui->fileUploadButton, ui->hdmiTouchSwitch};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     ui->toolbarView->setBackgroundColor(
         QColor::fromRgbF(52 / 255.0f, 73 / 255.0f, 94 / 255.0f, 0.25f));
 

@@ -39,6 +39,8 @@ DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidge
             &DeviceListPanel::disconnectDevice);
     // Opening the panel puts the keyboard in the list, where the arrows and Return pick.
     setFocusProxy(table);
+    // Screen readers say it with the list as it takes the focus.
+    table->setAccessibleDescription(m_ui->headerSubLabel->text());
 
     m_addByAddress = new AddByAddressView(this);
     m_ui->panelLayout->insertWidget(m_ui->panelLayout->indexOf(m_ui->disconnectButton),

@@ -58,6 +58,8 @@ DeviceTable::DeviceTable(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
+    // Tab leaves the list for the next control; the arrows move between the rows.
+    setTabKeyNavigation(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::NoSelection);
     setItemDelegate(new UnhighlightedItemDelegate(this));

@@ -1,17 +1,27 @@
 #include "toolkit/Accessibility.h"
 
+#include "toolkit/AccessibilityInternal.h"
 #include "toolkit/Popover.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 
 namespace {
 const char* const kDecorativeProperty = "accessibleDecorative";
 
-// A container (any plain QWidget) whose children leave out decorative widgets. A window also
-// counts the popovers anchored in it as its last children.
+// A label with neither text nor picture (a message not shown yet) says nothing either.
+bool saysNothing(const QWidget* widget)
+{
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label && label->text().isEmpty() && label->pixmap().isNull() &&
+           label->accessibleName().isEmpty();
+}
+
+// A container (any plain QWidget) whose children leave out decorative widgets and empty labels. A
+// window also counts the popovers anchored in it as its last children.
 class ContainerAccessible final : public QAccessibleWidget {
 public:
     explicit ContainerAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
@@ -43,7 +53,8 @@ private:
             auto* w = qobject_cast<QWidget*>(o);
             // As Qt's own list (no windows, no focus frames; hidden ones stay, as not showing),
             // without the decorative pictures.
-            if (!w || w->isWindow() || Accessibility::isDecorative(w) || w->inherits("QFocusFrame"))
+            if (!w || w->isWindow() || Accessibility::isDecorative(w) || saysNothing(w) ||
+                w->inherits("QFocusFrame"))
                 continue;
             list.append(w);
         }
@@ -120,8 +131,15 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction() || action == toggleAction()) {
-            if (button()->isEnabled())
-                button()->click();
+            // Queued, so the screen reader's call returns first: the click may open a modal
+            // dialog, and the call would wait for it to close. Qt's own buttons do the same.
+            QMetaObject::invokeMethod(
+                button(),
+                [b = QPointer<QAbstractButton>(button())] {
+                    if (b && b->isEnabled())
+                        b->click();
+                },
+                Qt::QueuedConnection);
             return;
         }
         QAccessibleWidget::doAction(action);
@@ -130,15 +148,6 @@ public:
 private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
-
-bool hasDecorativeChild(const QWidget* widget)
-{
-    for (const QObject* o : widget->children()) {
-        if (o->isWidgetType() && Accessibility::isDecorative(static_cast<const QWidget*>(o)))
-            return true;
-    }
-    return false;
-}
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
@@ -153,9 +162,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         button && (className == QLatin1String("QAbstractButton") ||
                    className == QLatin1String("QPushButton")))
         return new ButtonAccessible(button);
-    // Only where it changes the tree: a window (its popovers) or a container of decorative
-    // pictures; every other plain widget keeps Qt's own interface.
-    if (className == QLatin1String("QWidget") && (widget->isWindow() || hasDecorativeChild(widget)))
+    if (className == QLatin1String("QWidget") && Accessibility::isAnnouncement(widget))
+        return Accessibility::makeAnnouncementInterface(widget);
+    // Every plain widget: its interface is made as it is created, before a form adds the
+    // children it holds and marks the decorative ones, so which children count is asked each
+    // time. Otherwise the same as Qt's own.
+    if (className == QLatin1String("QWidget"))
         return new ContainerAccessible(widget);
     return nullptr;
 }
@@ -168,6 +180,7 @@ void Accessibility::install()
         return;
     installed = true;
     QAccessible::installFactory(factory);
+    Accessibility::installEventFilter();
 }
 
 void Accessibility::setDecorative(QWidget* widget, bool decorative)

@@ -1,5 +1,7 @@
 #include "toolkit/AlertPresenter.h"
 
+#include "toolkit/Accessibility.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -133,12 +135,14 @@ std::unique_ptr<QMessageBox> ModalAlertPresenter::makeBox(const Alert& alert, QW
 void ModalAlertPresenter::present(const Alert& alert)
 {
     // Over the window the user works in, so it opens centred on it and blocks only the app.
+    const Accessibility::FocusReturn focusBack;
     const std::unique_ptr<QMessageBox> box = makeBox(alert, userWindow());
     box->exec();
 }
 
 bool ModalAlertPresenter::presentQuestion(const Question& question)
 {
+    const Accessibility::FocusReturn focusBack;
     const std::unique_ptr<QMessageBox> box =
         makeBox(Alert{question.message, question.informativeText}, userWindow());
     setIcon(*box, Icon::Question);

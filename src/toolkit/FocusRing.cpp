@@ -12,7 +12,8 @@ namespace {
 // focus gets no ring.
 bool wantsRing(const QWidget* w)
 {
-    return w && !w->isWindow() && (w->focusPolicy() & Qt::TabFocus) &&
+    // A hidden control may hold its window's focus for a moment: no ring where it was.
+    return w && !w->isWindow() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
            (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
             qobject_cast<const QAbstractItemView*>(w));
 }

@@ -1,10 +1,16 @@
 #include "toolkit/Popover.h"
 
-#include <QGuiApplication>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 QList<QPointer<Popover>>& livePopovers()
@@ -76,6 +82,21 @@ Popover::Popover(QWidget* controller, QWidget* parent)
     controller->setParent(this);
     layout->addWidget(controller);
     controller->show();
+    // The focus moved in as the popover opened, before the window system made it the focus
+    // window; a screen reader says the window as that happens and would not repeat the
+    // control, so it is told again afterwards (queued: Qt tells of the window after this).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window || window != windowHandle())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+                QAccessibleEvent focused(focus, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            }
+        });
+    });
+    for (QComboBox* combo : controller->findChildren<QComboBox*>())
+        combo->view()->parentWidget()->installEventFilter(this);
     livePopovers().append(this);
 }
 
@@ -168,13 +189,53 @@ QRect Popover::placement(const QSize& size, const QRect& anchor, const QRect& sc
     return keepOnScreen(r, screen);
 }
 
+bool Popover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        m_listClosed.start();
+    return QFrame::eventFilter(watched, event);
+}
+
 void Popover::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // A choice list that Escape closed hands the key on to its combo box a moment later,
+        // and so up to here: it was the list's. The user's own keys come from the window system.
+        if (!event->spontaneous() && m_listClosed.isValid() && m_listClosed.elapsed() < 500) {
+            event->accept();
+            return;
+        }
         close();
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    QPointer<QWidget> anchor = m_anchorView;
+    if (!anchor)
+        return;
+    // The popup held the pointer, so the anchor never heard it leave and would keep its hover
+    // look.
+    if (anchor->testAttribute(Qt::WA_UnderMouse) &&
+        !anchor->rect().contains(anchor->mapFromGlobal(QCursor::pos()))) {
+        anchor->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(anchor, &leave);
+        anchor->update();
+    }
+    // Once Qt has given the window its focus back: the control that had it may have been hidden
+    // meanwhile (the connect button, once paired); the anchor takes it then. A focus now in
+    // another window (the next popover) stays there.
+    QTimer::singleShot(0, anchor, [anchor] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus->window() != anchor->window() || focus->isVisible()))
+            return;
+        if (anchor->isVisible() && anchor->isEnabled())
+            anchor->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void Popover::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -10,7 +11,8 @@
 // when the screen has no room there. Like any Qt::Popup it closes as soon as the user works
 // elsewhere (a click outside it, another window, Escape); the controller inside lives on.
 // Presenting it moves the keyboard focus into the controller (its focus proxy, or its first
-// control in tab order); closing it gives the focus back to where it was in the window.
+// control in tab order); closing it gives the focus back to where it was in the window, or to the
+// anchor when that control is hidden by then.
 class Popover : public QFrame {
     Q_OBJECT
 public:
@@ -37,7 +39,9 @@ public:
                            Qt::Edge preferredEdge, Qt::Edge* shownEdge = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -50,4 +54,6 @@ private:
     QRect m_anchorRect;
     Qt::Edge m_preferredEdge = Qt::TopEdge;
     Qt::Edge m_shownEdge = Qt::TopEdge;
+    // Since a choice list inside last closed.
+    QElapsedTimer m_listClosed;
 };

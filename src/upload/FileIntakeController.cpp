@@ -2,6 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "control/HttpClient.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/AlertPresenter.h"
 #include "toolkit/DesktopNotifier.h"
 #include "toolkit/NamedImages.h"
@@ -191,6 +192,9 @@ void FileIntakeController::uploadFileAction()
         showCannotUploadAlert();
         return;
     }
+    // Whichever way the chooser ends, the keyboard and the screen reader come back to the
+    // control that opened it.
+    const Accessibility::FocusReturn focusBack;
     const std::shared_ptr<FileChooser> chooser =
         m_fileChooser ? m_fileChooser : std::make_shared<QtDialogFileChooser>(m_runPicker);
     if (const std::optional<QUrl> url =

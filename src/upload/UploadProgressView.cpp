@@ -1,6 +1,7 @@
 #include "upload/UploadProgressView.h"
 
 #include "upload/ElidedNameLabel.h"
+#include "toolkit/Accessibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,11 +111,28 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     layout->addWidget(status, 0);
     layout->addWidget(cancel, 0);
     m_layout->addWidget(row);
+    if (QWidget* before =
+            m_rows.empty() ? lastControlBeside() : std::prev(m_rows.end())->second.cancel)
+        QWidget::setTabOrder(before, cancel);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();
     emit uploadAdded(key, fileName);
     emit rowsChanged();
     return key;
+}
+
+QWidget* UploadProgressView::lastControlBeside() const
+{
+    QWidget* area = parentWidget();
+    QWidget* last = nullptr;
+    if (!area)
+        return nullptr;
+    for (QWidget* w = area->nextInFocusChain(); w != area && area->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    }
+    return last;
 }
 
 void UploadProgressView::setProgress(int key, qint64 sent, qint64 total)
@@ -131,6 +149,9 @@ void UploadProgressView::removeUpload(int key)
     const auto it = m_rows.find(key);
     if (it == m_rows.end())
         return;
+    // The focus stays in the upload area, not on whatever follows the hidden row.
+    if (parentWidget())
+        Accessibility::keepFocusIn(parentWidget(), it->second.widget);
     // Later: the row's own Cancel button may be what removes it.
     it->second.widget->hide();
     it->second.widget->deleteLater();
@@ -148,6 +169,8 @@ void UploadProgressView::showMessage(const QString& text)
     m_message->show();
     m_messageTimer->start(messageDuration);
     updateVisibility();
+    // Spoken once; it also stays readable in the window's tree after the strip has gone.
+    Accessibility::announce(this, text);
     emit rowsChanged();
 }
 

@@ -60,6 +60,8 @@ private:
         qint64 fileSize;
     };
     void updateVisibility();
+    // The last control of the area this view sits in, outside it: the first row follows it.
+    QWidget* lastControlBeside() const;
 
     QScrollArea* m_rowsArea;
     QVBoxLayout* m_layout; // the rows'

@@ -1,5 +1,6 @@
 #include "toolkit/Popover.h"
 
+#include <QCursor>
 #include <QTest>
 
 // Where a popover goes next to its anchor. Screen 0,0 1000x800; popover 300x200.
@@ -56,6 +57,36 @@ private slots:
         QVERIFY(first->windowFlags() & Qt::Popup);
         second->close();
         QVERIFY(controller); // closing keeps the controller
+    }
+
+    // The popup holds the pointer while it is open, so the anchor hears no Leave: closing it
+    // clears the anchor's hover look when the pointer is elsewhere by then, and only then.
+    void anchorHoverFollowsThePointerAtClose_data()
+    {
+        QTest::addColumn<bool>("pointerStaysOnAnchor");
+        QTest::newRow("pointer moved away") << false;
+        QTest::newRow("pointer still on the anchor") << true;
+    }
+    void anchorHoverFollowsThePointerAtClose()
+    {
+        QFETCH(bool, pointerStaysOnAnchor);
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        auto* anchor = new QWidget(&owner);
+        anchor->setGeometry(300, 100, 40, 40);
+        anchor->show();
+        auto* controller = new QWidget(&owner);
+        controller->setMinimumSize(120, 80);
+
+        QCursor::setPos(anchor->mapToGlobal(QPoint(20, 20)));
+        anchor->setAttribute(Qt::WA_UnderMouse);
+        Popover* popover = Popover::present(controller, anchor->rect(), anchor, Qt::TopEdge);
+        if (!pointerStaysOnAnchor)
+            QCursor::setPos(popover->mapToGlobal(QPoint(10, 10)));
+        popover->close();
+        QCOMPARE(anchor->testAttribute(Qt::WA_UnderMouse), pointerStaysOnAnchor);
     }
 };
 
