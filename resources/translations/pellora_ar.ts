@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ar_EG">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>حول Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>الإصدار %1</translation>
+    </message>
+    <message>
+        <source>Pairs this computer with a network display: cast, touch and send files.</source>
+        <translation>يقرن هذا الحاسوب بشاشة على الشبكة: البث واللمس وإرسال الملفات.</translation>
+    </message>
+    <message>
+        <source>© 2026 Pellora. Proprietary software; all rights reserved.</source>
+        <translation>© 2026 Pellora. برنامج احتكاري؛ جميع الحقوق محفوظة.</translation>
+    </message>
+    <message>
+        <source>The Poppins fonts are © 2020 The Poppins Project Authors, under the SIL Open Font License 1.1.</source>
+        <translation>خطوط Poppins محفوظة © 2020 The Poppins Project Authors، بموجب رخصة SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
     <name>AddByAddressView</name>
     <message>
         <source>Add by address…</source>
@@ -246,6 +273,14 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>Touch is blocked</source>
         <translation>اللمس محجوب</translation>
     </message>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>حول Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Paired again with “%1”, the display you used last. Touch stays off until you turn it on.</source>
+        <translation>أُعيد الاقتران بـ «%1»، الشاشة التي استخدمتها آخر مرة. يبقى اللمس متوقفًا حتى تفعّله.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -312,6 +347,18 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
         <translation>اكتشاف الشبكة غير متاح: يجب أن يعمل avahi-daemon. شغّله بالأمر: sudo systemctl enable --now avahi-daemon</translation>
     </message>
+    <message>
+        <source>Forget this display</source>
+        <translation>نسيان هذه الشاشة</translation>
+    </message>
+    <message>
+        <source>No displays found yet</source>
+        <translation>لم يُعثر على أي شاشة بعد</translation>
+    </message>
+    <message>
+        <source>Displays on this network show up here as they turn on. Not yours? Use “Add by address…” below.</source>
+        <translation>تظهر شاشات هذه الشبكة هنا عند تشغيلها. شاشتك غير موجودة؟ استخدم «إضافة بالعنوان…» أدناه.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRow</name>
@@ -325,7 +372,9 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     </message>
     <message>
         <source>%1, %2</source>
-        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.
+----------
+A cut device name in full, then the row as a screen reader reads it.</extracomment>
         <translation>%1، %2</translation>
     </message>
 </context>
@@ -391,11 +440,6 @@ NOTE: Make sure the screen calibration is done and this computer and the display
         <translation>ميزة رفع الملفات غير متاحة لجهازك.</translation>
     </message>
     <message>
-        <source>Supported files (%1)</source>
-        <comment>%1 lists the file name patterns</comment>
-        <translation>الملفات المدعومة (%1)</translation>
-    </message>
-    <message>
         <source>Choose a file to upload</source>
         <translation>اختر ملفًا لرفعه</translation>
     </message>
@@ -422,6 +466,10 @@ NOTE: Make sure the screen calibration is done and this computer and the display
     <message>
         <source>Upload failed</source>
         <translation>فشل الرفع</translation>
+    </message>
+    <message>
+        <source>Supported files</source>
+        <translation>الملفات المدعومة</translation>
     </message>
 </context>
 <context>

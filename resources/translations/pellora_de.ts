@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>Über Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Pairs this computer with a network display: cast, touch and send files.</source>
+        <translation>Koppelt diesen Computer mit einem Display im Netzwerk: übertragen, per Touch steuern und Dateien senden.</translation>
+    </message>
+    <message>
+        <source>© 2026 Pellora. Proprietary software; all rights reserved.</source>
+        <translation>© 2026 Pellora. Proprietäre Software; alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>The Poppins fonts are © 2020 The Poppins Project Authors, under the SIL Open Font License 1.1.</source>
+        <translation>Die Poppins-Schriften sind © 2020 The Poppins Project Authors, unter der SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>AddByAddressView</name>
     <message>
         <source>Add by address…</source>
@@ -246,6 +273,14 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>Touch is blocked</source>
         <translation>Touch ist blockiert</translation>
     </message>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>Über Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Paired again with “%1”, the display you used last. Touch stays off until you turn it on.</source>
+        <translation>Wieder mit „%1“ gekoppelt, dem zuletzt verwendeten Display. Touch bleibt aus, bis Sie es einschalten.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -312,6 +347,18 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
         <translation>Die Netzwerksuche ist nicht verfügbar: avahi-daemon muss laufen. Starten Sie ihn mit: sudo systemctl enable --now avahi-daemon</translation>
     </message>
+    <message>
+        <source>Forget this display</source>
+        <translation>Dieses Display vergessen</translation>
+    </message>
+    <message>
+        <source>No displays found yet</source>
+        <translation>Noch keine Displays gefunden</translation>
+    </message>
+    <message>
+        <source>Displays on this network show up here as they turn on. Not yours? Use “Add by address…” below.</source>
+        <translation>Displays in diesem Netzwerk erscheinen hier, sobald sie eingeschaltet werden. Ihres fehlt? Nutzen Sie unten „Per Adresse hinzufügen…“.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRow</name>
@@ -325,7 +372,9 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     </message>
     <message>
         <source>%1, %2</source>
-        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.
+----------
+A cut device name in full, then the row as a screen reader reads it.</extracomment>
         <translation>%1, %2</translation>
     </message>
 </context>
@@ -391,11 +440,6 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
         <translation>Ihr Gerät kann keine Dateien empfangen.</translation>
     </message>
     <message>
-        <source>Supported files (%1)</source>
-        <comment>%1 lists the file name patterns</comment>
-        <translation>Unterstützte Dateien (%1)</translation>
-    </message>
-    <message>
         <source>Choose a file to upload</source>
         <translation>Datei zum Hochladen auswählen</translation>
     </message>
@@ -422,6 +466,10 @@ HINWEIS: Achten Sie darauf, dass der Bildschirm kalibriert ist und dieser Comput
     <message>
         <source>Upload failed</source>
         <translation>Upload fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Supported files</source>
+        <translation>Unterstützte Dateien</translation>
     </message>
 </context>
 <context>

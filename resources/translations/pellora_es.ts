@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>Acerca de Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Versión %1</translation>
+    </message>
+    <message>
+        <source>Pairs this computer with a network display: cast, touch and send files.</source>
+        <translation>Empareja este ordenador con una pantalla de la red: transmitir, usar el táctil y enviar archivos.</translation>
+    </message>
+    <message>
+        <source>© 2026 Pellora. Proprietary software; all rights reserved.</source>
+        <translation>© 2026 Pellora. Software propietario; todos los derechos reservados.</translation>
+    </message>
+    <message>
+        <source>The Poppins fonts are © 2020 The Poppins Project Authors, under the SIL Open Font License 1.1.</source>
+        <translation>Las fuentes Poppins son © 2020 The Poppins Project Authors, bajo la SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
     <name>AddByAddressView</name>
     <message>
         <source>Add by address…</source>
@@ -246,6 +273,14 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>Touch is blocked</source>
         <translation>Táctil bloqueado</translation>
     </message>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>Acerca de Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Paired again with “%1”, the display you used last. Touch stays off until you turn it on.</source>
+        <translation>Emparejado de nuevo con «%1», la pantalla que usó la última vez. El táctil sigue desactivado hasta que lo active.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -312,6 +347,18 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
         <translation>La detección en red no está disponible: avahi-daemon debe estar en marcha. Inícielo con: sudo systemctl enable --now avahi-daemon</translation>
     </message>
+    <message>
+        <source>Forget this display</source>
+        <translation>Olvidar esta pantalla</translation>
+    </message>
+    <message>
+        <source>No displays found yet</source>
+        <translation>Aún no se han encontrado pantallas</translation>
+    </message>
+    <message>
+        <source>Displays on this network show up here as they turn on. Not yours? Use “Add by address…” below.</source>
+        <translation>Las pantallas de esta red aparecen aquí al encenderse. ¿No está la suya? Use «Añadir por dirección…» abajo.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRow</name>
@@ -325,7 +372,9 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     </message>
     <message>
         <source>%1, %2</source>
-        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.
+----------
+A cut device name in full, then the row as a screen reader reads it.</extracomment>
         <translation>%1, %2</translation>
     </message>
 </context>
@@ -391,11 +440,6 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
         <translation>La subida de archivos no está disponible para su dispositivo.</translation>
     </message>
     <message>
-        <source>Supported files (%1)</source>
-        <comment>%1 lists the file name patterns</comment>
-        <translation>Archivos admitidos (%1)</translation>
-    </message>
-    <message>
         <source>Choose a file to upload</source>
         <translation>Elegir un archivo para subir</translation>
     </message>
@@ -422,6 +466,10 @@ NOTA: Asegúrese de que la pantalla esté calibrada y de que este ordenador y la
     <message>
         <source>Upload failed</source>
         <translation>Error en la subida</translation>
+    </message>
+    <message>
+        <source>Supported files</source>
+        <translation>Archivos compatibles</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>À propos de Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Pairs this computer with a network display: cast, touch and send files.</source>
+        <translation>Associe cet ordinateur à un écran du réseau : diffusion, tactile et envoi de fichiers.</translation>
+    </message>
+    <message>
+        <source>© 2026 Pellora. Proprietary software; all rights reserved.</source>
+        <translation>© 2026 Pellora. Logiciel propriétaire ; tous droits réservés.</translation>
+    </message>
+    <message>
+        <source>The Poppins fonts are © 2020 The Poppins Project Authors, under the SIL Open Font License 1.1.</source>
+        <translation>Les polices Poppins sont © 2020 The Poppins Project Authors, sous licence SIL Open Font License 1.1.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
     <name>AddByAddressView</name>
     <message>
         <source>Add by address…</source>
@@ -246,6 +273,14 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>Touch is blocked</source>
         <translation>Tactile bloqué</translation>
     </message>
+    <message>
+        <source>About Pellora Companion</source>
+        <translation>À propos de Pellora Companion</translation>
+    </message>
+    <message>
+        <source>Paired again with “%1”, the display you used last. Touch stays off until you turn it on.</source>
+        <translation>De nouveau associé à « %1 », l’écran utilisé la dernière fois. Le tactile reste désactivé jusqu’à ce que vous l’activiez.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddress</name>
@@ -312,6 +347,18 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <source>Network discovery is unavailable: avahi-daemon must be running. Start it with: sudo systemctl enable --now avahi-daemon</source>
         <translation>La découverte réseau est indisponible&#xa0;: avahi-daemon doit être lancé. Lancez-le avec&#xa0;: sudo systemctl enable --now avahi-daemon</translation>
     </message>
+    <message>
+        <source>Forget this display</source>
+        <translation>Oublier cet écran</translation>
+    </message>
+    <message>
+        <source>No displays found yet</source>
+        <translation>Aucun écran trouvé pour l’instant</translation>
+    </message>
+    <message>
+        <source>Displays on this network show up here as they turn on. Not yours? Use “Add by address…” below.</source>
+        <translation>Les écrans de ce réseau apparaissent ici dès qu’ils s’allument. Le vôtre n’y est pas ? Utilisez « Ajouter par adresse… » ci-dessous.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRow</name>
@@ -325,7 +372,9 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     </message>
     <message>
         <source>%1, %2</source>
-        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.</extracomment>
+        <extracomment>A device row as a screen reader reads it: the identifier, then &quot;connected&quot; or not.
+----------
+A cut device name in full, then the row as a screen reader reads it.</extracomment>
         <translation>%1, %2</translation>
     </message>
 </context>
@@ -391,11 +440,6 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
         <translation>L’envoi de fichiers n’est pas disponible pour votre appareil.</translation>
     </message>
     <message>
-        <source>Supported files (%1)</source>
-        <comment>%1 lists the file name patterns</comment>
-        <translation>Fichiers pris en charge (%1)</translation>
-    </message>
-    <message>
         <source>Choose a file to upload</source>
         <translation>Choisir un fichier à envoyer</translation>
     </message>
@@ -422,6 +466,10 @@ REMARQUE&#xa0;: vérifiez que l’écran est étalonné et que cet ordinateur et
     <message>
         <source>Upload failed</source>
         <translation>Échec de l’envoi</translation>
+    </message>
+    <message>
+        <source>Supported files</source>
+        <translation>Fichiers pris en charge</translation>
     </message>
 </context>
 <context>

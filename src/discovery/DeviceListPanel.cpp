@@ -79,7 +79,7 @@ DeviceListPanel::DeviceListPanel(std::unique_ptr<ServiceBrowser> browser, QWidge
     auto* emptyTitle = new QLabel(tr("No displays found yet"), m_emptyView);
     emptyTitle->setObjectName(QStringLiteral("emptyListTitle"));
     auto* emptyHelp = new QLabel(tr("Displays on this network show up here as they turn on. Not "
-                                    "yours? Use \u201cAdd by address\u2026\u201d below."),
+                                    "yours? Use “Add by address…” below."),
                                  m_emptyView);
     emptyHelp->setObjectName(QStringLiteral("emptyListHelp"));
     for (QLabel* label : {emptyTitle, emptyHelp}) {

@@ -104,11 +104,11 @@ private slots:
     void everyScreenIsReadableUnderADarkSystemPalette();
     void everyControlShowsAFocusMarkOutsideItself_data();
     void everyControlShowsAFocusMarkOutsideItself();
-    void uploadRowsStayInsideTheDropArea();
     void partsThatAreNotTextStandOut_data();
     void partsThatAreNotTextStandOut();
     void longNamesAreCutWithTheWholeNameAtHand_data();
     void longNamesAreCutWithTheWholeNameAtHand();
+    void uploadRowsStayInsideTheDropArea();
 };
 
 void TestLook::everyScreenIsReadableUnderADarkSystemPalette_data()
@@ -283,10 +283,6 @@ void TestLook::everyControlShowsAFocusMarkOutsideItself()
         QCOMPARE(after.copy(face), before.copy(face));
 }
 
-// Run at QT_SCALE_FACTOR 1, 1.5 and 2 (test_look_scale_*): three uploads and the word of a
-// finished one in the dashboard's drop area.
-void TestLook::uploadRowsStayInsideTheDropArea()
-{
 // Controls and boundaries that are no text stand out 3:1 from what they stand on.
 void TestLook::partsThatAreNotTextStandOut_data()
 {
@@ -303,61 +299,6 @@ void TestLook::partsThatAreNotTextStandOut()
     dashboard->show();
     QVERIFY(QTest::qWaitForWindowExposed(dashboard));
     f.run(u"pick"_s);
-    DragDropView* area = dashboard->fileUploadView();
-    UploadProgressView* rows = area->progressView();
-    const QString longName = u"lecture-recording-2026-11-04-room-12-afternoon-session.mp4"_s;
-    const int first = rows->addUpload(longName, 2'000'000'000);
-    rows->addUpload(u"short-clip.mov"_s, 5'000'000);
-    rows->addUpload(u"a.png"_s, 1000);
-    rows->setProgress(first, 1, 2);
-    rows->showMessage(u"\u201cslides.pdf\u201d was sent to the display."_s);
-    QTest::qWait(20);
-    const QImage image = dashboard->grab().toImage();
-
-    // Inside the dashed border, which runs along the area's edge.
-    const QRect areaRect(area->mapTo(dashboard, QPoint(0, 0)), area->size());
-    const QRect strip(rows->mapTo(dashboard, QPoint(0, 0)), rows->size());
-    QVERIFY2(areaRect.adjusted(4, 4, -4, -4).contains(strip),
-             qPrintable(u"strip %1,%2 %3x%4 in area %5,%6 %7x%8"_s.arg(strip.x())
-                            .arg(strip.y())
-                            .arg(strip.width())
-                            .arg(strip.height())
-                            .arg(areaRect.x())
-                            .arg(areaRect.y())
-                            .arg(areaRect.width())
-                            .arg(areaRect.height())));
-    // Every button whole, or scrolled out of sight: never cut in half.
-    for (QPushButton* cancel : rows->findChildren<QPushButton*>()) {
-        if (!cancel->isVisibleTo(rows))
-            continue;
-        const QRegion seen = cancel->visibleRegion();
-        QVERIFY2(seen.isEmpty() || seen == QRegion(cancel->rect()),
-                 qPrintable(cancel->accessibleName()));
-    }
-    QVERIFY(rows->messageLabel() && !rows->messageLabel()->visibleRegion().isEmpty());
-
-    // The long name loses its middle, and keeps all of itself for tooltips and screen readers.
-    auto* name = qobject_cast<ElidedNameLabel*>(rows->nameLabel(first));
-    QVERIFY(name);
-    const QString shown = name->shownText();
-    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(u"lec"_s) &&
-                 shown.endsWith(u".mp4"_s),
-             qPrintable(shown));
-    QCOMPARE(name->toolTip(), longName);
-    QCOMPARE(name->accessibleName(), longName);
-
-    // The fill stands out from its track (3:1, as for any mark that is not text).
-    QProgressBar* bar = rows->progressBar(first);
-    const QRect barRect(bar->mapTo(dashboard, QPoint(0, 0)), bar->size());
-    // The grab is in device pixels.
-    const qreal dpr = image.devicePixelRatio();
-    auto at = [&](qreal x) {
-        return image.pixelColor(QPointF(x, barRect.center().y()).toPoint() * dpr);
-    };
-    const QColor fill = at(barRect.left() + barRect.width() / 4.0);
-    const QColor track = at(barRect.left() + barRect.width() * 3 / 4.0);
-    QVERIFY2(contrast(fill, track) >= 3.0,
-             qPrintable(u"%1 on %2"_s.arg(fill.name(), track.name())));
     QTest::qWait(20);
     const QImage image = dashboard->grab().toImage();
     QColor color, against;
@@ -429,6 +370,72 @@ void TestLook::longNamesAreCutWithTheWholeNameAtHand()
         QCOMPARE(label->toolTip(), QString());
         QCOMPARE(row->accessibleCellDescription(), u"0A000005, not connected"_s);
     }
+}
+
+// Run at QT_SCALE_FACTOR 1, 1.5 and 2 (test_look_scale_*): three uploads and the word of a
+// finished one in the dashboard's drop area.
+void TestLook::uploadRowsStayInsideTheDropArea()
+{
+    DashboardFixture f;
+    Dashboard* dashboard = f.dashboard.get();
+    dashboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dashboard));
+    f.run(u"pick"_s);
+    DragDropView* area = dashboard->fileUploadView();
+    UploadProgressView* rows = area->progressView();
+    const QString longName = u"lecture-recording-2026-11-04-room-12-afternoon-session.mp4"_s;
+    const int first = rows->addUpload(longName, 2'000'000'000);
+    rows->addUpload(u"short-clip.mov"_s, 5'000'000);
+    rows->addUpload(u"a.png"_s, 1000);
+    rows->setProgress(first, 1, 2);
+    rows->showMessage(u"\u201cslides.pdf\u201d was sent to the display."_s);
+    QTest::qWait(20);
+    const QImage image = dashboard->grab().toImage();
+
+    // Inside the dashed border, which runs along the area's edge.
+    const QRect areaRect(area->mapTo(dashboard, QPoint(0, 0)), area->size());
+    const QRect strip(rows->mapTo(dashboard, QPoint(0, 0)), rows->size());
+    QVERIFY2(areaRect.adjusted(4, 4, -4, -4).contains(strip),
+             qPrintable(u"strip %1,%2 %3x%4 in area %5,%6 %7x%8"_s.arg(strip.x())
+                            .arg(strip.y())
+                            .arg(strip.width())
+                            .arg(strip.height())
+                            .arg(areaRect.x())
+                            .arg(areaRect.y())
+                            .arg(areaRect.width())
+                            .arg(areaRect.height())));
+    // Every button whole, or scrolled out of sight: never cut in half.
+    for (QPushButton* cancel : rows->findChildren<QPushButton*>()) {
+        if (!cancel->isVisibleTo(rows))
+            continue;
+        const QRegion seen = cancel->visibleRegion();
+        QVERIFY2(seen.isEmpty() || seen == QRegion(cancel->rect()),
+                 qPrintable(cancel->accessibleName()));
+    }
+    QVERIFY(rows->messageLabel() && !rows->messageLabel()->visibleRegion().isEmpty());
+
+    // The long name loses its middle, and keeps all of itself for tooltips and screen readers.
+    auto* name = qobject_cast<ElidedNameLabel*>(rows->nameLabel(first));
+    QVERIFY(name);
+    const QString shown = name->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(u"lec"_s) &&
+                 shown.endsWith(u".mp4"_s),
+             qPrintable(shown));
+    QCOMPARE(name->toolTip(), longName);
+    QCOMPARE(name->accessibleName(), longName);
+
+    // The fill stands out from its track (3:1, as for any mark that is not text).
+    QProgressBar* bar = rows->progressBar(first);
+    const QRect barRect(bar->mapTo(dashboard, QPoint(0, 0)), bar->size());
+    // The grab is in device pixels.
+    const qreal dpr = image.devicePixelRatio();
+    auto at = [&](qreal x) {
+        return image.pixelColor(QPointF(x, barRect.center().y()).toPoint() * dpr);
+    };
+    const QColor fill = at(barRect.left() + barRect.width() / 4.0);
+    const QColor track = at(barRect.left() + barRect.width() * 3 / 4.0);
+    QVERIFY2(contrast(fill, track) >= 3.0,
+             qPrintable(u"%1 on %2"_s.arg(fill.name(), track.name())));
 }
 
 QTEST_MAIN(TestLook)
