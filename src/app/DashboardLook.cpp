@@ -3,6 +3,8 @@
 // Everything that changes later belongs to the transitions.
 #include "app/Dashboard.h"
 #include "toolkit/NamedFonts.h"
+#include "upload/DragDropView.h"
+#include "upload/UploadProgressView.h"
 #include "ui_Dashboard.h"
 
 void Dashboard::setupView()
@@ -23,10 +25,13 @@ void Dashboard::setupView()
     ui->enableHDMILabel->setBuddy(ui->hdmiTouchSwitch);
 
     // Tab goes as the window reads: the header, the body, then the bottom bar.
-    const QList<QWidget*> tabOrder{ui->devicesListIcon, ui->settingsIcon,     ui->connectButton,
-                                   ui->castButton,      ui->fileUploadButton, ui->hdmiTouchSwitch};
+    const QList<QWidget*> tabOrder{ui->devicesListIcon, ui->settingsIcon, ui->aboutButton,
+                                   ui->connectButton,   ui->castButton,   ui->fileUploadButton,
+                                   ui->hdmiTouchSwitch};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // An upload's row comes right after the link that chose its file.
+    ui->fileUploadView->progressView()->setRowsFollow(ui->fileUploadButton);
 
     ui->toolbarView->setBackgroundColor(
         QColor::fromRgbF(52 / 255.0f, 73 / 255.0f, 94 / 255.0f, 0.25f));

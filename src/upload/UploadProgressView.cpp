@@ -1,7 +1,7 @@
 #include "upload/UploadProgressView.h"
 
-#include "upload/ElidedNameLabel.h"
 #include "toolkit/Accessibility.h"
+#include "upload/ElidedNameLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +30,8 @@ UploadProgressView::UploadProgressView(QWidget* parent) : QWidget(parent)
     // The rows scroll when there are more than the area holds: none is ever cut off unseen.
     m_rowsArea = new QScrollArea(this);
     m_rowsArea->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes to the rows' buttons, and the area scrolls to them.
+    m_rowsArea->setFocusPolicy(Qt::NoFocus);
     m_rowsArea->setWidgetResizable(true);
     m_rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rowsArea->setBackgroundRole(QPalette::NoRole);
@@ -111,8 +113,9 @@ int UploadProgressView::addUpload(const QString& fileName, qint64 fileSize,
     layout->addWidget(status, 0);
     layout->addWidget(cancel, 0);
     m_layout->addWidget(row);
-    if (QWidget* before =
-            m_rows.empty() ? lastControlBeside() : std::prev(m_rows.end())->second.cancel)
+    if (QWidget* before = m_rows.empty()
+                              ? (m_rowsFollow ? m_rowsFollow.data() : lastControlBeside())
+                              : std::prev(m_rows.end())->second.cancel)
         QWidget::setTabOrder(before, cancel);
     m_rows.emplace(key, Row{row, name, bar, status, cancel, fileSize});
     updateVisibility();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -29,6 +30,9 @@ public:
     // Shows `text` below the rows for `messageDuration`, replacing the message shown before.
     void showMessage(const QString& text);
     std::chrono::milliseconds messageDuration{6000};
+
+    // The control the rows come after in tab order (the area's own last one, when none is said).
+    void setRowsFollow(QWidget* control) { m_rowsFollow = control; }
 
     int rowCount() const { return int(m_rows.size()); }
     QSize sizeHint() const override;
@@ -69,4 +73,5 @@ private:
     QTimer* m_messageTimer;
     std::map<int, Row> m_rows;
     int m_nextKey = 1;
+    QPointer<QWidget> m_rowsFollow;
 };

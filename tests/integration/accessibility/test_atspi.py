@@ -305,11 +305,12 @@ def run(app, desktop):
 
     # --- Tab goes header, body, bottom bar ----------------------------------------------------
     order = []
-    for _ in range(5):
+    for _ in range(6):
         key("Tab")
         time.sleep(0.15)
         order.append(focused_name(root))
-    check(order == ["Settings", "Cast screen", "Choose a file", "HDMI touch", "Devices"],
+    check(order == ["Settings", "About Pellora Companion", "Cast screen", "Choose a file",
+                    "HDMI touch", "Devices"],
           f"Tab from Devices goes through the header, the body, then the bottom bar: {order}")
     app.drain()
 
