@@ -40,6 +40,7 @@ void AlertAnswerer::answer()
             picker->reject();
         }
         m_world.pickerChoice.reset();
+        ++m_world.pickersAnswered;
         return;
     }
     const qint64 now = m_journal.now();

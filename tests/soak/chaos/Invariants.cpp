@@ -202,7 +202,7 @@ void Invariants::checkUploads(bool final)
         if (u.checked || (!final && now - u.endedAt < 3000))
             continue;
         u.checked = true;
-        if (!u.rowSeen && u.kind != Upload::Vanishing && !u.unpairedBeforeSend)
+        if (!u.rowSeen && u.kind != Upload::Vanishing && !u.notTaken)
             m_journal.violation(QStringLiteral("%1 never showed a progress row").arg(u.name));
         if (u.unsettled || u.kind == Upload::Vanishing)
             continue; // any outcome but a wrong sha256 (checked as the record arrives)

@@ -98,7 +98,7 @@ void UserActions::disconnect()
     // A file is taken half a second after its drop: unpaired by then, it is not sent.
     for (Upload& u : m_world.uploads)
         if (!u.rowSeen && m_journal.now() - u.droppedAt < 1500)
-            u.unpairedBeforeSend = u.unsettled = true;
+            u.notTaken = u.unsettled = true;
     m_journal.note(QStringLiteral("disconnect"));
     if (list->window()->isVisible())
         QTest::keyClick(list->window(), Qt::Key_Escape);
@@ -180,7 +180,16 @@ void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
 
     if (throughPicker) {
         m_world.pickerChoice = path;
+        const int pickersBefore = m_world.pickersAnswered;
         QTest::mouseClick(m_app.control<QAbstractButton>("fileUploadButton"), Qt::LeftButton);
+        if (m_world.pickersAnswered == pickersBefore) {
+            // Told apart from an upload that never showed its row: the app never got this one.
+            m_world.uploads[index].notTaken = m_world.uploads[index].unsettled = true;
+            m_world.pickerChoice.reset();
+            if (m_invariants.alertsSeen() == alertsBefore)
+                m_journal.violation(
+                    QStringLiteral("\"or choose a file\" was clicked, but no file picker opened"));
+        }
     } else {
         QWidget* view = m_app.uploadArea();
         QMimeData mime;

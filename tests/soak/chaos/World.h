@@ -34,7 +34,7 @@ struct Upload {
     std::optional<int> deviceStatus;
     QString deviceSha;
     bool checked = false;
-    bool unpairedBeforeSend = false; // unpaired before the app took the file
+    bool notTaken = false; // the app never got it: unpaired before it took it, or no picker
     bool cancelled = false;
 };
 
@@ -63,6 +63,7 @@ struct World {
     QStringList expectedAlerts; // what the action under way may bring
     // The picker: the file the driver will choose, or none to cancel.
     std::optional<QString> pickerChoice;
+    int pickersAnswered = 0;
 
     std::vector<Upload> uploads;
     std::map<QString, size_t> uploadByName;
