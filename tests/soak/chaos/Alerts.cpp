@@ -36,9 +36,24 @@ void AlertAnswerer::answer()
         if (m_world.pickerChoice) {
             picker->selectFile(*m_world.pickerChoice);
             QMetaObject::invokeMethod(picker, "accept");
+            // A dialog that has not taken the typed name yet stays open on accept: again at the
+            // next tick, as a user would press Open again.
+            if (picker->isVisible() && ++m_pickerTries < 100)
+                return;
+            if (picker->isVisible()) {
+                m_journal.note(
+                    QStringLiteral("the file picker would not take %1").arg(*m_world.pickerChoice));
+                m_world.pickerRefused = true;
+                picker->reject();
+            } else if (m_pickerTries > 0) {
+                m_journal.note(QStringLiteral("the file picker took %1 at try %2")
+                                   .arg(*m_world.pickerChoice)
+                                   .arg(m_pickerTries + 1));
+            }
         } else {
             picker->reject();
         }
+        m_pickerTries = 0;
         m_world.pickerChoice.reset();
         ++m_world.pickersAnswered;
         return;

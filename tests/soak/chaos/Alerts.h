@@ -38,6 +38,7 @@ private:
     QPointer<QMessageBox> m_open;
     qint64 m_openedAt = 0;
     int m_holdMs = 0;
+    int m_pickerTries = 0;
     qint64 m_clickedAt = -1;
 };
 

@@ -181,7 +181,10 @@ void UserActions::dropFile(Upload::Kind kind, bool throughPicker)
     if (throughPicker) {
         m_world.pickerChoice = path;
         const int pickersBefore = m_world.pickersAnswered;
+        m_world.pickerRefused = false;
         QTest::mouseClick(m_app.control<QAbstractButton>("fileUploadButton"), Qt::LeftButton);
+        if (m_world.pickerRefused)
+            m_world.uploads[index].notTaken = m_world.uploads[index].unsettled = true;
         if (m_world.pickersAnswered == pickersBefore) {
             // Told apart from an upload that never showed its row: the app never got this one.
             m_world.uploads[index].notTaken = m_world.uploads[index].unsettled = true;

@@ -64,6 +64,7 @@ struct World {
     // The picker: the file the driver will choose, or none to cancel.
     std::optional<QString> pickerChoice;
     int pickersAnswered = 0;
+    bool pickerRefused = false; // the dialog would not take the chosen file
 
     std::vector<Upload> uploads;
     std::map<QString, size_t> uploadByName;
