@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -35,9 +36,13 @@ void AlertAnswerer::answer()
     if (auto* picker = qobject_cast<QFileDialog*>(modal)) {
         if (m_world.pickerChoice) {
             picker->selectFile(*m_world.pickerChoice);
+            // selectFile() leaves the name field alone while it has the keyboard, which depends
+            // on when the window was activated: the name is typed into it, as a user would.
+            if (auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(*m_world.pickerChoice);
             QMetaObject::invokeMethod(picker, "accept");
-            // A dialog that has not taken the typed name yet stays open on accept: again at the
-            // next tick, as a user would press Open again.
+            // A dialog that still does not take it stays open on accept: again at the next tick,
+            // as a user would press Open again.
             if (picker->isVisible() && ++m_pickerTries < 100)
                 return;
             if (picker->isVisible()) {
