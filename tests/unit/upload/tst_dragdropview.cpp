@@ -258,7 +258,7 @@ void TestDragDropView::dropRule_data()
     QTest::newRow("web URL before a file: the file")
         << none << none << QByteArray("https://example.invalid/x\r\nfile:///tmp/c.mov\r\n") << none
         << true << uploaded("file:///tmp/c.mov") << false << Hint::None;
-    // Logged as the description has it, refused, and said: the source keeps what it offered.
+    // Logged by its type, refused, and said: the source keeps what it offered.
     QTest::newRow("PNG data with a file: nothing uploaded")
         << pngBytes << none << QByteArray("file:///tmp/a.png\r\n") << none << false
         << QStringList{"log PNG image"} + ended << false << Hint::WebPicture;
