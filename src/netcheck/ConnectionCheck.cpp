@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QLocale>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -18,9 +19,10 @@
 namespace {
 using Status = CheckResult::Status;
 
+// In the user's locale's form ("2,5" in German), as every number the window shows.
 QString seconds(std::chrono::milliseconds limit)
 {
-    return QString::number(double(limit.count()) / 1000.0);
+    return QLocale().toString(double(limit.count()) / 1000.0, 'g', 3);
 }
 
 CheckResult avahiFinding()
