@@ -10,6 +10,23 @@ using namespace hostile;
 
 // --- Ping and touchback replies ------------------------------------------------------------
 
+namespace {
+// What a ping may add to the process while a hostile reply streams in (about 30 MiB for a 10 MiB
+// reply in a plain build). AddressSanitizer keeps freed blocks in quarantine and pads every one,
+// which makes the same work weigh about four times as much.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kPingMemoryBoundMiB = 200;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kPingMemoryBoundMiB = 200;
+#else
+constexpr qint64 kPingMemoryBoundMiB = 100;
+#endif
+#else
+constexpr qint64 kPingMemoryBoundMiB = 100;
+#endif
+} // namespace
+
 void TestHostileInputs::pingStillWorks()
 {
     const auto outcome = ping(kDevice);
@@ -35,7 +52,7 @@ void TestHostileInputs::pingReplyIsSurvived(const HostileHttpDevice::Plan& plan,
         QVERIFY(spinUntil([&] { return outcome->count() > 0; }, 10000));
     // Whatever else comes, the ping never takes the memory with it.
     QTest::qWait(1500);
-    QVERIFY2(residentMiB() - memoryBefore < 100,
+    QVERIFY2(residentMiB() - memoryBefore < kPingMemoryBoundMiB,
              qPrintable(QString::number(residentMiB() - memoryBefore)));
     m_hostileControl->closeAll();
     QVERIFY(spinUntil([] { return testHttpClient().outstandingRequests() == 0; }, 5000));
