@@ -582,6 +582,18 @@ void TestFaults::fileShortenedWhileBeingSent()
     QVERIFY(spinUntil([&] { return uploadRows() == 0; }, 10000));
 }
 
+// The child that plays the app. ThreadSanitizer waits a second at exit while other threads still
+// live (the log writers do, to the end): its time, not the app's, so the child skips that wait.
+static void startChild(QProcess& app, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(QStringLiteral("TSAN_OPTIONS")))
+        env.insert(QStringLiteral("TSAN_OPTIONS"), env.value(QStringLiteral("TSAN_OPTIONS")) +
+                                                       QStringLiteral(":atexit_sleep_ms=0"));
+    app.setProcessEnvironment(env);
+    app.start(QCoreApplication::applicationFilePath(), args);
+}
+
 void TestFaults::windowClosedDuringUpload()
 {
     // The device stops reading, so the upload is stuck in a send when the window closes.
@@ -594,7 +606,7 @@ void TestFaults::windowClosedDuringUpload()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(256 << 20));
     }
     QProcess app;
-    app.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildMode), path});
+    startChild(app, {QLatin1String(kChildMode), path});
     QByteArray out;
     QVERIFY(spinUntil(
         [&] {
@@ -713,7 +725,7 @@ qint64 TestFaults::closeWindowDuringUploadIn(const QString& path, const QString&
     QStringList args{QLatin1String(kChildMode), path, device};
     if (closeWhen)
         args << QStringLiteral("--close-on-input");
-    app.start(QCoreApplication::applicationFilePath(), args);
+    startChild(app, args);
     QByteArray out;
     if (closeWhen) {
         if (!spinUntil(

@@ -316,8 +316,10 @@ void TestUploadOutcomes::uploadEndsAsTheWireSays()
     } else if (plain) {
         const qint64 all = plain->bodyLength();
         QCOMPARE_GT(all, fileSize);
+        // The device reads at its own pace, behind what the kernel took: slow under the
+        // sanitizers.
         if (sent || paused)
-            QTRY_COMPARE(plain->bodyRead(), all);
+            QTRY_COMPARE_WITH_TIMEOUT(plain->bodyRead(), all, 30000);
         else if (device.toInt() != int(PlainDevice::Act::EarlyOkThenRead))
             QCOMPARE_LT(plain->bodyRead(), fileSize);
     }
