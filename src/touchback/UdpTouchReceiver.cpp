@@ -57,7 +57,11 @@ UdpTouchReceiver::UdpTouchReceiver(MouseSimulatorFactory makeMouseSimulator,
 {
 }
 
-UdpTouchReceiver::~UdpTouchReceiver() = default;
+// The reader ends before the members it uses (the mouse simulator, the freshness state) go.
+UdpTouchReceiver::~UdpTouchReceiver()
+{
+    closeSocket();
+}
 
 void UdpTouchReceiver::start()
 {
