@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <netinet/in.h>
 
 std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, socklen_t fromLength,
@@ -32,7 +33,12 @@ std::optional<DatagramOrigin> readDatagramOrigin(const sockaddr_storage& from, s
             data + sizeof(timespec) <= buffer + message.msg_controllen) {
             timespec at;
             std::memcpy(&at, data, sizeof at);
-            arrivalNs = qint64(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+            // A time no nanosecond count can hold is no time at all: the touch is then judged
+            // without its arrival, as when the socket gives none.
+            constexpr qint64 maxSeconds = std::numeric_limits<qint64>::max() / 1'000'000'000 - 1;
+            if (at.tv_sec >= 0 && at.tv_sec <= maxSeconds && at.tv_nsec >= 0 &&
+                at.tv_nsec < 1'000'000'000)
+                arrivalNs = qint64(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
             continue;
         }
         if (origin || c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
