@@ -1,13 +1,16 @@
 // The app's own touch path, as the shipped app runs it: the dashboard from the composition root
 // in its window, paired with the "device" 127.0.0.2 and the touch switch turned on by a click, so
 // datagrams go through the real touch path (its thread, receiver, MouseSimulate and the session's
-// backend). Only the heartbeat is left out, since no device answers its pings here.
+// backend). The heartbeat is left out unless a device answers its pings.
 //
 //   touchpath_app              touch on, the GUI thread idle
 //   touchpath_app --gui-load   touch on, and the GUI thread kept busy as a user would: popovers
 //                              opened in a loop, the file dialog opened and closed, a 1 GiB
 //                              upload, modal alerts
+//   touchpath_app --device     touch on with the real heartbeat: a device answers at
+//                              127.0.0.2:5000
 //
+// SIGUSR1 clicks the touch switch (off, once it is on), as the user would.
 // "Socket Ready" goes to the log (standard error); the synthesizer's lines to standard output.
 #include "app/AppServices.h"
 #include "app/Dashboard.h"
@@ -23,13 +26,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/prctl.h>
@@ -106,6 +112,30 @@ void forkUploadServer()
     }
 }
 
+// SIGUSR1 reaches the GUI thread through a pipe: a signal handler may only write().
+int g_switchPipe[2] = {-1, -1};
+
+void clickSwitchOnSignal(ToggleSwitch* touchSwitch)
+{
+    if (::pipe2(g_switchPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_switchPipe[0], QSocketNotifier::Read, touchSwitch);
+    QObject::connect(notifier, &QSocketNotifier::activated, touchSwitch, [touchSwitch] {
+        char c;
+        while (::read(g_switchPipe[0], &c, 1) == 1)
+            touchSwitch->click();
+    });
+    struct sigaction action{};
+    action.sa_handler = [](int) {
+        const int saved = errno;
+        (void)!::write(g_switchPipe[1], "s", 1);
+        errno = saved;
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
 void closeModalSoon(int ms)
 {
     QTimer::singleShot(ms, [] {
@@ -150,8 +180,12 @@ void startGuiLoad(Dashboard& dashboard, const QString& bigFile)
 
 int main(int argc, char** argv)
 {
-    const bool load = std::any_of(argv + 1, argv + argc,
-                                  [](const char* a) { return std::strcmp(a, "--gui-load") == 0; });
+    const auto has = [&](const char* option) {
+        return std::any_of(argv + 1, argv + argc,
+                           [option](const char* a) { return std::strcmp(a, option) == 0; });
+    };
+    const bool load = has("--gui-load");
+    const bool device = has("--device");
     if (load)
         forkUploadServer();
     QApplication app(argc, argv);
@@ -161,9 +195,10 @@ int main(int argc, char** argv)
     ModalAlertPresenter alerts;
     AlertPresenter::install(&alerts);
     AppServices services = defaultAppServices();
-    services.makeHeartbeat = [] {
-        return std::make_unique<NoHeartbeat>();
-    };
+    if (!device)
+        services.makeHeartbeat = [] {
+            return std::make_unique<NoHeartbeat>();
+        };
     MainWindow window;
     auto* dashboard = makeDashboard(services);
     window.setContent(dashboard);
@@ -173,7 +208,9 @@ int main(int argc, char** argv)
     window.show();
     dashboard->pairWith(QStringLiteral("127.0.0.2"), QStringLiteral("7F000002"),
                         QStringLiteral("Bench Panel"));
-    dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"))->click();
+    auto* touchSwitch = dashboard->findChild<ToggleSwitch*>(QStringLiteral("hdmiTouchSwitch"));
+    clickSwitchOnSignal(touchSwitch);
+    touchSwitch->click();
 
     QTemporaryDir dir;
     if (load) {

@@ -162,6 +162,79 @@ struct Drain {
     }
 };
 
+// The device's control server at 127.0.0.2:5000, on a thread of its own: answers every request
+// 200 and notes when each request line came.
+class DeviceServer {
+public:
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(5000);
+        inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 16) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0)
+            return false;
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    ~DeviceServer()
+    {
+        if (m_thread.joinable()) {
+            (void)!::write(m_wake[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : {m_listener, m_wake[0], m_wake[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // The times (wall clock, ms) of the requests whose target contains `text`.
+    QList<qint64> arrivals(const QByteArray& text)
+    {
+        const std::lock_guard lock(m_mutex);
+        QList<qint64> times;
+        for (const auto& [at, line] : m_requests)
+            if (line.contains(text))
+                times.append(at);
+        return times;
+    }
+
+private:
+    void serve()
+    {
+        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            // The client's requests are small: the head is whole within a moment.
+            const timeval limit{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            QByteArray head;
+            char chunk[4096];
+            ssize_t n;
+            while (!head.contains("\r\n\r\n") && (n = ::read(connection, chunk, sizeof chunk)) > 0)
+                head.append(chunk, n);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_requests.append({wallMs(), head.left(head.indexOf("\r\n"))});
+            }
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            (void)!::write(connection, reply, sizeof reply - 1);
+            ::close(connection);
+        }
+    }
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QList<QPair<qint64, QByteArray>> m_requests;
+};
+
 class Sender {
 public:
     Sender()
@@ -249,11 +322,12 @@ private slots:
 
 private:
     bool startServer();
-    bool startApp(bool readStandardOutput);
+    bool startApp(bool readStandardOutput, bool withDevice = false);
 
     std::unique_ptr<Child> m_server;
     std::unique_ptr<Child> m_app;
     std::unique_ptr<Drain> m_appOut;
+    std::unique_ptr<DeviceServer> m_device;
     std::unique_ptr<XRawEventListener> m_listener;
 };
 
@@ -279,6 +353,7 @@ void TestTouchPathFaults::cleanup()
     m_listener.reset();
     m_app.reset();
     m_appOut.reset();
+    m_device.reset();
     m_server.reset();
 }
 
@@ -305,11 +380,19 @@ bool TestTouchPathFaults::startServer()
     return m_listener->open().isEmpty();
 }
 
-bool TestTouchPathFaults::startApp(bool readStandardOutput)
+bool TestTouchPathFaults::startApp(bool readStandardOutput, bool withDevice)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
+    if (withDevice) {
+        m_device = std::make_unique<DeviceServer>();
+        if (!m_device->start())
+            return false;
+    }
     m_app = std::make_unique<Child>();
-    if (!m_app->spawn({PELLORA_TOUCHPATH_APP}))
+    QList<QByteArray> argv{PELLORA_TOUCHPATH_APP};
+    if (withDevice)
+        argv.append("--device");
+    if (!m_app->spawn(argv))
         return false;
     if (readStandardOutput) {
         m_appOut = std::make_unique<Drain>();
@@ -325,14 +408,16 @@ void TestTouchPathFaults::fault_data()
     QTest::newRow("X server stalled 3.5 s while tapping") << Fault::ServerStalled;
     QTest::newRow("X server killed while touches flow") << Fault::ServerKilledWhileTouching;
     QTest::newRow("X server killed, touch idle") << Fault::ServerKilledIdle;
-    QTest::newRow("standard output not read, 16 000 taps") << Fault::OutputNotRead;
+    QTest::newRow("standard output not read: 16 000 taps, the heartbeat, switch-off")
+        << Fault::OutputNotRead;
 }
 
 void TestTouchPathFaults::fault()
 {
     QFETCH(Fault, fault);
     QVERIFY(startServer());
-    QVERIFY2(startApp(fault != Fault::OutputNotRead), m_app ? m_app->log().constData() : "");
+    const bool unread = fault == Fault::OutputNotRead;
+    QVERIFY2(startApp(!unread, unread), m_app ? m_app->log().constData() : "");
     Sender sender;
     QVERIFY(sender.ok());
     XRawEventListener& listener = *m_listener;
@@ -445,6 +530,31 @@ void TestTouchPathFaults::fault()
         QCOMPARE(presses(events), taps);
         QVERIFY(last);
         QCOMPARE_LT(*last, 500);
+
+        // The heartbeat kept its beat all the while: each ping within a second of its time.
+        const QList<qint64> pings = m_device->arrivals("/pingServerWithIP?");
+        QString gaps;
+        qint64 longestGap = 0;
+        for (qsizetype i = 1; i < pings.size(); ++i) {
+            gaps += QString::number(pings[i] - pings[i - 1]) + QLatin1Char(' ');
+            longestGap = std::max(longestGap, pings[i] - pings[i - 1]);
+        }
+        qInfo("standard output unread: %lld pings, apart (ms): %s", qint64(pings.size()),
+              qPrintable(gaps.trimmed()));
+        QCOMPARE_GE(pings.size(), allMs / 4000 - 1);
+        QCOMPARE_LE(longestGap, 5000);
+
+        // Switch-off, standard output still unread: the device hears of it at once.
+        const qint64 offAt = wallMs();
+        ::kill(m_app->pid, SIGUSR1);
+        QDeadlineTimer offDeadline(10000);
+        while (!offDeadline.hasExpired() && m_device->arrivals("&enable=false").isEmpty())
+            std::this_thread::sleep_for(1ms);
+        const QList<qint64> off = m_device->arrivals("&enable=false");
+        QVERIFY2(!off.isEmpty(), "switch-off never reached the device");
+        qInfo("standard output unread: switch-off reached the device in %lld ms",
+              off.first() - offAt);
+        QCOMPARE_LT(off.first() - offAt, 500);
         // Read at last: the lines that fitted, then how many did not.
         Drain out;
         out.start(m_app->out);
