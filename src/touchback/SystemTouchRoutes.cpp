@@ -1,9 +1,31 @@
 #include "touchback/SystemTouchRoutes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
+
+namespace {
+
+// The IPv4 addresses on the interface of that name, in host byte order.
+std::vector<quint32> ipv4AddressesOf(const QByteArray& interfaceName)
+{
+    std::vector<quint32> addresses;
+    for (const InterfaceAddressEntry& entry :
+         systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
+        if (entry.name != interfaceName || !entry.address ||
+            size_t(entry.address->size()) < sizeof(sockaddr_in))
+            continue;
+        sockaddr_in in;
+        std::memcpy(&in, entry.address->constData(), sizeof in);
+        if (in.sin_family == AF_INET)
+            addresses.push_back(ntohl(in.sin_addr.s_addr));
+    }
+    return addresses;
+}
+
+} // namespace
 
 SystemTouchRoutes::SystemTouchRoutes()
     : m_refresher([this] {
@@ -43,17 +65,8 @@ bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
     char name[IF_NAMESIZE] = {};
     if (!if_indextoname(unsigned(interfaceIndex), name))
         return false;
-    for (const InterfaceAddressEntry& entry :
-         systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
-        if (entry.name != name || !entry.address ||
-            size_t(entry.address->size()) < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in in;
-        std::memcpy(&in, entry.address->constData(), sizeof in);
-        if (in.sin_family == AF_INET && ntohl(in.sin_addr.s_addr) == address)
-            return true;
-    }
-    return false;
+    const std::vector<quint32> addresses = ipv4AddressesOf(name);
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
 
 const SystemTouchRoutes::Snapshot* SystemTouchRoutes::current(quint32 device) const
@@ -73,18 +86,8 @@ const SystemTouchRoutes::Snapshot* SystemTouchRoutes::lookUp(quint32 device) con
     snapshot->at = Clock::now();
     const QByteArray name = ::interfaceTowards(device);
     snapshot->interfaceIndex = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
-    if (snapshot->interfaceIndex) {
-        for (const InterfaceAddressEntry& entry :
-             systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
-            if (entry.name != name || !entry.address ||
-                size_t(entry.address->size()) < sizeof(sockaddr_in))
-                continue;
-            sockaddr_in in;
-            std::memcpy(&in, entry.address->constData(), sizeof in);
-            if (in.sin_family == AF_INET)
-                snapshot->addresses.push_back(ntohl(in.sin_addr.s_addr));
-        }
-    }
+    if (snapshot->interfaceIndex)
+        snapshot->addresses = ipv4AddressesOf(name);
 
     const std::lock_guard lock(m_publishMutex);
     const Snapshot* published = snapshot.get();
