@@ -723,8 +723,13 @@ int main(int argc, char** argv)
     const Result appFlood = runPhase(listener, {&app}, rate, lossCount + warmup, warmup).front();
     // CPU time, side by side: the app and the reference beside it, sent each datagram at the
     // same moments, so the machine's other work weighs on both alike.
-    const std::vector<Result> cpuSide =
-        runPhase(listener, {&app, &referenceBeside}, rate, lossCount + warmup, warmup);
+    // In rounds: this machine's other work lands on one round more than another, and the
+    // median of the rounds' ratios is the figure.
+    const int cpuRounds = std::max(1, envInt("PELLORA_TOUCHPATH_CPU_ROUNDS", 3));
+    std::vector<std::vector<Result>> cpuSide;
+    for (int round = 0; round < cpuRounds; ++round)
+        cpuSide.push_back(
+            runPhase(listener, {&app, &referenceBeside}, rate, lossCount + warmup, warmup));
     // The GUI thread at work (popovers in a loop, the file dialog, a 1 GiB upload, modal
     // alerts): the app under its own load with the reference beside it, both sent each datagram
     // at the same moments, so a stall of the whole machine (the upload's start, a busy
@@ -841,13 +846,21 @@ int main(int argc, char** argv)
     std::printf("%d datagrams/s, %d of them: lost   reference %d of %d   app %d of %d   (goal 0)\n",
                 rate, lossCount, referenceFlood.sent - referenceFlood.seen, referenceFlood.sent,
                 appFlood.sent - appFlood.seen, appFlood.sent);
-    const double refCpu = double(cpuSide[1].cpuNs) / lossCount / 1000.0;
-    const double appCpu = double(cpuSide[0].cpuNs) / lossCount / 1000.0;
-    const double appThreadCpu = double(cpuSide[0].touchThreadCpuNs) / lossCount / 1000.0;
-    std::printf("  CPU per datagram (user + system, whole process, side by side, %d datagrams): "
-                "reference %.2f us   app %.2f us (its touch thread %.2f us)   ratio %.2f (goal "
-                "<= 1.1)\n",
-                lossCount, refCpu, appCpu, appThreadCpu, appCpu / refCpu);
+    std::printf("  CPU per datagram (user + system, whole process, side by side, %d rounds of %d "
+                "datagrams):\n",
+                cpuRounds, lossCount);
+    std::vector<double> cpuRatios;
+    for (int round = 0; round < cpuRounds; ++round) {
+        const std::vector<Result>& r = cpuSide[size_t(round)];
+        const double refCpu = double(r[1].cpuNs) / lossCount / 1000.0;
+        const double appCpu = double(r[0].cpuNs) / lossCount / 1000.0;
+        const double appThreadCpu = double(r[0].touchThreadCpuNs) / lossCount / 1000.0;
+        cpuRatios.push_back(appCpu / refCpu);
+        std::printf("    round %d: reference %.2f us   app %.2f us (its touch thread %.2f us)   "
+                    "ratio %.2f\n",
+                    round + 1, refCpu, appCpu, appThreadCpu, appCpu / refCpu);
+    }
+    std::printf("    ratio, median of the rounds %.2f (goal <= 1.1)\n", median(cpuRatios));
     std::printf("  alone, in the loss runs: reference %.2f us   app %.2f us   ratio %.2f\n",
                 double(referenceFlood.cpuNs) / lossCount / 1000.0,
                 double(appFlood.cpuNs) / lossCount / 1000.0,

@@ -38,7 +38,6 @@ bool StreamLineWriter::append(QByteArrayView line)
         }
         m_pending.insert(m_pending.end(), line.data(), line.data() + line.size());
         m_pending.push_back('\n');
-        ++m_pendingLines;
         m_queuedTotal += size;
         // Only a writer that sleeps needs waking; a busy one finds the line on its next pass.
         wake = m_writerIdle;
@@ -53,6 +52,10 @@ bool StreamLineWriter::flush(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_queuedTotal;
+    if (m_writtenTotal < target) {
+        m_flushWanted = true;
+        m_wake.notify_one();
+    }
     return m_written.wait_for(lock, timeout, [&] { return m_writtenTotal >= target; });
 }
 
@@ -68,7 +71,6 @@ void StreamLineWriter::run()
     batch.reserve(m_capacity);
     for (;;) {
         std::uint64_t dropped = 0;
-        std::size_t lines = 0;
         {
             std::unique_lock lock(m_mutex);
             if (m_pending.empty()) {
@@ -78,8 +80,6 @@ void StreamLineWriter::run()
                     return;
             }
             batch.swap(m_pending);
-            lines = m_pendingLines;
-            m_pendingLines = 0;
             dropped = m_droppedUnreported;
             m_droppedUnreported = 0;
         }
@@ -97,10 +97,13 @@ void StreamLineWriter::run()
         }
         m_written.notify_all();
         batch.clear();
-        // A stream of lines (the touch path logs one per touch) goes out in few writes and few
-        // wake-ups, not one each; a line on its own goes at once.
-        if (lines > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A line after a quiet spell goes at once; what follows it within the next moment (the
+        // touch path logs one per touch) waits for that moment and goes in one write, so a
+        // stream of lines costs neither its sender nor this thread a wake-up per line. A flush
+        // or the end cuts the wait short.
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kGather, [this] { return m_stop || m_flushWanted; });
+        m_flushWanted = false;
     }
 }
 

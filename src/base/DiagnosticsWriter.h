@@ -30,6 +30,9 @@ public:
     std::uint64_t droppedLines() const;
 
 private:
+    // How long the writer gathers the lines that follow one it has just written.
+    static constexpr std::chrono::milliseconds kGather{50};
+
     void run();
     void writeAll(const char* data, std::size_t size);
 
@@ -41,13 +44,14 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_written;
     std::vector<char> m_pending;
-    std::size_t m_pendingLines = 0;
     // Bytes ever queued and ever written (or given up on), for flush().
     std::uint64_t m_queuedTotal = 0;
     std::uint64_t m_writtenTotal = 0;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_droppedUnreported = 0;
     bool m_writerIdle = false;
+    // A flush() is waiting: the writer writes what there is without gathering more first.
+    bool m_flushWanted = false;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -32,13 +32,20 @@ std::optional<DesktopMonitor> primaryDesktopMonitor()
 std::function<std::optional<QSizeF>()> targetMonitorSize(std::shared_ptr<const TouchTarget> target,
                                                          std::shared_ptr<MouseEventSink> sink)
 {
-    return [target = std::move(target), sink = std::move(sink)]() -> std::optional<QSizeF> {
-        const std::optional<DesktopMonitor> monitor = target->current();
+    // Called on the posting thread only, so the size it last worked out is its own to keep.
+    return [target = std::move(target), sink = std::move(sink),
+            known = std::optional<quint64>(), size = std::optional<QSizeF>()]() mutable {
+        if (known == target->generation())
+            return size;
+        const auto [monitor, generation] = target->currentWithGeneration();
+        known = generation;
+        size.reset();
         if (!monitor || monitor->geometry.isEmpty())
-            return std::nullopt;
+            return size;
         if (sink && sink->targetMonitor() != *monitor)
             sink->setTargetMonitor(*monitor);
-        return QSizeF(monitor->geometry.size());
+        size = QSizeF(monitor->geometry.size());
+        return size;
     };
 }
 

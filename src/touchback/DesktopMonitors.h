@@ -5,9 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QSizeF>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QScreen;
 
@@ -20,20 +22,27 @@ std::optional<DesktopMonitor> primaryDesktopMonitor();
 // a thread of its own. Absent while the desktop has no monitor.
 class TouchTarget {
 public:
-    std::optional<DesktopMonitor> current() const
+    std::optional<DesktopMonitor> current() const { return currentWithGeneration().first; }
+    // The monitor and the generation it belongs to, read together.
+    std::pair<std::optional<DesktopMonitor>, quint64> currentWithGeneration() const
     {
         std::lock_guard lock(m_mutex);
-        return m_monitor;
+        return {m_monitor, m_generation.load(std::memory_order_relaxed)};
     }
+    // Changes with every set(): a reader that holds the monitor of this generation holds the
+    // current one, and need not take the lock (the touch path asks before every touch).
+    quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
     void set(std::optional<DesktopMonitor> monitor)
     {
         std::lock_guard lock(m_mutex);
         m_monitor = std::move(monitor);
+        m_generation.fetch_add(1, std::memory_order_release);
     }
 
 private:
     mutable std::mutex m_mutex;
     std::optional<DesktopMonitor> m_monitor;
+    std::atomic<quint64> m_generation{0};
 };
 
 // The size a MouseSimulate scales touches to: the target monitor's, in device pixels. Before

@@ -8,12 +8,12 @@
 
 namespace {
 
-// The IPv4 addresses on the interface of that name, in host byte order.
-std::vector<quint32> ipv4AddressesOf(const QByteArray& interfaceName)
+// The IPv4 addresses on the interface of that name among `entries`, in host byte order.
+std::vector<quint32> ipv4AddressesOf(const InterfaceAddressList& entries,
+                                     const QByteArray& interfaceName)
 {
     std::vector<quint32> addresses;
-    for (const InterfaceAddressEntry& entry :
-         systemInterfaceAddresses().value_or(InterfaceAddressList{})) {
+    for (const InterfaceAddressEntry& entry : entries) {
         if (entry.name != interfaceName || !entry.address ||
             size_t(entry.address->size()) < sizeof(sockaddr_in))
             continue;
@@ -65,7 +65,8 @@ bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
     char name[IF_NAMESIZE] = {};
     if (!if_indextoname(unsigned(interfaceIndex), name))
         return false;
-    const std::vector<quint32> addresses = ipv4AddressesOf(name);
+    const std::vector<quint32> addresses =
+        ipv4AddressesOf(systemInterfaceAddresses().value_or(InterfaceAddressList{}), name);
     return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
 
@@ -84,10 +85,15 @@ const SystemTouchRoutes::Snapshot* SystemTouchRoutes::lookUp(quint32 device) con
     auto snapshot = std::make_unique<Snapshot>();
     snapshot->device = device;
     snapshot->at = Clock::now();
-    const QByteArray name = ::interfaceTowards(device);
-    snapshot->interfaceIndex = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
-    if (snapshot->interfaceIndex)
-        snapshot->addresses = ipv4AddressesOf(name);
+    // One reading of the addresses serves both the interface and its addresses.
+    if (const std::optional<quint32> source = sourceAddressTowards(device)) {
+        const InterfaceAddressList entries =
+            systemInterfaceAddresses().value_or(InterfaceAddressList{});
+        const QByteArray name = interfaceCarrying(entries, *source);
+        snapshot->interfaceIndex = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
+        if (snapshot->interfaceIndex)
+            snapshot->addresses = ipv4AddressesOf(entries, name);
+    }
 
     const std::lock_guard lock(m_publishMutex);
     const Snapshot* published = snapshot.get();
