@@ -155,10 +155,13 @@ private:
     std::atomic<qint64> m_bodyRead{0}, m_bodyLength{0};
 };
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size, char fill)
+// `inPlace`: the same file rewritten over its old bytes, never shorter on the way (a file cut
+// to nothing first would end the upload short, a different fault, as the app happens to read).
+QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size, char fill,
+                  bool inPlace = false)
 {
     QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(inPlace ? QIODevice::ReadWrite : QIODevice::WriteOnly))
         return {};
     const QByteArray block(1 << 20, fill);
     for (qint64 written = 0; written < size; written += block.size())
@@ -300,7 +303,7 @@ void TestUploadOutcomes::uploadEndsAsTheWireSays()
     UploadProgressView* rows = host.fileUploadView()->progressView();
     if (paused) {
         QTRY_VERIFY_WITH_TIMEOUT(plain->paused(), 10000);
-        QVERIFY(!writeFile(dir, QStringLiteral("clip.mp4"), fileSize, 'b').isEmpty());
+        QVERIFY(!writeFile(dir, QStringLiteral("clip.mp4"), fileSize, 'b', true).isEmpty());
         plain->resume();
     }
     const bool sent = said.endsWith(u"was sent to the display.");
