@@ -365,7 +365,9 @@ private slots:
         QVERIFY2(endedMs < 200, qPrintable(QString::number(endedMs)));
         QVERIFY(done.at(0).error.has_value());
         QVERIFY(!done.at(0).body && !done.at(0).response);
-        QTRY_COMPARE_WITH_TIMEOUT(device.openConnections(), 0, 2000);
+        // The device reads at its own slow pace through what the kernel had already taken (some
+        // megabytes on loopback) before it sees the close: seconds, though nothing more is sent.
+        QTRY_COMPARE_WITH_TIMEOUT(device.openConnections(), 0, 10000);
         const qint64 bodyBytes = device.requestBodyBytes();
         QTest::qWait(300);
         QCOMPARE(done.count(), 1);
