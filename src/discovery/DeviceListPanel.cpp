@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -335,6 +336,20 @@ void DeviceListPanel::reloadKeepingPick()
     for (qsizetype i = 0; i < ips.size(); ++i)
         if (!shown.contains(ips.at(i)))
             arrived.append(i);
+    // A flood's batch of thousands goes in a slice at a time, one per turn of the event loop:
+    // each new row is a widget of its own, and making thousands at once would hold the window
+    // up for a tenth of a second and more. The rows of a slice are still in name order among
+    // the others; the rest follow on the next turns.
+    if (arrived.size() > kRowsAddedPerTurn) {
+        arrived.resize(kRowsAddedPerTurn);
+        if (!m_moreRowsQueued) {
+            m_moreRowsQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_moreRowsQueued = false;
+                listsChanged();
+            });
+        }
+    }
 
     // A few go in where they belong, each row keeping its cell. Many at once (a flood's
     // batch) are merged in and the rows refilled: inserting rows one by one into a long table

@@ -150,4 +150,7 @@ private:
     std::optional<QString> m_listedAlreadyHint;
     bool m_inBatch = false;
     bool m_reloadPending = false;
+    // New rows a reload makes at most; the rest of a bigger batch come on the next turns.
+    static constexpr qsizetype kRowsAddedPerTurn = 200;
+    bool m_moreRowsQueued = false;
 };

@@ -4,8 +4,10 @@
 #include "discovery/DeviceRow.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -43,6 +45,7 @@ private slots:
     void sortedByNameAsTheLanguageSorts_data();
     void sortedByNameAsTheLanguageSorts();
     void aBigBatchSortsAsSingleArrivalsDo();
+    void aFloodIsListedASliceAtATimeInOrder();
     void keysMoveAcrossTheWholeList_data();
     void keysMoveAcrossTheWholeList();
     void emptyListSaysSo();
@@ -812,6 +815,42 @@ void DevicesListTest::aBigBatchSortsAsSingleArrivalsDo()
         QCOMPARE(imageAt(row),
                  row == picked ? QStringLiteral("connectedChain") : QStringLiteral("radioIcon"));
     }
+}
+
+// A flood's batch of a thousand names: the window gets a turn after every 200 new rows, and
+// once all are in, they are in order and the pick is still on its device.
+void DevicesListTest::aFloodIsListedASliceAtATimeInOrder()
+{
+    // Two lines a name would bury the report.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellora.discovery.info=false"));
+    const auto logAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    show();
+    m_browser->announce("Quillet|Room 1500 B|0A0001F4");
+    m_controller->pickDevice(QStringLiteral("0A0001F4"));
+    m_browser->beginBatch();
+    QStringList expected{QStringLiteral("Room 1500 B")};
+    for (int i = 0; i < 1000; ++i) {
+        // Scattered over the alphabet, so every slice lands among rows already listed.
+        const int n = (i * 7919) % 1000 + 1000;
+        m_browser->announce(QStringLiteral("Quillet|Room %1|0B%2").arg(n).arg(n, 6, 16, QLatin1Char('0')));
+        expected << QStringLiteral("Room %1").arg(n);
+    }
+    m_browser->endBatch();
+    DeviceTable* table = m_controller->devicesTableView();
+    QCOMPARE(table->rowCount(), 201);
+    QTRY_COMPARE(table->rowCount(), 1001);
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int byNumber = a.section(u' ', 1, 1).toInt() - b.section(u' ', 1, 1).toInt();
+        return byNumber != 0 ? byNumber < 0 : a.size() < b.size();
+    });
+    QCOMPARE(m_controller->pelloraDeviceNames(), expected);
+    for (const int row : {0, 1, 500, 1000})
+        QCOMPARE(m_controller->cellAtRow(row)->deviceNameLabel()->text(), expected[row]);
+    const int picked = int(expected.indexOf(QStringLiteral("Room 1500 B")));
+    QCOMPARE(picked, 501);
+    QCOMPARE(m_controller->selectedRow(), picked);
+    QCOMPARE(imageAt(picked), QStringLiteral("connectedChain"));
+    QCOMPARE(imageAt(picked - 1), QStringLiteral("radioIcon"));
 }
 
 // Twenty displays: six rows at least in view with a scroll bar, and Home, End, Page Up and
