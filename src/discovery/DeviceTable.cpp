@@ -179,3 +179,38 @@ void DeviceTable::focusInEvent(QFocusEvent* event)
         setCurrentCell(0, 0);
     QTableWidget::focusInEvent(event);
 }
+
+void DeviceTable::updateEditorGeometries()
+{
+    if (rowCount() <= kRowsAllShown) {
+        QTableWidget::updateEditorGeometries();
+        return;
+    }
+    const QRect inView = viewport()->rect();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0; row < rowCount(); ++row) {
+        QWidget* widget = cellWidget(row, 0);
+        if (!widget)
+            continue;
+        const QModelIndex index = model()->index(row, 0);
+        option.rect = visualRect(index);
+        if (!option.rect.isValid() || !option.rect.intersects(inView)) {
+            if (!widget->isHidden())
+                widget->hide();
+            continue;
+        }
+        if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+            delegate->updateEditorGeometry(widget, option, index);
+        widget->show();
+    }
+}
+
+void DeviceTable::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    // Rows that scroll into view are shown, the others hidden again.
+    if (rowCount() > kRowsAllShown)
+        updateEditorGeometries();
+}
+

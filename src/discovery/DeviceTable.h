@@ -51,8 +51,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Up to this many rows, every row's widget is shown, in view or not (as Qt's views do).
+    // Past it, only the rows in view are: each shown widget that moves or changes works out
+    // what it covers among all its siblings, which for a flood of thousands held the window up.
+    static constexpr int kRowsAllShown = 300;
+
     void followMinimumHeight();
 
     RowFactory m_rowFactory;
