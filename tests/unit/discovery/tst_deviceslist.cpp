@@ -46,6 +46,7 @@ private slots:
     void sortedByNameAsTheLanguageSorts();
     void aBigBatchSortsAsSingleArrivalsDo();
     void aFloodIsListedASliceAtATimeInOrder();
+    void aLongListShowsTheRowsScrolledIntoView();
     void keysMoveAcrossTheWholeList_data();
     void keysMoveAcrossTheWholeList();
     void emptyListSaysSo();
@@ -851,6 +852,38 @@ void DevicesListTest::aFloodIsListedASliceAtATimeInOrder()
     QCOMPARE(m_controller->selectedRow(), picked);
     QCOMPARE(imageAt(picked), QStringLiteral("connectedChain"));
     QCOMPARE(imageAt(picked - 1), QStringLiteral("radioIcon"));
+}
+
+// Past a few hundred rows only the row widgets in view are shown; scrolling or the keyboard
+// brings the others into view, filled and clickable.
+void DevicesListTest::aLongListShowsTheRowsScrolledIntoView()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("pellora.discovery.info=false"));
+    const auto logAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    show();
+    m_browser->beginBatch();
+    for (int i = 0; i < 400; ++i)
+        m_browser->announce(QStringLiteral("Quillet|Room %1|0B%2").arg(i + 100).arg(i, 6, 16, QLatin1Char('0')));
+    m_browser->endBatch();
+    DeviceTable* table = m_controller->devicesTableView();
+    QTRY_COMPARE(table->rowCount(), 400);
+    QTRY_VERIFY(m_controller->cellAtRow(0)->isVisible());
+    QVERIFY(!m_controller->cellAtRow(399)->isVisible());
+
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End);
+    QTRY_VERIFY(m_controller->cellAtRow(399)->isVisible());
+    QVERIFY(!m_controller->cellAtRow(0)->isVisible());
+    QCOMPARE(m_controller->cellAtRow(399)->deviceNameLabel()->text(), QStringLiteral("Room 499"));
+    const QRect last = table->visualRect(table->model()->index(399, 0));
+    QVERIFY(table->viewport()->rect().contains(last.center()));
+    QCOMPARE(m_controller->cellAtRow(399)->geometry(), last);
+
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->minimum());
+    QTRY_VERIFY(m_controller->cellAtRow(0)->isVisible());
+    QVERIFY(!m_controller->cellAtRow(399)->isVisible());
+    clickRow(0);
+    QCOMPARE(m_controller->selectedRow(), 0);
 }
 
 // Twenty displays: six rows at least in view with a scroll bar, and Home, End, Page Up and
