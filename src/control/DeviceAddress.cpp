@@ -3,8 +3,6 @@
 #include "control/LocalAddress.h"
 
 #include <QStringList>
-#include <cstring>
-#include <netinet/in.h>
 
 // The words go to the log as they are; a window shows them translated (context "DeviceAddress").
 std::optional<QString> deviceAddressRejection(quint32 address, const QList<quint32>& ownAddresses)
@@ -31,14 +29,9 @@ QList<quint32> ownIPv4Addresses()
     const auto entries = systemInterfaceAddresses();
     if (!entries)
         return own;
-    for (const InterfaceAddressEntry& entry : *entries) {
-        if (!entry.address || size_t(entry.address->size()) < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in in;
-        std::memcpy(&in, entry.address->constData(), sizeof in);
-        if (in.sin_family == AF_INET)
-            own.append(ntohl(in.sin_addr.s_addr));
-    }
+    for (const InterfaceAddressEntry& entry : *entries)
+        if (const std::optional<quint32> address = ipv4Of(entry))
+            own.append(*address);
     return own;
 }
 

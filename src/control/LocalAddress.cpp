@@ -80,16 +80,33 @@ QString ipv4AddressOnInterface(const InterfaceAddressList& entries, const QByteA
     return result;
 }
 
+std::optional<quint32> ipv4Of(const InterfaceAddressEntry& entry)
+{
+    if (!entry.address || size_t(entry.address->size()) < sizeof(sockaddr_in))
+        return std::nullopt;
+    sockaddr_in in;
+    std::memcpy(&in, entry.address->constData(), sizeof in);
+    if (in.sin_family != AF_INET)
+        return std::nullopt;
+    return ntohl(in.sin_addr.s_addr);
+}
+
+std::vector<quint32> ipv4AddressesOn(const InterfaceAddressList& entries,
+                                     const QByteArray& interfaceName)
+{
+    std::vector<quint32> addresses;
+    for (const InterfaceAddressEntry& entry : entries)
+        if (entry.name == interfaceName)
+            if (const std::optional<quint32> address = ipv4Of(entry))
+                addresses.push_back(*address);
+    return addresses;
+}
+
 QByteArray interfaceCarrying(const InterfaceAddressList& entries, quint32 ipv4)
 {
-    for (const InterfaceAddressEntry& entry : entries) {
-        if (!entry.address || size_t(entry.address->size()) < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in in;
-        std::memcpy(&in, entry.address->constData(), sizeof in);
-        if (in.sin_family == AF_INET && ntohl(in.sin_addr.s_addr) == ipv4)
+    for (const InterfaceAddressEntry& entry : entries)
+        if (ipv4Of(entry) == ipv4)
             return entry.name;
-    }
     return {};
 }
 

@@ -22,6 +22,13 @@ using InterfaceAddressList = std::vector<InterfaceAddressEntry>;
 // The system's list (getifaddrs), or nothing when it cannot be had.
 std::optional<InterfaceAddressList> systemInterfaceAddresses();
 
+// The IPv4 address of one entry (host byte order); absent for other families and short entries.
+std::optional<quint32> ipv4Of(const InterfaceAddressEntry& entry);
+
+// Every IPv4 address on exactly `interfaceName`, in list order (host byte order).
+std::vector<quint32> ipv4AddressesOn(const InterfaceAddressList& entries,
+                                     const QByteArray& interfaceName);
+
 // The walk: the last IPv4 address on exactly `interfaceName` as numeric text, or empty text.
 // An address that cannot be converted gives empty text, which replaces the result all the same.
 QString ipv4AddressOnInterface(const InterfaceAddressList& entries,

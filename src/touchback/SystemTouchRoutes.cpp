@@ -1,31 +1,8 @@
 #include "touchback/SystemTouchRoutes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <net/if.h>
-#include <netinet/in.h>
 #include <pthread.h>
-
-namespace {
-
-// The IPv4 addresses on the interface of that name among `entries`, in host byte order.
-std::vector<quint32> ipv4AddressesOf(const InterfaceAddressList& entries,
-                                     const QByteArray& interfaceName)
-{
-    std::vector<quint32> addresses;
-    for (const InterfaceAddressEntry& entry : entries) {
-        if (entry.name != interfaceName || !entry.address ||
-            size_t(entry.address->size()) < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in in;
-        std::memcpy(&in, entry.address->constData(), sizeof in);
-        if (in.sin_family == AF_INET)
-            addresses.push_back(ntohl(in.sin_addr.s_addr));
-    }
-    return addresses;
-}
-
-} // namespace
 
 SystemTouchRoutes::SystemTouchRoutes()
     : m_refresher([this] {
@@ -66,7 +43,7 @@ bool SystemTouchRoutes::isAddressOn(quint32 address, int interfaceIndex) const
     if (!if_indextoname(unsigned(interfaceIndex), name))
         return false;
     const std::vector<quint32> addresses =
-        ipv4AddressesOf(systemInterfaceAddresses().value_or(InterfaceAddressList{}), name);
+        ipv4AddressesOn(systemInterfaceAddresses().value_or(InterfaceAddressList{}), name);
     return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
 
@@ -92,7 +69,7 @@ const SystemTouchRoutes::Snapshot* SystemTouchRoutes::lookUp(quint32 device) con
         const QByteArray name = interfaceCarrying(entries, *source);
         snapshot->interfaceIndex = name.isEmpty() ? 0 : int(if_nametoindex(name.constData()));
         if (snapshot->interfaceIndex)
-            snapshot->addresses = ipv4AddressesOf(entries, name);
+            snapshot->addresses = ipv4AddressesOn(entries, name);
     }
 
     const std::lock_guard lock(m_publishMutex);
