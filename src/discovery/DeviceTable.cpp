@@ -213,4 +213,3 @@ void DeviceTable::scrollContentsBy(int dx, int dy)
     if (rowCount() > kRowsAllShown)
         updateEditorGeometries();
 }
-

@@ -33,8 +33,8 @@ std::function<std::optional<QSizeF>()> targetMonitorSize(std::shared_ptr<const T
                                                          std::shared_ptr<MouseEventSink> sink)
 {
     // Called on the posting thread only, so the size it last worked out is its own to keep.
-    return [target = std::move(target), sink = std::move(sink),
-            known = std::optional<quint64>(), size = std::optional<QSizeF>()]() mutable {
+    return [target = std::move(target), sink = std::move(sink), known = std::optional<quint64>(),
+            size = std::optional<QSizeF>()]() mutable {
         if (known == target->generation())
             return size;
         const auto [monitor, generation] = target->currentWithGeneration();
