@@ -4,6 +4,7 @@
 // never left down, the app ends once and cleanly when its display dies, and a standard output
 // nobody reads holds up no touch. Each row prints its figures. Every tap lands above y 200, where
 // the app's own window begins.
+#include "PlainListener.h"
 #include "XRawEventListener.h"
 #include "touchback/XTestMouseEventSink.h"
 
@@ -168,15 +169,8 @@ class DeviceServer {
 public:
     bool start()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(5000);
-        inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 16) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0)
+        m_listener = listenOnIPv4("127.0.0.2", 5000, 16);
+        if (m_listener < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0)
             return false;
         m_thread = std::thread([this] { serve(); });
         return true;
@@ -222,7 +216,8 @@ private:
                 const std::lock_guard lock(m_mutex);
                 m_requests.append({wallMs(), head.left(head.indexOf("\r\n"))});
             }
-            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            const char reply[] =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
             (void)!::write(connection, reply, sizeof reply - 1);
             ::close(connection);
         }

@@ -1,4 +1,5 @@
 #include "NotificationBus.h"
+#include "PlainListener.h"
 #include "TestHttpClient.h"
 #include "UploadTestSupport.h"
 #include "toolkit/AlertPresenter.h"
@@ -44,15 +45,8 @@ public:
     {
         m_act = act;
         m_readFirst = readFirst;
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(5505);
-        ::inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0)
+        m_listener = listenOnIPv4("127.0.0.2", 5505, 4);
+        if (m_listener < 0)
             return false;
         m_thread = std::thread([this] { serve(); });
         return true;

@@ -4,8 +4,8 @@
 #include "discovery/DeviceRow.h"
 
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -833,7 +833,8 @@ void DevicesListTest::aFloodIsListedASliceAtATimeInOrder()
     for (int i = 0; i < 1000; ++i) {
         // Scattered over the alphabet, so every slice lands among rows already listed.
         const int n = (i * 7919) % 1000 + 1000;
-        m_browser->announce(QStringLiteral("Quillet|Room %1|0B%2").arg(n).arg(n, 6, 16, QLatin1Char('0')));
+        m_browser->announce(
+            QStringLiteral("Quillet|Room %1|0B%2").arg(n).arg(n, 6, 16, QLatin1Char('0')));
         expected << QStringLiteral("Room %1").arg(n);
     }
     m_browser->endBatch();
@@ -863,7 +864,8 @@ void DevicesListTest::aLongListShowsTheRowsScrolledIntoView()
     show();
     m_browser->beginBatch();
     for (int i = 0; i < 400; ++i)
-        m_browser->announce(QStringLiteral("Quillet|Room %1|0B%2").arg(i + 100).arg(i, 6, 16, QLatin1Char('0')));
+        m_browser->announce(
+            QStringLiteral("Quillet|Room %1|0B%2").arg(i + 100).arg(i, 6, 16, QLatin1Char('0')));
     m_browser->endBatch();
     DeviceTable* table = m_controller->devicesTableView();
     QTRY_COMPARE(table->rowCount(), 400);
